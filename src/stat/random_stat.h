@@ -1,0 +1,125 @@
+// Distribution laws, the program-wide random source and the histograms.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum LawKind : uint8_t {
+    lkDeterministic = 0,
+    lkUniform = 1,
+    lkExponential = 2,
+    lkNormal = 3,
+};
+
+// A distribution law: a kind and two parameters (see LawKind for their meaning).
+struct DLaw {
+    uint8_t kind = lkDeterministic;
+    float p1 = 1.0f;
+    float p2 = 0.0f;
+};
+
+// The one random source of the program: a 32-bit linear congruential state that is set once at
+// start-up and never reseeded, so repeating the same steps repeats the same results.
+int RandomInt();        // 0..32767
+double RandomUniform(); // RandomInt() / 32767.0, both ends reachable
+// Puts the source back to its start state. For tests only: the program never calls it.
+void ResetRandomSource();
+
+// One value of the law, as a double; callers round it where they store it.
+double SampleLaw(const DLaw& law);
+// Probability that a value of the law lies in [x1, x2].
+double LawIntervalProbability(const DLaw& law, float x1, float x2);
+// Integral of the normal density over [x1, x2] by the 7-point Gauss-Legendre rule.
+double NormalIntervalProbability(float x1, float x2, float mean, float sd);
+// x + 0.5 truncated toward zero.
+int32_t RoundToInt(float x);
+
+// The program-wide decimal separator used by every number text (the value formatter sets it).
+char DecimalSeparator();
+void SetDecimalSeparator(char separator);
+
+// General number text with P significant digits (P clamped to 2..18).
+std::string FormatGeneral(double value, int P);
+// Short text of a law, e.g. "Норм. a=1.5 s=0.25".
+std::string LawCaption(const DLaw& law);
+
+// Histogram with equal-width intervals between lower and upper bounds.
+class CDistribution {
+public:
+    uint8_t intervals = 8;
+    uint32_t valueCount = 0;
+
+    virtual ~CDistribution() = default;
+
+    // Outputs stay unchanged for i >= intervals.
+    virtual void GetInterval(int i, float& frequency, float& center) const = 0;
+    virtual void GetIntervalBounds(int i, float& frequency, float& left, float& right) const = 0;
+    virtual float GetTotal() const = 0;
+    virtual float GetMean() const = 0;
+    virtual float GetVariance() const = 0;
+    // Chi-square statistic against the law; expected (intervals floats) may be null.
+    virtual float ChiSquare(const DLaw& law, float* expected) const = 0;
+    virtual float GetLower() const = 0;
+    virtual float GetUpper() const = 0;
+
+protected:
+    CDistribution() = default;
+    CDistribution(const CDistribution&) = default;
+    CDistribution& operator=(const CDistribution&) = default;
+};
+
+// Counts of real values (waiting times, lifetimes, service and idle times).
+class CFDistribution final : public CDistribution {
+public:
+    float lower = 0.0f;
+    float upper = 8.0f;
+    std::vector<uint32_t> counts; // empty: no array
+    float width = 0.0f;
+
+    CFDistribution() = default;
+    CFDistribution(const CFDistribution&) = default;
+    CFDistribution& operator=(const CFDistribution&) = default;
+
+    void Prepare();
+    int32_t AddValue(float x);
+    void CopyFrom(const CFDistribution& other);
+
+    void GetInterval(int i, float& frequency, float& center) const override;
+    void GetIntervalBounds(int i, float& frequency, float& left, float& right) const override;
+    float GetTotal() const override;
+    float GetMean() const override;
+    float GetVariance() const override;
+    float ChiSquare(const DLaw& law, float* expected) const override;
+    float GetLower() const override;
+    float GetUpper() const override;
+};
+
+// Time-weighted integer values (queue lengths, requests in the system).
+class CIDistribution final : public CDistribution {
+public:
+    int32_t lower = 0;
+    int32_t upper = 7;
+    std::vector<float> weights; // empty: no array
+    int32_t width = 0;
+
+    CIDistribution() = default;
+    CIDistribution(const CIDistribution&) = default;
+    CIDistribution& operator=(const CIDistribution&) = default;
+
+    void Prepare();
+    int32_t AddWeighted(int32_t v, float w);
+    void CopyFrom(const CIDistribution& other);
+
+    void GetInterval(int i, float& frequency, float& center) const override;
+    void GetIntervalBounds(int i, float& frequency, float& left, float& right) const override;
+    float GetTotal() const override;
+    float GetMean() const override;
+    float GetVariance() const override;
+    float ChiSquare(const DLaw& law, float* expected) const override;
+    float GetLower() const override;
+    float GetUpper() const override;
+};
+
+// A law of the given kind fitted to the histogram.
+DLaw LawFromHistogram(uint8_t kind, const CDistribution& histogram);

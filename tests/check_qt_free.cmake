@@ -1,0 +1,10 @@
+# Fails when a source of the Qt-free library includes a Qt header.
+file(GLOB_RECURSE sources ${ROOT}/src/engine/* ${ROOT}/src/stat/* ${ROOT}/src/files/* ${ROOT}/src/cli/*)
+file(GLOB core_experiment ${ROOT}/src/experiment/application_data.* ${ROOT}/src/experiment/report*)
+list(APPEND sources ${core_experiment})
+foreach(f IN LISTS sources)
+    file(STRINGS ${f} hits REGEX "#[ \t]*include[ \t]*<Q")
+    if(hits)
+        message(FATAL_ERROR "${f} includes Qt: ${hits}")
+    endif()
+endforeach()
