@@ -1,0 +1,24 @@
+// Model files "*.qsf": the current model and, when there is one, the experiment copy.
+#pragma once
+
+#include <memory>
+#include <string>
+
+class CQueuingSystem;
+
+enum class LoadResult {
+    Ok,
+    CannotOpen, // the file cannot be opened for reading
+    ReadError,  // the file is damaged or not a model file
+};
+
+// Writes the model and, when experimentCopy is not null, the experiment copy. The bytes go to a
+// temporary file beside path that replaces path only once everything was written and flushed, so
+// a failed save never destroys the previous file. Returns false when the file cannot be written.
+// Saving may create missing histograms with their defaults, hence the non-const models.
+bool SaveModelFile(const std::string& path, CQueuingSystem& model, CQueuingSystem* experimentCopy);
+
+// Reads a model file. On Ok, model holds the model read and experimentCopy the experiment copy
+// (null when the file has none or its copy was damaged). On any other result both stay unchanged.
+LoadResult LoadModelFile(const std::string& path, std::unique_ptr<CQueuingSystem>& model,
+                         std::unique_ptr<CQueuingSystem>& experimentCopy);
