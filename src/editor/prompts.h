@@ -57,5 +57,8 @@ public:
     int ExecDialog(QDialog* dialog) override;
 };
 
-// Converts "Name (*.a)|*.a|Other (*.*)|*.*" into Qt's "Name (*.a);;Other (*.*)".
+// Converts "Name (*.a)|*.a|Other (*.*)|*.*" into Qt's "Name (*.a);;Other (*)": the patterns
+// after each bar decide (";" separating several), and "*.*" means every file, as it does there.
 QString QtFileFilter(const QString& filter);
+// The path with "." + suffix added when its file name has no extension; otherwise unchanged.
+QString WithDefaultSuffix(const QString& path, const QString& suffix);
