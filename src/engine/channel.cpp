@@ -1,0 +1,483 @@
+#include "engine/channel.h"
+
+#include <algorithm>
+
+#include "engine/queuing_system.h"
+
+namespace {
+
+// A service, working or repair time drawn from a law outside its valid range may be negative;
+// the model time must never run backwards, so such a draw counts as 0.
+double Duration(const DLaw& law) {
+    return std::max(SampleLaw(law), 0.0);
+}
+
+bool IsZeroService(const DLaw& law) {
+    return law.kind == lkDeterministic && law.p1 < 0.00001;
+}
+
+} // namespace
+
+void CChannel::SizeForTypes(uint8_t n) {
+    accepted.assign(n, 1);
+    serviceLaws.assign(n, DLaw{});
+}
+
+void CChannel::IdleStatistics(float idle) {
+    if (idle > maxIdle)
+        maxIdle = idle;
+    avgIdle = float(double(avgIdle) + double(idle));
+    if (collectIdleHistogram)
+        idleHistogram.AddValue(idle);
+}
+
+void CChannel::ServiceStatistics(float service) {
+    if (service > maxService)
+        maxService = service;
+    if (service < minService)
+        minService = service;
+    avgService = float(double(avgService) + double(service));
+    if (collectServiceHistogram)
+        serviceHistogram.AddValue(service);
+}
+
+void CChannel::Init() {
+    CQueuingSystem& m = *model;
+    ResetInputCounts();
+    reservedCounts.assign(size_t(m.requestTypeCount) + 1, 0);
+    utilisation = avgIdle = maxIdle = avgService = maxService = 0.0f;
+    minService = kNoMinimum;
+    if (collectServiceHistogram)
+        serviceHistogram.Prepare();
+    if (collectIdleHistogram)
+        idleHistogram.Prepare();
+    devices.Init(deviceCount);
+    if (!failuresOn) {
+        nextTime = -1.0f;
+    } else {
+        switchTime = float(Duration(repairLaw) * 0.5);
+        nextTime = switchTime;
+    }
+    failed = 0;
+    lastSwitch = 0.0f;
+
+    // A reserve index that names no other channel (possible only in a damaged model) counts as
+    // no reserve.
+    reserveChannel_ = nullptr;
+    if (reserve < m.objectCount && reserve != index && m.objects[reserve]->kind == okChannel)
+        reserveChannel_ = static_cast<CChannel*>(m.objects[reserve].get());
+    dependents.clear();
+    for (const auto& object : m.objects) {
+        if (object->kind != okChannel || object.get() == this)
+            continue;
+        auto* channel = static_cast<CChannel*>(object.get());
+        if (channel->failuresOn && channel->reserve == index)
+            dependents.push_back(channel);
+    }
+    dependentCount = uint8_t(dependents.size());
+    dependentPos = 0;
+    guard = 0;
+}
+
+bool CChannel::CanAccept(uint8_t type) {
+    if (failuresOn && failed) {
+        if (reserveChannel_ == nullptr || guard)
+            return false;
+        guard = 1;
+        const bool answer = reserveChannel_->CanAccept(type);
+        guard = 0;
+        return answer;
+    }
+    return devices.busy < deviceCount && accepted[type];
+}
+
+void CChannel::AfterStart() {
+    const float end = devices.First().endTime;
+    if (!failuresOn || end < switchTime)
+        nextTime = end;
+    if (!failuresOn && devices.busy == 1)
+        model->events.AddEvent(index);
+    else
+        model->events.ReplaceHead(index);
+}
+
+void CChannel::Receive(Request request) {
+    CQueuingSystem& m = *model;
+    if (failuresOn && failed && reserveChannel_ != nullptr) {
+        reserveChannel_->Receive(request);
+        return;
+    }
+    const uint8_t t = request.type;
+    const DLaw& law = serviceLaws[t];
+    if (IsZeroService(law)) {
+        // A cycle of zero-time services would hand the request round for ever.
+        if (m.passDepth >= CQueuingSystem::kMaxPassDepth) {
+            m.Refuse(request);
+            return;
+        }
+        ++inputCounts[size_t(t) + 1];
+        ++m.passDepth;
+        PassOn(ServiceRecord{t, 0.0f, 0.0f, request.birthTime});
+        --m.passDepth;
+        return;
+    }
+    if (devices.busy >= devices.size) {
+        m.Refuse(request);
+        return;
+    }
+    const double s = Duration(law);
+    const ServiceRecord record{t, float(double(m.now) + s), m.now, request.birthTime};
+    const float old = devices.StartService(record);
+    IdleStatistics(float(double(m.now) - double(old)));
+    ++inputCounts[size_t(t) + 1];
+    AfterStart();
+}
+
+void CChannel::ContinueService(ServiceRecord record) {
+    CQueuingSystem& m = *model;
+    if (failuresOn && failed && reserveChannel_ != nullptr) {
+        reserveChannel_->ContinueService(record);
+        return;
+    }
+    if (devices.busy >= devices.size) {
+        m.Refuse(Request{record.type, record.birthTime});
+        return;
+    }
+    record.startTime = m.now;
+    const float old = devices.StartService(record);
+    IdleStatistics(float(double(m.now) - double(old)));
+    ++inputCounts[size_t(record.type) + 1];
+    AfterStart();
+}
+
+void CChannel::PassOn(const ServiceRecord& record) {
+    CQueuingSystem& m = *model;
+    uint8_t t = record.type;
+    if (transformOn && t < transform.size() && transform[t] != t &&
+        transform[t] < m.requestTypeCount) {
+        m.requestTypes[t]->ChangeCount(-1);
+        t = transform[t];
+        m.requestTypes[t]->ChangeCount(+1);
+    }
+    ServiceStatistics(float(double(record.endTime) - double(record.startTime)));
+    const Request request{t, record.birthTime};
+    const uint8_t r = SelectReceiver(t);
+    if (r != kNone)
+        m.objects[r]->Receive(request);
+    else
+        m.Refuse(request);
+}
+
+uint8_t CChannel::SelectSource(const std::vector<uint8_t>& flags) {
+    if (guard)
+        return kNone;
+    const auto& all = model->objects;
+    if (sourceRule == crInOrder) {
+        for (uint8_t i = 0; i < sourceCount; ++i) {
+            if (all[sources[i]]->CanGive(flags))
+                return sources[i];
+        }
+    } else if (sourceRule == crRandom) {
+        float total = 0.0f;
+        for (uint8_t i = 0; i < sourceCount; ++i) {
+            if (all[sources[i]]->CanGive(flags))
+                total = float(double(total) + double(sourceProbs[i]));
+        }
+        if (!(total > 0.0f))
+            return kNone;
+        const float threshold = float(double(RandomInt()) * double(total) * (1.0 / 32767.0));
+        float sum = 0.0f;
+        for (uint8_t i = 0; i < sourceCount; ++i) {
+            if (!all[sources[i]]->CanGive(flags))
+                continue;
+            sum = float(double(sum) + double(sourceProbs[i]));
+            if (sum >= threshold)
+                return sources[i];
+        }
+    } else {
+        uint8_t best = kNone;
+        int32_t most = -1;
+        for (uint8_t i = 0; i < sourceCount; ++i) {
+            CQSObject* source = all[sources[i]].get();
+            if (source->CanGive(flags) && int32_t(source->RequestCount()) > most) {
+                best = sources[i];
+                most = int32_t(source->RequestCount());
+            }
+        }
+        return best;
+    }
+
+    // Standing in for failed channels: after its own sources, a free reserve serves theirs.
+    if (dependentCount == 0)
+        return kNone;
+    guard = 1;
+    uint8_t result = kNone;
+    if (dependentCount == 1) {
+        if (dependents[0]->failed)
+            result = dependents[0]->SelectSource(flags);
+    } else {
+        uint8_t i = dependentPos;
+        do {
+            if (++i == dependentCount)
+                i = 0;
+            if (dependents[i]->failed)
+                result = dependents[i]->SelectSource(flags);
+            if (result != kNone) {
+                dependentPos = i;
+                break;
+            }
+        } while (i != dependentPos);
+    }
+    guard = 0;
+    return result;
+}
+
+void CChannel::ProcessEvent() {
+    CQueuingSystem& m = *model;
+    const float now = m.now;
+    const bool switchEvent = failuresOn && (devices.empty || devices.First().endTime > switchTime);
+    if (switchEvent && failed) {
+        failed = 0;
+        if (failureRule == frWaitForRepair) {
+            const float d = float(double(switchTime) - double(lastSwitch));
+            if (d > maxIdle)
+                maxIdle = d;
+            // Only the services still running were paused by the repair; a service ended at the
+            // repair's end is over and keeps its end time.
+            uint8_t device = devices.first;
+            for (uint8_t k = 0; k < devices.busy; ++k, device = devices.Next(device)) {
+                ServiceRecord& record = devices.Item(device);
+                if (!(record.endTime > lastSwitch))
+                    continue;
+                record.startTime = float(double(record.startTime) + double(d));
+                record.endTime = float(double(record.endTime) + double(d));
+                avgIdle = float(double(avgIdle) + double(d));
+                if (collectIdleHistogram)
+                    idleHistogram.AddValue(d);
+            }
+        }
+        switchTime = float(double(now) + Duration(workLaw));
+        lastSwitch = now;
+    } else if (switchEvent) {
+        failed = 1;
+        if (failureRule != frWaitForRepair) {
+            CChannel* target =
+                failureRule == frContinueInReserve || failureRule == frRestartInReserve
+                    ? reserveChannel_
+                    : nullptr;
+            while (devices.busy > 0) {
+                ServiceRecord& own = devices.First();
+                own.endTime = now;
+                const ServiceRecord record = own;
+                ServiceStatistics(float(double(now) - double(record.startTime)));
+                devices.EndService();
+                const Request request{record.type, record.birthTime};
+                switch (failureRule) {
+                case frToRefusal:
+                    m.Refuse(request);
+                    break;
+                case frContinueInReserve:
+                    if (target != nullptr && target->CanAccept(record.type))
+                        target->ContinueService(record);
+                    else
+                        m.Refuse(request);
+                    break;
+                case frRestartInReserve:
+                    if (target != nullptr && target->CanAccept(record.type))
+                        target->Receive(request);
+                    else
+                        m.Refuse(request);
+                    break;
+                default:
+                    m.requestTypes[record.type]->ChangeCount(-1);
+                    break;
+                }
+            }
+        }
+        switchTime = float(double(now) + Duration(repairLaw));
+        lastSwitch = now;
+    } else {
+        const ServiceRecord record = devices.First();
+        PassOn(record);
+        devices.EndService();
+    }
+
+    if (!failed) {
+        while (devices.busy < deviceCount) {
+            const uint8_t s = SelectSource(accepted);
+            if (s == kNone || m.objects[s]->kind != okQueue)
+                break;
+            const QueueRequest q = static_cast<CQueue*>(m.objects[s].get())->TakeRequest(accepted);
+            if (q.type >= serviceLaws.size())
+                break;
+            const double service = Duration(serviceLaws[q.type]);
+            const ServiceRecord record{q.type, float(double(now) + service), now, q.birthTime};
+            const float old = devices.StartService(record);
+            if (switchEvent)
+                IdleStatistics(float(double(now) - double(old)));
+            ++inputCounts[size_t(q.type) + 1];
+        }
+    }
+
+    if (failuresOn) {
+        if (failed)
+            nextTime = switchTime;
+        else if (devices.busy > 0 && devices.First().endTime <= switchTime)
+            nextTime = devices.First().endTime;
+        else
+            nextTime = switchTime;
+        m.events.ReplaceHead();
+    } else if (devices.busy == 0) {
+        m.events.DelEvent(index);
+    } else {
+        nextTime = devices.First().endTime;
+        m.events.ReplaceHead();
+    }
+}
+
+void CChannel::Finish() {
+    const double now = model->now;
+    const uint8_t n = devices.size;
+    if (failuresOn && failed && failureRule == frWaitForRepair) {
+        const float d = float(now - double(lastSwitch));
+        if (d > maxIdle)
+            maxIdle = d;
+        for (uint8_t i = 0; i < n; ++i) {
+            const ServiceRecord& record = devices.Item(i);
+            if (record.endTime > lastSwitch) {
+                avgIdle = float(double(avgIdle) + double(d));
+                avgService = float(double(avgService) +
+                                   double(float(double(lastSwitch) - double(record.startTime))));
+            } else {
+                avgIdle = float(double(avgIdle) + double(float(now - double(record.endTime))));
+            }
+        }
+    } else {
+        for (uint8_t i = 0; i < n; ++i) {
+            const ServiceRecord& record = devices.Item(i);
+            if (double(record.endTime) > now)
+                avgService =
+                    float(double(avgService) + double(float(now - double(record.startTime))));
+            else
+                avgIdle = float(double(avgIdle) + double(float(now - double(record.endTime))));
+        }
+    }
+    SumInputCounts();
+    const uint32_t served = inputCounts.empty() ? 0 : inputCounts[0];
+    if (served == 0) {
+        avgIdle = avgService = utilisation = 0.0f;
+    } else {
+        avgIdle = float(double(avgIdle) / double(served));
+        avgService = float(double(avgService) / double(served));
+        const double total = double(avgService) + double(avgIdle);
+        utilisation = total < 0.00001 ? 0.0f : float(double(avgService) / total);
+    }
+    devices.Release();
+    dependents.clear();
+    dependentCount = 0;
+    reserveChannel_ = nullptr;
+}
+
+uint8_t CChannel::Validate() const {
+    if (sourceRule == crRandom && !ProbabilitySumValid(sourceProbs, sourceCount))
+        return 13;
+    return CQSObject::Validate();
+}
+
+void CChannel::AddSource(uint8_t object, float probability) {
+    sources.push_back(object);
+    sourceProbs.push_back(probability);
+    sourceCount = uint8_t(sources.size());
+}
+
+int CChannel::FindSource(uint8_t object) const {
+    for (uint8_t i = 0; i < sourceCount; ++i) {
+        if (sources[i] == object)
+            return i;
+    }
+    return -1;
+}
+
+bool CChannel::RemoveSource(uint8_t object) {
+    const int i = FindSource(object);
+    if (i < 0)
+        return false;
+    sources.erase(sources.begin() + i);
+    sourceProbs.erase(sourceProbs.begin() + i);
+    sourceCount = uint8_t(sources.size());
+    return true;
+}
+
+std::unique_ptr<CQSObject> CChannel::Clone(CQueuingSystem& owner, bool withResults) const {
+    auto copy = std::make_unique<CChannel>();
+    CopyBaseTo(*copy, owner, withResults);
+    if (withResults && model != nullptr && model->resultsPresent)
+        copy->reservedCounts = reservedCounts;
+    copy->nextTime = nextTime;
+    copy->switchTime = switchTime;
+    copy->lastSwitch = lastSwitch;
+    copy->deviceCount = deviceCount;
+    copy->sources = sources;
+    copy->sourceCount = sourceCount;
+    copy->sourceProbs = sourceProbs;
+    copy->sourceRule = sourceRule;
+    copy->accepted = accepted;
+    copy->serviceLaws = serviceLaws;
+    copy->transform = transform;
+    copy->transformOn = transformOn;
+    copy->failuresOn = failuresOn;
+    copy->workLaw = workLaw;
+    copy->repairLaw = repairLaw;
+    copy->failureRule = failureRule;
+    copy->reserve = reserve;
+    copy->collectIdleHistogram = collectIdleHistogram;
+    copy->collectServiceHistogram = collectServiceHistogram;
+    copy->utilisation = utilisation;
+    copy->avgIdle = avgIdle;
+    copy->maxIdle = maxIdle;
+    copy->idleHistogram = idleHistogram;
+    copy->avgService = avgService;
+    copy->minService = minService;
+    copy->maxService = maxService;
+    copy->serviceHistogram = serviceHistogram;
+    return copy;
+}
+
+void CChannel::RequestTypeAdded() {
+    const uint8_t n = model->requestTypeCount;
+    accepted.resize(n, 1);
+    serviceLaws.resize(n, DLaw{});
+    if (!transform.empty() || transformOn) {
+        // Existing entries keep their targets; the new type (and any missing one) maps to itself.
+        for (size_t t = transform.size(); t < n; ++t)
+            transform.push_back(uint8_t(t));
+    }
+}
+
+void CChannel::RequestTypeDeleted(uint8_t type) {
+    if (type < accepted.size())
+        accepted.erase(accepted.begin() + type);
+    if (type < serviceLaws.size())
+        serviceLaws.erase(serviceLaws.begin() + type);
+    if (type < transform.size())
+        transform.erase(transform.begin() + type);
+    for (size_t t = 0; t < transform.size(); ++t) {
+        if (transform[t] == type)
+            transform[t] = uint8_t(t); // the target is gone: the type stays as it is
+        else if (transform[t] > type)
+            --transform[t];
+    }
+}
+
+void CChannel::ObjectDeleted(uint8_t deleted) {
+    CQSObject::ObjectDeleted(deleted);
+    RemoveSource(deleted);
+    for (uint8_t& source : sources) {
+        if (source > deleted)
+            --source;
+    }
+    if (reserve == deleted)
+        reserve = kNone;
+    else if (reserve != kNone && reserve > deleted)
+        --reserve;
+}

@@ -1,0 +1,95 @@
+// A channel of identical devices in parallel: serves requests pushed to it or pulled from its
+// source queues, may change their type, may fail and hand its work to a reserve channel.
+#pragma once
+
+#include "engine/device_list.h"
+#include "engine/qs_object.h"
+#include "stat/random_stat.h"
+
+enum FailureRule : uint8_t {
+    frToRefusal = 0,
+    frContinueInReserve = 1,
+    frRestartInReserve = 2,
+    frWaitForRepair = 3,
+};
+
+class CChannel final : public CQSObject {
+public:
+    CDeviceList devices;
+    std::vector<uint32_t> reservedCounts; // per entry; empty while absent
+    float nextTime = -1.0f;
+    float switchTime = 0.0f;
+    uint8_t failed = 0;
+    float lastSwitch = 0.0f;
+    // During a run, the channels with failures whose reserve this channel is.
+    std::vector<CChannel*> dependents;
+    uint8_t dependentCount = 0;
+    uint8_t dependentPos = 0;
+    uint8_t guard = 0; // breaks cycles of reserve links
+    uint8_t deviceCount = 1;
+    // sources, sourceProbs and sourceCount always agree in length.
+    std::vector<uint8_t> sources;
+    uint8_t sourceCount = 0;
+    std::vector<float> sourceProbs;
+    uint8_t sourceRule = crInOrder;
+    std::vector<uint8_t> accepted;  // per type
+    std::vector<DLaw> serviceLaws;  // per type
+    std::vector<uint8_t> transform; // per type; empty while absent
+    uint8_t transformOn = 0;
+    uint8_t failuresOn = 0;
+    DLaw workLaw;
+    DLaw repairLaw;
+    uint8_t failureRule = frToRefusal;
+    uint8_t reserve = kNone;
+    uint8_t collectIdleHistogram = 0;
+    uint8_t collectServiceHistogram = 0;
+    float utilisation = 0.0f;
+    float avgIdle = 0.0f;
+    float maxIdle = 0.0f;
+    CFDistribution idleHistogram;
+    float avgService = 0.0f;
+    float minService = kNoMinimum;
+    float maxService = 0.0f;
+    CFDistribution serviceHistogram;
+
+    CChannel() : CQSObject(okChannel) {}
+
+    void Init() override;
+    void Finish() override;
+    void Receive(Request request) override;
+    void ProcessEvent() override;
+    bool CanAccept(uint8_t type) override;
+    bool CanGive(const std::vector<uint8_t>&) override { return false; }
+    float NextTime() const override { return nextTime; }
+    uint32_t RequestCount() const override { return devices.busy; }
+    void Save(ModelWriter& out) override;
+    bool Load(ModelReader& in) override;
+    uint8_t Validate() const override;
+
+    // Takes over a service interrupted by the failure of a channel this one stands in for.
+    void ContinueService(ServiceRecord record);
+    // Ends a service: transformation, service statistics, hand-on.
+    void PassOn(const ServiceRecord& record);
+    // The source to take the next request from, or kNone.
+    uint8_t SelectSource(const std::vector<uint8_t>& flags);
+
+    void AddSource(uint8_t object, float probability);
+    bool RemoveSource(uint8_t object);
+    int FindSource(uint8_t object) const;
+
+    std::unique_ptr<CQSObject> Clone(CQueuingSystem& owner, bool withResults) const override;
+    void RequestTypeAdded() override;
+    void RequestTypeDeleted(uint8_t type) override;
+    void ObjectDeleted(uint8_t deleted) override;
+
+    // Accepts every one of n request types with the default law.
+    void SizeForTypes(uint8_t n);
+
+private:
+    void IdleStatistics(float idle);
+    void ServiceStatistics(float service);
+    // Next time and event list after a request started on a device.
+    void AfterStart();
+    // The reserve channel during a run, or null when `reserve` names no other channel.
+    CChannel* reserveChannel_ = nullptr;
+};

@@ -1,0 +1,44 @@
+// The devices of a channel: one ring in which the busy devices run from `first` to `last` in
+// order of their end times and the free ones follow in the order they became free.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct ServiceRecord {
+    uint8_t type = 0;
+    float endTime = 0.0f; // for a free device, when its last service ended
+    float startTime = 0.0f;
+    float birthTime = 0.0f;
+};
+
+class CDeviceList {
+public:
+    uint8_t size = 0;
+    uint8_t first = 0;
+    uint8_t last = 0;
+    uint8_t busy = 0;
+    uint8_t empty = 1;
+
+    // A ring of n free devices. Reuses its arrays, so a run allocates only when n grows.
+    void Init(uint8_t n);
+    void Release();
+
+    ServiceRecord& Item(uint8_t i) { return records_[i]; }
+    const ServiceRecord& Item(uint8_t i) const { return records_[i]; }
+    ServiceRecord& First() { return records_[first]; }
+    const ServiceRecord& First() const { return records_[first]; }
+    uint8_t Next(uint8_t i) const { return next_[i]; }
+    uint8_t Prev(uint8_t i) const { return prev_[i]; }
+
+    // Puts the record on the device free longest and returns the time that device became free
+    // (0 when unused in the run). Only while busy < size.
+    float StartService(const ServiceRecord& record);
+    // Frees device `first`.
+    void EndService();
+
+private:
+    std::vector<ServiceRecord> records_;
+    std::vector<uint8_t> next_;
+    std::vector<uint8_t> prev_;
+};

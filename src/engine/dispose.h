@@ -1,0 +1,38 @@
+// Where requests leave the model: counts them and measures their lifetimes.
+#pragma once
+
+#include "engine/qs_object.h"
+#include "stat/random_stat.h"
+
+class CDispose final : public CQSObject {
+public:
+    // Per-entry arrays (entry 0 all types, t + 1 type t). The statistics are empty until a run
+    // (or a model file with results) fills them; the flags and histograms always exist.
+    std::vector<float> lifeTime;
+    std::vector<float> minLifeTime;
+    std::vector<float> maxLifeTime;
+    std::vector<uint8_t> lifeHistOn;
+    std::vector<std::unique_ptr<CFDistribution>> lifeHist; // an entry may be null
+
+    CDispose();
+
+    void Init() override;
+    void Finish() override;
+    void Receive(Request request) override;
+    void ProcessEvent() override {}
+    bool CanAccept(uint8_t) override { return true; }
+    bool CanGive(const std::vector<uint8_t>&) override { return false; }
+    float NextTime() const override { return 0.0f; }
+    uint32_t RequestCount() const override { return 0; }
+    void Save(ModelWriter& out) override;
+    bool Load(ModelReader& in) override;
+    uint8_t Validate() const override { return 0; }
+
+    std::unique_ptr<CQSObject> Clone(CQueuingSystem& owner, bool withResults) const override;
+    void RequestTypeAdded() override;
+    void RequestTypeDeleted(uint8_t type) override;
+    void ObjectDeleted(uint8_t) override {}
+
+    // Sizes the flag and histogram arrays for n request types (entry 0 gets its histogram).
+    void SizeForTypes(uint8_t n);
+};

@@ -1,0 +1,41 @@
+// The only source of requests: events at intervals of one law, a batch of another law per event.
+#pragma once
+
+#include "engine/qs_object.h"
+#include "stat/random_stat.h"
+
+class CGenerator final : public CQSObject {
+public:
+    float nextTime = 0.0f;
+    // types, typeProbs and typeCount always agree in length.
+    uint8_t typeCount = 0;
+    std::vector<uint8_t> types;
+    std::vector<float> typeProbs;
+    DLaw batchLaw;
+    DLaw intervalLaw;
+    float firstTime = 0.0f;
+    uint32_t reservedCount = 0;
+    uint8_t reservedFlag = 0;
+
+    CGenerator() : CQSObject(okGenerator) {}
+
+    // 2 when the type does not exist; 0 otherwise (a type already in the mix stays as it is).
+    uint8_t AddType(uint8_t type);
+    // 2 when the type does not exist, 18 when it is not in the mix.
+    uint8_t RemoveType(uint8_t type);
+
+    void Init() override;
+    void Finish() override;
+    void Receive(Request) override {}
+    void ProcessEvent() override;
+    bool CanAccept(uint8_t) override { return false; }
+    bool CanGive(const std::vector<uint8_t>&) override { return false; }
+    float NextTime() const override { return nextTime; }
+    uint32_t RequestCount() const override { return 0; }
+    void Save(ModelWriter& out) override;
+    bool Load(ModelReader& in) override;
+    uint8_t Validate() const override;
+
+    std::unique_ptr<CQSObject> Clone(CQueuingSystem& owner, bool withResults) const override;
+    void RequestTypeDeleted(uint8_t type) override;
+};

@@ -1,0 +1,182 @@
+// The indicator queries by which the windows and the responses read the results of a run.
+#include "engine/queuing_system.h"
+
+namespace {
+
+// The statistics arrays are absent before the first run and do not follow request types added
+// since, so every read is bounds-checked.
+template <typename T> T EntryOf(const std::vector<T>& values, size_t entry) {
+    return entry < values.size() ? values[entry] : T{};
+}
+
+template <typename T>
+const T* HistogramAt(const std::vector<uint8_t>& flags,
+                     const std::vector<std::unique_ptr<T>>& histograms, size_t entry) {
+    if (entry >= flags.size() || !flags[entry] || entry >= histograms.size())
+        return nullptr;
+    return histograms[entry].get();
+}
+
+} // namespace
+
+bool CQueuingSystem::IndicatorValid(uint8_t indicator, uint8_t object, uint8_t) const {
+    const int8_t c = int8_t(indicator);
+    const bool isObject = object < objectCount;
+    const uint8_t kind = isObject ? objects[object]->kind : uint8_t(okDispose);
+    if (isObject && kind == okGenerator)
+        return c == 0;
+    if (c >= 1 && c <= 9)
+        return isObject && kind == okChannel;
+    if (c >= 10 && c <= 18)
+        return isObject && kind == okQueue;
+    if (c >= 19 && c <= 22)
+        return isObject && kind == okDispose;
+    if (c >= 23 && c <= 28)
+        return !isObject;
+    return true;
+}
+
+uint32_t CQueuingSystem::IntIndicator(uint8_t indicator, uint8_t object,
+                                      uint8_t requestType) const {
+    if (!IndicatorValid(indicator, object, requestType))
+        return 0;
+    const size_t e = Entry(requestType);
+    const bool typed = requestType < requestTypeCount;
+    switch (indicator) {
+    case 0:
+        if (object < objectCount)
+            return EntryOf(objects[object]->inputCounts, e);
+        return typed ? requestTypes[requestType]->entered : entered;
+    case 11:
+        return EntryOf(static_cast<const CQueue&>(*objects[object]).maxLength, e);
+    case 17:
+        return EntryOf(static_cast<const CQueue&>(*objects[object]).zeroWaitCount, e);
+    case 24: {
+        uint32_t left = 0;
+        for (const auto& candidate : objects) {
+            if (candidate->kind == okDispose)
+                left += EntryOf(candidate->inputCounts, e);
+        }
+        return left;
+    }
+    case 27:
+        return typed ? requestTypes[requestType]->maxInSystem : maxInSystem;
+    default:
+        return 0;
+    }
+}
+
+float CQueuingSystem::FloatIndicator(uint8_t indicator, uint8_t object, uint8_t requestType) const {
+    if (!IndicatorValid(indicator, object, requestType))
+        return 0.0f;
+    const size_t e = Entry(requestType);
+    const bool allTypes = requestType == kNone;
+    switch (indicator) {
+    case 1:
+    case 2:
+    case 5:
+    case 6:
+    case 7:
+    case 9: {
+        if (!allTypes)
+            return 0.0f;
+        const auto& channel = static_cast<const CChannel&>(*objects[object]);
+        switch (indicator) {
+        case 1:
+            return channel.avgIdle;
+        case 2:
+            return channel.maxIdle;
+        case 5:
+            return channel.avgService;
+        case 6:
+            return channel.minService;
+        case 7:
+            return channel.maxService;
+        default:
+            return channel.utilisation;
+        }
+    }
+    case 10:
+        return EntryOf(static_cast<const CQueue&>(*objects[object]).avgLength, e);
+    case 13:
+        return EntryOf(static_cast<const CQueue&>(*objects[object]).waitTime, e);
+    case 14:
+        return EntryOf(static_cast<const CQueue&>(*objects[object]).maxWaitTime, e);
+    case 15: {
+        const auto& queue = static_cast<const CQueue&>(*objects[object]);
+        const uint32_t c = EntryOf(queue.inputCounts, e);
+        const uint32_t d = EntryOf(queue.zeroWaitCount, e);
+        if (c <= d)
+            return 0.0f;
+        return float(double(EntryOf(queue.waitTime, e)) * double(c) / double(c - d));
+    }
+    case 18:
+        return EntryOf(static_cast<const CQueue&>(*objects[object]).refusals, e);
+    case 19:
+        return EntryOf(static_cast<const CDispose&>(*objects[object]).lifeTime, e);
+    case 20:
+        return EntryOf(static_cast<const CDispose&>(*objects[object]).minLifeTime, e);
+    case 21:
+        return EntryOf(static_cast<const CDispose&>(*objects[object]).maxLifeTime, e);
+    case 23: {
+        if (!(double(now) >= 0.00001))
+            return 0.0f;
+        const double refused =
+            refusalDispose != nullptr ? double(EntryOf(refusalDispose->inputCounts, e)) : 0.0;
+        return float((double(IntIndicator(24, object, requestType)) - refused) / double(now));
+    }
+    case 25:
+        return allTypes ? now : 0.0f;
+    case 26:
+        return requestType < requestTypeCount ? requestTypes[requestType]->avgInSystem
+                                              : avgInSystem;
+    default:
+        return float(IntIndicator(indicator, object, requestType));
+    }
+}
+
+const CDistribution* CQueuingSystem::HistogramIndicator(uint8_t indicator, uint8_t object,
+                                                        uint8_t requestType) const {
+    if (!IndicatorValid(indicator, object, requestType))
+        return nullptr;
+    const size_t e = Entry(requestType);
+    const bool allTypes = requestType == kNone;
+    switch (indicator) {
+    case 4: {
+        const auto& channel = static_cast<const CChannel&>(*objects[object]);
+        return allTypes && channel.collectIdleHistogram ? &channel.idleHistogram : nullptr;
+    }
+    case 8: {
+        const auto& channel = static_cast<const CChannel&>(*objects[object]);
+        return allTypes && channel.collectServiceHistogram ? &channel.serviceHistogram : nullptr;
+    }
+    case 12: {
+        const auto& queue = static_cast<const CQueue&>(*objects[object]);
+        return HistogramAt(queue.lengthHistOn, queue.lengthHist, e);
+    }
+    case 16: {
+        const auto& queue = static_cast<const CQueue&>(*objects[object]);
+        return HistogramAt(queue.waitHistOn, queue.waitHist, e);
+    }
+    case 22: {
+        const auto& dispose = static_cast<const CDispose&>(*objects[object]);
+        return HistogramAt(dispose.lifeHistOn, dispose.lifeHist, e);
+    }
+    case 28:
+        if (requestType < requestTypeCount) {
+            const CRequestType& type = *requestTypes[requestType];
+            return type.collectCountHistogram ? &type.countHistogram : nullptr;
+        }
+        return collectCountHistogram ? &countHistogram : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+CDependInfo* CQueuingSystem::AddResponse(uint8_t object, uint8_t requestType, uint8_t indicator) {
+    return responses.Add(object, requestType, indicator);
+}
+
+bool CQueuingSystem::RemoveResponse(uint8_t object, uint8_t requestType, uint8_t indicator) {
+    return responses.Remove(object, requestType, indicator) >= 0;
+}

@@ -1,0 +1,111 @@
+#include "engine/qs_object.h"
+
+#include "engine/queuing_system.h"
+
+bool ProbabilitySumValid(const std::vector<float>& probs, size_t count) {
+    float sum = 0.0f;
+    for (size_t i = 0; i < count && i < probs.size(); ++i)
+        sum = float(double(sum) + double(probs[i]));
+    return !(sum < 0.98 || sum > 1.02);
+}
+
+uint8_t CQSObject::Validate() const {
+    if (routing == crRandom && !ProbabilitySumValid(receiverProbs, receiverCount))
+        return 12;
+    return 0;
+}
+
+uint8_t CQSObject::SelectReceiver(uint8_t type) {
+    const auto& all = model->objects;
+    if (routing == crInOrder) {
+        for (uint8_t i = 0; i < receiverCount; ++i) {
+            if (all[receivers[i]]->CanAccept(type))
+                return receivers[i];
+        }
+        return kNone;
+    }
+    if (routing == crRandom) {
+        float total = 0.0f;
+        for (uint8_t i = 0; i < receiverCount; ++i)
+            total = float(double(total) + double(receiverProbs[i]));
+        if (!(total > 0.0f))
+            return kNone;
+        const float threshold = float(double(RandomInt()) * double(total) * (1.0 / 32767.0));
+        float sum = 0.0f;
+        for (uint8_t i = 0; i < receiverCount; ++i) {
+            CQSObject* receiver = all[receivers[i]].get();
+            if (!receiver->CanAccept(type))
+                continue;
+            sum = float(double(sum) + double(receiverProbs[i]));
+            if (sum >= threshold)
+                return receiver->CanAccept(type) ? receivers[i] : kNone;
+        }
+        return kNone;
+    }
+    uint8_t best = kNone;
+    uint32_t least = 2147483647u;
+    for (uint8_t i = 0; i < receiverCount; ++i) {
+        CQSObject* receiver = all[receivers[i]].get();
+        if (receiver->CanAccept(type) && receiver->RequestCount() < least) {
+            best = receivers[i];
+            least = receiver->RequestCount();
+        }
+    }
+    return best;
+}
+
+void CQSObject::AddReceiver(uint8_t object, float probability) {
+    receivers.push_back(object);
+    receiverProbs.push_back(probability);
+    receiverCount = uint8_t(receivers.size());
+}
+
+int CQSObject::FindReceiver(uint8_t object) const {
+    for (uint8_t i = 0; i < receiverCount; ++i) {
+        if (receivers[i] == object)
+            return i;
+    }
+    return -1;
+}
+
+bool CQSObject::RemoveReceiver(uint8_t object) {
+    const int i = FindReceiver(object);
+    if (i < 0)
+        return false;
+    receivers.erase(receivers.begin() + i);
+    receiverProbs.erase(receiverProbs.begin() + i);
+    receiverCount = uint8_t(receivers.size());
+    return true;
+}
+
+void CQSObject::ObjectDeleted(uint8_t deleted) {
+    RemoveReceiver(deleted);
+    for (uint8_t& receiver : receivers) {
+        if (receiver != kNone && receiver > deleted)
+            --receiver;
+    }
+}
+
+void CQSObject::CopyBaseTo(CQSObject& target, CQueuingSystem& owner, bool withResults) const {
+    target.index = index;
+    target.model = &owner;
+    target.name = name;
+    target.description = description;
+    target.receivers = receivers;
+    target.receiverProbs = receiverProbs;
+    target.receiverCount = receiverCount;
+    target.routing = routing;
+    target.x = x;
+    target.y = y;
+    if (withResults && model != nullptr && model->resultsPresent)
+        target.inputCounts = inputCounts;
+}
+
+void CQSObject::ResetInputCounts() {
+    inputCounts.assign(size_t(model->requestTypeCount) + 1, 0);
+}
+
+void CQSObject::SumInputCounts() {
+    for (size_t t = 1; t < inputCounts.size(); ++t)
+        inputCounts[0] += inputCounts[t];
+}

@@ -1,0 +1,105 @@
+// What every model object has in common: identity, links to receivers, the request record and
+// the choice of a receiver.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CQueuingSystem;
+class ModelWriter;
+class ModelReader;
+
+enum ObjectKind : uint8_t {
+    okGenerator = 0,
+    okChannel = 1,
+    okQueue = 2,
+    okDispose = 3,
+};
+
+// How a receiver (or, for a channel, a source) is chosen. Values above 1 behave as crByCount.
+enum ChoiceRule : uint8_t {
+    crInOrder = 0,
+    crRandom = 1,
+    crByCount = 2,
+};
+
+// 255 in any byte that names an object or a request type.
+constexpr uint8_t kNone = 255;
+// A minimum that has no value yet.
+constexpr float kNoMinimum = 3.4028235e38f;
+
+// A request travels by value between objects.
+struct Request {
+    uint8_t type = 0;
+    float birthTime = 0.0f;
+};
+
+class CQSObject {
+public:
+    uint8_t index = 0;
+    uint8_t kind = okGenerator;
+    CQueuingSystem* model = nullptr; // not owned
+    std::string name;
+    std::string description;
+    // receivers, receiverProbs and receiverCount always agree in length.
+    std::vector<uint8_t> receivers;
+    std::vector<float> receiverProbs;
+    uint8_t receiverCount = 0;
+    uint8_t routing = crInOrder;
+    // Entry 0 all types, entry t + 1 request type t; empty while absent.
+    std::vector<uint32_t> inputCounts;
+    int32_t x = 1;
+    int32_t y = 1;
+
+    virtual ~CQSObject() = default;
+    CQSObject(const CQSObject&) = delete;
+    CQSObject& operator=(const CQSObject&) = delete;
+
+    // Prepares the run statistics and the first event time.
+    virtual void Init() = 0;
+    // Turns the running sums of a run into its results.
+    virtual void Finish() = 0;
+    virtual void Receive(Request request) = 0;
+    // The object's own event at the model's current time; only for the head of the event list.
+    virtual void ProcessEvent() = 0;
+    virtual bool CanAccept(uint8_t type) = 0;
+    // Whether a channel with these accepted flags (one per request type) could take a request.
+    virtual bool CanGive(const std::vector<uint8_t>& accepted) = 0;
+    virtual float NextTime() const = 0;
+    virtual uint32_t RequestCount() const = 0;
+    virtual void Save(ModelWriter& out);
+    virtual bool Load(ModelReader& in);
+    // 0 when the probability sums are valid, otherwise a result code (11, 12 or 13).
+    virtual uint8_t Validate() const;
+
+    // A deep copy for the model owner; run statistics only when withResults is set.
+    virtual std::unique_ptr<CQSObject> Clone(CQueuingSystem& owner, bool withResults) const = 0;
+    // Keep the per-type arrays in step with the model's request types.
+    virtual void RequestTypeAdded() {}
+    virtual void RequestTypeDeleted(uint8_t /*type*/) {}
+    // Renumbers the links after object `deleted` left the model.
+    virtual void ObjectDeleted(uint8_t deleted);
+
+    // The object a request of this type goes to, or kNone when no receiver can take it.
+    uint8_t SelectReceiver(uint8_t type);
+
+    void AddReceiver(uint8_t object, float probability);
+    // Returns false when the object is not a receiver.
+    bool RemoveReceiver(uint8_t object);
+    // Position among the receivers, or -1.
+    int FindReceiver(uint8_t object) const;
+
+protected:
+    explicit CQSObject(ObjectKind objectKind) : kind(objectKind) {}
+    // The common fields for Clone.
+    void CopyBaseTo(CQSObject& target, CQueuingSystem& owner, bool withResults) const;
+    // Entry 0 of inputCounts becomes the sum of the entries of the request types.
+    void SumInputCounts();
+    // inputCounts with (requestTypeCount + 1) zeros.
+    void ResetInputCounts();
+};
+
+// Float running sum in [0.98, 1.02].
+bool ProbabilitySumValid(const std::vector<float>& probs, size_t count);

@@ -1,0 +1,411 @@
+#include "engine/queue.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "engine/queuing_system.h"
+
+CQueue::CQueue() : CQSObject(okQueue) {
+    SizeForTypes(0);
+}
+
+void CQueue::SizeForTypes(uint8_t n) {
+    const size_t entries = size_t(n) + 1;
+    admitted.resize(n, 1);
+    lengthHistOn.resize(entries, 0);
+    waitHistOn.resize(entries, 0);
+    waitHist.resize(entries);
+    lengthHist.resize(entries);
+    if (!waitHist[0])
+        waitHist[0] = std::make_unique<CFDistribution>();
+    if (!lengthHist[0])
+        lengthHist[0] = std::make_unique<CIDistribution>();
+}
+
+void CQueue::Init() {
+    const uint8_t n = model->requestTypeCount;
+    const size_t entries = size_t(n) + 1;
+    ResetInputCounts();
+    inQueue.assign(entries, 0);
+    refusals.assign(entries, 0.0f);
+    waitTime.assign(entries, 0.0f);
+    minWaitTime.assign(entries, kNoMinimum);
+    maxWaitTime.assign(entries, 0.0f);
+    avgLength.assign(entries, 0.0f);
+    maxLength.assign(entries, 0);
+    lastLengthChange.assign(entries, 0.0f);
+    zeroWaitCount.assign(entries, 0);
+    SizeForTypes(n);
+    for (size_t e = 0; e < entries; ++e) {
+        if (waitHistOn[e]) {
+            if (!waitHist[e])
+                waitHist[e] = std::make_unique<CFDistribution>();
+            waitHist[e]->Prepare();
+        }
+        if (lengthHistOn[e]) {
+            if (!lengthHist[e])
+                lengthHist[e] = std::make_unique<CIDistribution>();
+            lengthHist[e]->Prepare();
+        }
+    }
+    nextTimeout = -1.0f;
+    BuildPriorityClasses();
+}
+
+void CQueue::BuildPriorityClasses() {
+    const uint8_t n = model->requestTypeCount;
+    classOfType.clear();
+    classCount = 1;
+    if (usePriority && (selectionRule == srFifo || selectionRule == srLifo)) {
+        std::vector<uint8_t> order;
+        for (uint8_t t = 0; t < n; ++t) {
+            if (admitted[t])
+                order.push_back(t);
+        }
+        std::stable_sort(order.begin(), order.end(), [this](uint8_t a, uint8_t b) {
+            return model->requestTypes[a]->priority < model->requestTypes[b]->priority;
+        });
+        // Types not admitted never wait here; class 0 keeps their entries valid.
+        classOfType.assign(n, 0);
+        uint8_t cls = 0;
+        for (size_t i = 0; i < order.size(); ++i) {
+            if (i > 0 && model->requestTypes[order[i]]->priority !=
+                             model->requestTypes[order[i - 1]]->priority)
+                ++cls;
+            classOfType[order[i]] = cls;
+        }
+        classCount = uint8_t(cls + 1);
+    }
+    waiting.resize(classCount);
+    for (RequestRing& ring : waiting)
+        ring.Clear();
+}
+
+void CQueue::RecordLengthChange(uint8_t type, float at, int change) {
+    const size_t e = size_t(type) + 1;
+    if (lengthHistOn[e])
+        lengthHist[e]->AddWeighted(int32_t(inQueue[e]) - change,
+                                   float(double(at) - double(lastLengthChange[e])));
+    if (lengthHistOn[0])
+        lengthHist[0]->AddWeighted(int32_t(inQueue[0]) - change,
+                                   float(double(at) - double(lastLengthChange[0])));
+    lastLengthChange[e] = at;
+    lastLengthChange[0] = at;
+}
+
+void CQueue::RecordWait(uint8_t type, float wait) {
+    const size_t e = size_t(type) + 1;
+    waitTime[e] = float(double(waitTime[e]) + double(wait));
+    if (wait < minWaitTime[e])
+        minWaitTime[e] = wait;
+    if (wait > maxWaitTime[e])
+        maxWaitTime[e] = wait;
+    if (waitHistOn[e])
+        waitHist[e]->AddValue(wait);
+    if (waitHistOn[0])
+        waitHist[0]->AddValue(wait);
+}
+
+float CQueue::EarliestDeadline() const {
+    float earliest = kNoMinimum;
+    for (const RequestRing& ring : waiting) {
+        for (size_t i = 0; i < ring.Size(); ++i)
+            earliest = std::min(earliest, ring.At(i).deadline);
+    }
+    return earliest;
+}
+
+void CQueue::Remove(const QueueRequest& request) {
+    --inQueue[size_t(request.type) + 1];
+    --inQueue[0];
+}
+
+bool CQueue::CanAccept(uint8_t type) {
+    if (!admitted[type])
+        return false;
+    if (PurgesOnAccess())
+        PurgeExpired();
+    return lengthLimit == 0 || inQueue[0] < lengthLimit;
+}
+
+bool CQueue::CanGive(const std::vector<uint8_t>& flags) {
+    if (PurgesOnAccess())
+        PurgeExpired();
+    const size_t n = std::min(flags.size(), inQueue.size() - 1);
+    for (size_t t = 0; t < n; ++t) {
+        if (flags[t] && inQueue[t + 1] > 0)
+            return true;
+    }
+    return false;
+}
+
+void CQueue::Receive(Request request) {
+    CQueuingSystem& m = *model;
+    if (PurgesOnAccess())
+        PurgeExpired();
+    const uint8_t t = request.type;
+    const size_t e = size_t(t) + 1;
+    ++inputCounts[e];
+    if (inQueue[e] == 0) {
+        const uint8_t r = SelectReceiver(t);
+        if (r != kNone) {
+            m.objects[r]->Receive(request);
+            ++zeroWaitCount[e];
+            return;
+        }
+    }
+    QueueRequest q{t, m.now, 0.0f, request.birthTime};
+    if (waitLimitRule == wlFixed) {
+        q.deadline = float(double(m.now) + double(waitLimit));
+    } else if (waitLimitRule == wlRandom) {
+        // A negative draw would date the refusal before now; the limit is at least 0.
+        const DLaw law = t < waitLimitLaws.size() ? waitLimitLaws[t] : DLaw{};
+        const float d = float(std::max(SampleLaw(law), 0.0));
+        q.deadline = float(double(m.now) + double(d));
+    }
+    if (waitLimitRule == wlRandom && selectionRule == srLeastTimeLeft) {
+        RequestRing& ring = waiting[0];
+        size_t i = ring.Size();
+        while (i > 0 && ring.At(i - 1).deadline > q.deadline)
+            --i;
+        ring.Insert(i, q);
+    } else {
+        if (waitLimitRule == wlRandom) {
+            if (inQueue[0] == 0) {
+                nextTimeout = q.deadline;
+                m.events.AddEvent(index);
+            } else if (nextTimeout > q.deadline) {
+                nextTimeout = q.deadline;
+                m.events.ReplaceHead(index);
+            }
+        }
+        ClassOf(t).PushBack(q);
+    }
+    ++inQueue[0];
+    ++inQueue[e];
+    maxLength[e] = std::max(maxLength[e], inQueue[e]);
+    maxLength[0] = std::max(maxLength[0], inQueue[0]);
+    RecordLengthChange(t, m.now, +1);
+}
+
+void CQueue::Refuse(const QueueRequest& request, float birthTime) {
+    model->Refuse(Request{request.type, birthTime});
+}
+
+void CQueue::PurgeExpired() {
+    // Without a limit there is no deadline to pass.
+    if (waitLimitRule == wlNone)
+        return;
+    const float now = model->now;
+    // The expired requests of all classes leave in deadline order, so the length statistics
+    // of all types see their removals in time order.
+    for (;;) {
+        RequestRing* expired = nullptr;
+        for (RequestRing& ring : waiting) {
+            if (!ring.Empty() && now > ring.Front().deadline &&
+                (expired == nullptr || ring.Front().deadline < expired->Front().deadline))
+                expired = &ring;
+        }
+        if (expired == nullptr)
+            return;
+        const QueueRequest r = expired->Front();
+        expired->PopFront();
+        Remove(r);
+        RecordWait(r.type, float(double(r.deadline) - double(r.arrivalTime)));
+        RecordLengthChange(r.type, r.deadline, -1);
+        const size_t e = size_t(r.type) + 1;
+        refusals[e] = float(double(refusals[e]) + 1.0);
+        Refuse(r, float(double(now) - double(r.deadline) + double(r.birthTime)));
+    }
+}
+
+QueueRequest CQueue::TakeRequest(const std::vector<uint8_t>& flags) {
+    CQueuingSystem& m = *model;
+    if (PurgesOnAccess())
+        PurgeExpired();
+    const auto acceptedType = [&flags](const QueueRequest& q) {
+        return q.type < flags.size() && flags[q.type];
+    };
+    RequestRing* ring = nullptr;
+    size_t position = 0;
+    if (selectionRule == srRandom) {
+        RequestRing& only = waiting[0];
+        if (inQueue[0] > 0 && !only.Empty()) {
+            const size_t size = only.Size();
+            const size_t k = size_t(uint32_t(RandomInt()) % inQueue[0]);
+            if (k < size && acceptedType(only.At(k))) {
+                ring = &only;
+                position = k;
+            }
+            for (size_t off = 1; ring == nullptr && (off <= k || k + off < size); ++off) {
+                if (off <= k && acceptedType(only.At(k - off))) {
+                    ring = &only;
+                    position = k - off;
+                } else if (k + off < size && acceptedType(only.At(k + off))) {
+                    ring = &only;
+                    position = k + off;
+                }
+            }
+        }
+    } else {
+        const bool fromBack = selectionRule == srLifo;
+        for (RequestRing& candidate : waiting) {
+            const size_t size = candidate.Size();
+            for (size_t i = 0; i < size; ++i) {
+                const size_t p = fromBack ? size - 1 - i : i;
+                if (acceptedType(candidate.At(p))) {
+                    ring = &candidate;
+                    position = p;
+                    break;
+                }
+            }
+            if (ring != nullptr)
+                break;
+        }
+    }
+    if (ring == nullptr)
+        return QueueRequest{kNone, 0.0f, 0.0f, 0.0f};
+
+    const QueueRequest r = ring->At(position);
+    ring->Erase(position);
+    Remove(r);
+    if (UsesTimeoutEvents()) {
+        if (inQueue[0] == 0) {
+            m.events.DelEvent(index);
+        } else if (r.deadline == nextTimeout) {
+            nextTimeout = EarliestDeadline();
+            m.events.DelEvent(index);
+            m.events.AddEvent(index);
+        }
+    }
+    RecordWait(r.type, float(double(m.now) - double(r.arrivalTime)));
+    RecordLengthChange(r.type, m.now, -1);
+    return r;
+}
+
+void CQueue::ProcessEvent() {
+    CQueuingSystem& m = *model;
+    RequestRing* ring = nullptr;
+    size_t position = 0;
+    for (RequestRing& candidate : waiting) {
+        for (size_t i = 0; i < candidate.Size(); ++i) {
+            if (candidate.At(i).deadline == nextTimeout) {
+                ring = &candidate;
+                position = i;
+            }
+        }
+    }
+    if (ring == nullptr) {
+        // Nothing is due (cannot happen while the timeouts are kept right); just re-place.
+        nextTimeout = EarliestDeadline();
+        if (inQueue[0] == 0)
+            m.events.DelEvent(index);
+        else
+            m.events.ReplaceHead();
+        return;
+    }
+    const QueueRequest r = ring->At(position);
+    ring->Erase(position);
+    Remove(r);
+    Refuse(r, r.birthTime);
+    nextTimeout = EarliestDeadline();
+    if (inQueue[0] == 0)
+        m.events.DelEvent(index);
+    else
+        m.events.ReplaceHead();
+    RecordWait(r.type, float(double(m.now) - double(r.arrivalTime)));
+    RecordLengthChange(r.type, m.now, -1);
+    const size_t e = size_t(r.type) + 1;
+    refusals[e] = float(double(refusals[e]) + 1.0);
+}
+
+void CQueue::Finish() {
+    const size_t entries = inputCounts.size();
+    minWaitTime[0] = kNoMinimum;
+    maxWaitTime[0] = 0.0f;
+    for (size_t t = 1; t < entries; ++t) {
+        inputCounts[0] += inputCounts[t];
+        waitTime[0] = float(double(waitTime[0]) + double(waitTime[t]));
+        refusals[0] = float(double(refusals[0]) + double(refusals[t]));
+        zeroWaitCount[0] += zeroWaitCount[t];
+        minWaitTime[0] = std::min(minWaitTime[0], minWaitTime[t]);
+        maxWaitTime[0] = std::max(maxWaitTime[0], maxWaitTime[t]);
+    }
+    const double T = model->now;
+    for (size_t e = 0; e < entries; ++e) {
+        avgLength[e] = T > 0.00001 ? float(double(waitTime[e]) / T) : 0.0f;
+        if (inputCounts[e] > 0) {
+            waitTime[e] = float(double(waitTime[e]) / double(inputCounts[e]));
+            refusals[e] = float(double(refusals[e]) / double(inputCounts[e]));
+        } else {
+            waitTime[e] = 0.0f;
+            refusals[e] = 0.0f;
+        }
+    }
+    // The sequences keep their storage for the next run.
+    for (RequestRing& ring : waiting)
+        ring.Clear();
+    lastLengthChange.clear();
+    classOfType.clear();
+}
+
+std::unique_ptr<CQSObject> CQueue::Clone(CQueuingSystem& owner, bool withResults) const {
+    auto copy = std::make_unique<CQueue>();
+    CopyBaseTo(*copy, owner, withResults);
+    copy->selectionRule = selectionRule;
+    copy->usePriority = usePriority;
+    copy->lengthLimited = lengthLimited;
+    copy->waitLimitRule = waitLimitRule;
+    copy->waitLimit = waitLimit;
+    copy->lengthLimit = lengthLimit;
+    copy->admitted = admitted;
+    copy->waitLimitLaws = waitLimitLaws;
+    if (copy->waitLimitLaws.empty())
+        copy->waitLimitLaws.assign(admitted.size(), DLaw{});
+    copy->lengthHistOn = lengthHistOn;
+    copy->waitHistOn = waitHistOn;
+    copy->waitHist.clear();
+    for (const auto& histogram : waitHist)
+        copy->waitHist.push_back(histogram ? std::make_unique<CFDistribution>(*histogram)
+                                           : nullptr);
+    copy->lengthHist.clear();
+    for (const auto& histogram : lengthHist)
+        copy->lengthHist.push_back(histogram ? std::make_unique<CIDistribution>(*histogram)
+                                             : nullptr);
+    if (withResults && model != nullptr && model->resultsPresent) {
+        copy->inQueue = inQueue;
+        copy->refusals = refusals;
+        copy->waitTime = waitTime;
+        copy->minWaitTime = minWaitTime;
+        copy->maxWaitTime = maxWaitTime;
+        copy->avgLength = avgLength;
+        copy->maxLength = maxLength;
+        copy->zeroWaitCount = zeroWaitCount;
+    }
+    return copy;
+}
+
+void CQueue::RequestTypeAdded() {
+    const uint8_t n = model->requestTypeCount;
+    if (waitLimitLaws.empty())
+        waitLimitLaws.assign(n, DLaw{});
+    else
+        waitLimitLaws.resize(n, DLaw{});
+    SizeForTypes(n);
+}
+
+void CQueue::RequestTypeDeleted(uint8_t type) {
+    if (type < admitted.size())
+        admitted.erase(admitted.begin() + type);
+    if (type < waitLimitLaws.size())
+        waitLimitLaws.erase(waitLimitLaws.begin() + type);
+    const size_t e = size_t(type) + 1;
+    if (e < lengthHistOn.size())
+        lengthHistOn.erase(lengthHistOn.begin() + e);
+    if (e < waitHistOn.size())
+        waitHistOn.erase(waitHistOn.begin() + e);
+    if (e < waitHist.size())
+        waitHist.erase(waitHist.begin() + e);
+    if (e < lengthHist.size())
+        lengthHist.erase(lengthHist.begin() + e);
+}

@@ -1,0 +1,99 @@
+// A queue (accumulator) where requests wait for a channel, with selection rules, priority
+// classes, a length limit and waiting-time limits.
+#pragma once
+
+#include "engine/qs_object.h"
+#include "engine/request_ring.h"
+#include "stat/random_stat.h"
+
+enum SelectionRule : uint8_t {
+    srFifo = 0,
+    srLifo = 1,
+    srRandom = 2,
+    srLeastTimeLeft = 3,
+};
+
+enum WaitLimitRule : uint8_t {
+    wlNone = 0,
+    wlRandom = 1,
+    wlFixed = 2,
+};
+
+class CQueue final : public CQSObject {
+public:
+    // Run-only: one sequence per priority class.
+    std::vector<RequestRing> waiting;
+    // Per-entry arrays (entry 0 all types, t + 1 type t); the statistics are empty until a run
+    // (or a model file with results) fills them.
+    std::vector<uint32_t> inQueue;
+    std::vector<float> lastLengthChange; // run-only
+    float nextTimeout = -1.0f;           // run-only
+    uint8_t classCount = 0;              // run-only
+    std::vector<uint8_t> classOfType;    // run-only, per type; empty without classes
+    std::vector<uint8_t> admitted;       // per type
+    std::vector<DLaw> waitLimitLaws;     // per type; empty while absent
+    uint8_t selectionRule = srFifo;
+    uint8_t usePriority = 0;
+    uint8_t lengthLimited = 0;
+    uint8_t waitLimitRule = wlNone;
+    float waitLimit = 0.0f;
+    uint32_t lengthLimit = 0; // 0: no limit
+    std::vector<uint8_t> lengthHistOn;
+    std::vector<uint8_t> waitHistOn;
+    std::vector<float> refusals;
+    std::vector<float> waitTime;
+    std::vector<float> minWaitTime;
+    std::vector<float> maxWaitTime;
+    std::vector<std::unique_ptr<CFDistribution>> waitHist; // an entry may be null
+    std::vector<float> avgLength;
+    std::vector<uint32_t> maxLength;
+    std::vector<std::unique_ptr<CIDistribution>> lengthHist; // an entry may be null
+    std::vector<uint32_t> zeroWaitCount;
+
+    CQueue();
+
+    void Init() override;
+    void Finish() override;
+    void Receive(Request request) override;
+    // Refuses the request whose random deadline is now.
+    void ProcessEvent() override;
+    bool CanAccept(uint8_t type) override;
+    bool CanGive(const std::vector<uint8_t>& accepted) override;
+    float NextTime() const override { return nextTimeout; }
+    uint32_t RequestCount() const override { return inQueue.empty() ? 0 : inQueue[0]; }
+    void Save(ModelWriter& out) override;
+    bool Load(ModelReader& in) override;
+
+    // Removes and returns the request a channel with these accepted flags is to serve. Only
+    // after CanGive with the same flags was true.
+    QueueRequest TakeRequest(const std::vector<uint8_t>& accepted);
+    // Refuses every waiting request whose deadline has passed, in deadline order.
+    void PurgeExpired();
+    void BuildPriorityClasses();
+
+    std::unique_ptr<CQSObject> Clone(CQueuingSystem& owner, bool withResults) const override;
+    void RequestTypeAdded() override;
+    void RequestTypeDeleted(uint8_t type) override;
+
+    // Sizes the per-type settings and the per-entry flags and histograms for n request types.
+    void SizeForTypes(uint8_t n);
+
+private:
+    bool PurgesOnAccess() const {
+        return waitLimitRule == wlFixed || selectionRule == srLeastTimeLeft;
+    }
+    bool UsesTimeoutEvents() const {
+        return waitLimitRule == wlRandom && selectionRule != srLeastTimeLeft;
+    }
+    RequestRing& ClassOf(uint8_t type) {
+        return waiting[classOfType.empty() ? 0 : classOfType[type]];
+    }
+    // change: +1 or -1, applied to inQueue already.
+    void RecordLengthChange(uint8_t type, float at, int change);
+    void RecordWait(uint8_t type, float wait);
+    // Smallest deadline among the waiting requests, kNoMinimum when none wait.
+    float EarliestDeadline() const;
+    void Refuse(const QueueRequest& request, float birthTime);
+    // Takes a removed request out of the counts of waiting requests.
+    void Remove(const QueueRequest& request);
+};

@@ -1,0 +1,162 @@
+// The model: its objects and request types, the links between them, the stop criterion, the
+// run loop, the one-factor experiment and the indicator queries. Including this header gives
+// the whole engine.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/channel.h"
+#include "engine/depends_vector.h"
+#include "engine/device_list.h"
+#include "engine/dispose.h"
+#include "engine/event_list.h"
+#include "engine/generator.h"
+#include "engine/qs_object.h"
+#include "engine/queue.h"
+#include "engine/request_ring.h"
+#include "engine/request_type.h"
+#include "stat/random_stat.h"
+
+class ModelWriter;
+class ModelReader;
+
+constexpr uint8_t kMaxObjects = 250;
+constexpr uint8_t kMaxRequestTypes = 250;
+
+class CQueuingSystem {
+public:
+    // objectCount and requestTypeCount always equal the sizes of their arrays.
+    uint8_t objectCount = 0;
+    std::vector<std::unique_ptr<CQSObject>> objects;
+    uint8_t requestTypeCount = 0;
+    std::vector<std::unique_ptr<CRequestType>> requestTypes;
+    CQSObject* refusalDispose = nullptr; // one of objects, or null
+    CEventList events;
+    CDependsVector responses;
+    FactorPlan factor;
+    FactorPlan usedFactor;
+    // Default-name prefixes by object kind, then the one of request types.
+    std::array<std::string, 5> namePrefixes{"Генератор", "Канал", "Накопитель", "Сток",
+                                            "Тип_заявки"};
+    float probTolerance = 0.001f;
+    std::string name;
+    std::string description;
+    uint8_t factorRun = 0;
+    uint8_t resultsPresent = 0;
+    uint8_t stopByTime = 0;
+    float timeLimit = 10000.0f;
+    uint32_t arrivalLimit = 10000;
+    float now = 0.0f;
+    uint32_t entered = 0;
+    uint8_t collectCountHistogram = 0;
+    CIDistribution countHistogram;
+    // During a run the number of requests in the model; after it the sum of the types' averages.
+    float avgInSystem = 0.0f;
+    uint32_t maxInSystem = 0;
+    float lastTotalChange = 0.0f;
+
+    // Consecutive events at one model time after which a run counts as stalled and ends (a
+    // generator whose intervals are all 0 would otherwise never let the time pass).
+    static constexpr uint32_t kStallLimit = 1000000;
+
+    CQueuingSystem() = default;
+    ~CQueuingSystem();
+    CQueuingSystem(const CQueuingSystem&) = delete;
+    CQueuingSystem& operator=(const CQueuingSystem&) = delete;
+
+    // Makes this model the experiment copy of source: its request types, objects (statistics
+    // only when withResults is set and source holds results), refusal dispose, stop criterion
+    // and model-level results; no description, default factors, no responses, empty prefixes.
+    void Copy(const CQueuingSystem& source, bool withResults);
+
+    // Queries. Object and RequestType do not check the index.
+    CQSObject* Object(uint8_t i) const { return objects[i].get(); }
+    uint8_t ObjectCount() const { return objectCount; }
+    CQSObject* FindObject(const std::string& objectName) const;
+    uint8_t ObjectIndex(const std::string& objectName) const;
+    CRequestType* RequestType(uint8_t i) const { return requestTypes[i].get(); }
+    uint8_t RequestTypeCount() const { return requestTypeCount; }
+    CRequestType* FindRequestType(const std::string& typeName) const;
+    uint8_t RequestTypeIndex(const std::string& typeName) const;
+    CQSObject* RefusalDispose() const { return refusalDispose; }
+
+    // Editing. The Add operations return null at the limit or when the name is in use.
+    CGenerator* AddGenerator(const std::string& objectName);
+    CChannel* AddChannel(const std::string& objectName);
+    CQueue* AddQueue(const std::string& objectName);
+    CDispose* AddDispose(const std::string& objectName);
+    CRequestType* AddRequestType(const std::string& typeName);
+    uint8_t DeleteRequestType(const std::string& typeName);
+    uint8_t DeleteObject(const std::string& objectName);
+    uint8_t AddLink(uint8_t from, uint8_t to);
+    uint8_t RemoveLink(uint8_t from, uint8_t to);
+    // 1 when no object has the name or the object is not a dispose.
+    uint8_t SetRefusalDispose(const std::string& objectName);
+    std::string DefaultObjectName(uint8_t kind) const;
+    std::string DefaultRequestTypeName() const;
+
+    // For the model-file reader: append an object or request type built outside, taking
+    // ownership and setting its model (and, for objects, its index).
+    CQSObject* AdoptObject(std::unique_ptr<CQSObject> object);
+    CRequestType* AdoptRequestType(std::unique_ptr<CRequestType> type);
+
+    void Save(ModelWriter& out);
+    bool Load(ModelReader& in);
+
+    // A single run, or with factorRun set a one-factor experiment (the factor check's code).
+    uint8_t Run();
+    void RunOnce();
+    void InitRun();
+    bool Stopped() const;
+    // Processes the event at the head of the event list.
+    void Step();
+    void FinishRun();
+    // Whether the last run ended because the model time could no longer advance.
+    bool RunStalled() const { return stallCount_ >= kStallLimit; }
+
+    // Hands a refused request to the refusal dispose; without one the request just leaves.
+    void Refuse(Request request);
+
+    // One-factor experiment.
+    FactorPlan GetFactor() const { return factor; }
+    FactorPlan GetUsedFactor() const { return usedFactor; }
+    // packed: object in the lowest byte, request type in the next, parameter in the third.
+    // Mask bits: 1 object, 2 request type, 4 parameter, 8 start, 16 step, 32 levels.
+    uint8_t SetFactor(uint32_t packed, float start, float step, uint8_t levels, uint8_t mask);
+    uint8_t CheckFactor() const;
+    uint8_t PrepareFactor();
+    void SetLevel(uint8_t level);
+    void RestoreFactor();
+
+    // Responses and indicators.
+    CDependInfo* AddResponse(uint8_t object, uint8_t requestType, uint8_t indicator);
+    bool RemoveResponse(uint8_t object, uint8_t requestType, uint8_t indicator);
+    uint32_t ResponseCount() const { return responses.count; }
+    CDependInfo* Response(uint32_t i) const { return responses.Item(i); }
+    bool IndicatorValid(uint8_t indicator, uint8_t object, uint8_t requestType) const;
+    uint32_t IntIndicator(uint8_t indicator, uint8_t object, uint8_t requestType) const;
+    float FloatIndicator(uint8_t indicator, uint8_t object, uint8_t requestType) const;
+    // The histogram (a CFDistribution or CIDistribution), or null.
+    const CDistribution* HistogramIndicator(uint8_t indicator, uint8_t object,
+                                            uint8_t requestType) const;
+
+    // Depth of hand-ons through zero-time services within one event; a cycle of such channels
+    // is cut by refusing the request.
+    uint32_t passDepth = 0;
+    static constexpr uint32_t kMaxPassDepth = 1000;
+
+private:
+    template <typename Kind> Kind* AddObject(const std::string& objectName);
+    // The law the factor varies (generator interval or channel service law), or null.
+    DLaw* FactorLaw();
+    // Entry of a per-entry array for a request-type argument.
+    uint8_t Entry(uint8_t requestType) const {
+        return requestType < requestTypeCount ? uint8_t(requestType + 1) : 0;
+    }
+
+    uint32_t stallCount_ = 0;
+};

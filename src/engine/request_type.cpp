@@ -1,0 +1,60 @@
+#include "engine/request_type.h"
+
+#include "engine/queuing_system.h"
+
+std::unique_ptr<CRequestType> CRequestType::Clone(CQueuingSystem& owner) const {
+    auto copy = std::make_unique<CRequestType>();
+    copy->name = name;
+    copy->description = description;
+    copy->index = index;
+    copy->model = &owner;
+    copy->lastChange = lastChange;
+    copy->priority = priority;
+    copy->collectCountHistogram = collectCountHistogram;
+    copy->entered = entered;
+    copy->inSystem = inSystem;
+    copy->avgInSystem = avgInSystem;
+    copy->maxInSystem = maxInSystem;
+    copy->countHistogram.CopyFrom(countHistogram);
+    return copy;
+}
+
+void CRequestType::Init() {
+    entered = 0;
+    inSystem = 0;
+    maxInSystem = 0;
+    avgInSystem = 0.0f;
+    lastChange = 0.0f;
+    if (collectCountHistogram)
+        countHistogram.Prepare();
+}
+
+void CRequestType::ChangeCount(int32_t delta) {
+    CQueuingSystem& m = *model;
+    const double now = m.now;
+    avgInSystem = float(double(avgInSystem) + (now - double(lastChange)) * double(inSystem));
+    if (collectCountHistogram)
+        countHistogram.AddWeighted(int32_t(inSystem), float(now - double(lastChange)));
+    if (m.collectCountHistogram)
+        m.countHistogram.AddWeighted(int32_t(m.avgInSystem),
+                                     float(now - double(m.lastTotalChange)));
+    lastChange = m.now;
+    m.lastTotalChange = m.now;
+    inSystem += uint32_t(delta);
+    m.avgInSystem = float(double(m.avgInSystem) + double(delta));
+    if (delta > 0) {
+        entered += uint32_t(delta);
+        if (inSystem > maxInSystem)
+            maxInSystem = inSystem;
+        if (double(m.maxInSystem) < double(m.avgInSystem))
+            m.maxInSystem = uint32_t(m.avgInSystem);
+    }
+}
+
+void CRequestType::Finish() {
+    if (lastChange > 0.00001)
+        avgInSystem = float(double(avgInSystem) / double(lastChange));
+    else
+        avgInSystem = 0.0f;
+    inSystem = 0;
+}

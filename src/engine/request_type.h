@@ -1,0 +1,45 @@
+// A request type (customer class) with the per-type statistics of a run.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "stat/random_stat.h"
+
+class CQueuingSystem;
+class ModelWriter;
+class ModelReader;
+
+class CRequestType {
+public:
+    std::string name;
+    std::string description;
+    uint8_t index = 0;
+    CQueuingSystem* model = nullptr; // not owned
+    float lastChange = 0.0f;
+    uint8_t priority = 0;
+    uint8_t collectCountHistogram = 0;
+    uint32_t entered = 0;
+    uint32_t inSystem = 0;
+    // During a run the time integral of inSystem, after it the time average.
+    float avgInSystem = 0.0f;
+    uint32_t maxInSystem = 0;
+    CIDistribution countHistogram;
+
+    CRequestType() = default;
+    CRequestType(const CRequestType&) = delete;
+    CRequestType& operator=(const CRequestType&) = delete;
+
+    // A copy of every field (the histogram deeply) that belongs to owner.
+    std::unique_ptr<CRequestType> Clone(CQueuingSystem& owner) const;
+
+    void Init();
+    // delta requests of this type entered (+) or left (-) the model at the model's current time.
+    void ChangeCount(int32_t delta);
+    // The average is taken over [0, lastChange], not over the whole run.
+    void Finish();
+
+    void Save(ModelWriter& out);
+    bool Load(ModelReader& in);
+};
