@@ -1,10 +1,235 @@
 #include "stat/random_stat.h"
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 #include <gtest/gtest.h>
+
+namespace {
+
+// Leaves the source so that the next RandomInt() returns value.
+void PositionBefore(int value) {
+    ResetRandomSource();
+    long draws = 0;
+    while (RandomInt() != value)
+        ++draws;
+    ResetRandomSource();
+    for (long i = 0; i < draws; ++i)
+        RandomInt();
+}
+
+// The value RandomInt() gives as the (n+1)-th draw after a reset.
+int DrawAfterReset(int n) {
+    ResetRandomSource();
+    for (int i = 0; i < n; ++i)
+        RandomInt();
+    const int v = RandomInt();
+    ResetRandomSource();
+    return v;
+}
+
+double NormalExact(double x1, double x2, double m, double s) {
+    return 0.5 *
+           (std::erf((x2 - m) / (s * std::sqrt(2.0))) - std::erf((x1 - m) / (s * std::sqrt(2.0))));
+}
+
+} // namespace
 
 TEST(RandomSource, FirstValuesAfterStart) {
     ResetRandomSource();
     const int expected[] = {130, 10982, 1090, 11656, 7117};
     for (int v : expected)
         EXPECT_EQ(RandomInt(), v);
+    ResetRandomSource();
+    EXPECT_DOUBLE_EQ(RandomUniform(), 130 / 32767.0);
+}
+
+TEST(SampleLaw, EndsOfTheRandomRange) {
+    struct Row {
+        DLaw law;
+        int drawn;
+        double expected;
+    } rows[] = {
+        {{lkUniform, 1.5f, 4.25f}, 0, 1.5},
+        {{lkUniform, 1.5f, 4.25f}, 32767, 4.25},
+        {{lkUniform, 3.0f, 3.0f}, 32767, 3.0},
+        {{lkExponential, 2.0f, 0.0f}, 32767, std::log(32767.0) / 2.0},
+        {{lkExponential, 2.0f, 0.0f}, 0, 0.0},
+        {{lkExponential, 0.0f, 0.0f}, 32767, 0.0},
+        {{lkExponential, -1.0f, 0.0f}, 100, 0.0},
+    };
+    for (const Row& row : rows) {
+        PositionBefore(row.drawn);
+        const double v = SampleLaw(row.law);
+        EXPECT_EQ(v, row.expected) << int(row.law.kind) << " drawn " << row.drawn;
+        EXPECT_EQ(float(v), float(row.expected));
+    }
+}
+
+TEST(SampleLaw, DrawsPerValue) {
+    struct Row {
+        DLaw law;
+        int draws;
+    } rows[] = {
+        {{lkDeterministic, 2.5f, 0.0f}, 0}, {{lkUniform, 0.0f, 1.0f}, 1},
+        {{lkExponential, 1.0f, 0.0f}, 1},   {{lkExponential, 0.0f, 0.0f}, 1},
+        {{lkNormal, 5.0f, 1.0f}, 12},       {{9, 1.0f, 1.0f}, 0},
+    };
+    for (const Row& row : rows) {
+        const int next = DrawAfterReset(row.draws);
+        ResetRandomSource();
+        SampleLaw(row.law);
+        EXPECT_EQ(RandomInt(), next) << int(row.law.kind);
+    }
+    ResetRandomSource();
+    EXPECT_EQ(SampleLaw(DLaw{lkDeterministic, 2.5f, 0.0f}), 2.5);
+    EXPECT_EQ(SampleLaw(DLaw{9, 1.0f, 1.0f}), 0.0);
+}
+
+TEST(SampleLaw, NormalIsNeverNegative) {
+    ResetRandomSource();
+    const DLaw law{lkNormal, 0.0f, 1.0f};
+    int zeros = 0;
+    const int n = 10000;
+    for (int i = 0; i < n; ++i) {
+        const double v = SampleLaw(law);
+        ASSERT_GE(v, 0.0);
+        EXPECT_EQ(v, double(float(v)));
+        zeros += v == 0.0;
+    }
+    EXPECT_GT(zeros, n * 45 / 100);
+    EXPECT_LT(zeros, n * 55 / 100);
+}
+
+TEST(LawIntervalProbability, Kinds) {
+    struct Row {
+        DLaw law;
+        float x1, x2;
+        double expected;
+    } rows[] = {
+        {{lkDeterministic, 2.0f, 0.0f}, 1.0f, 2.0f, 0.0},
+        {{lkDeterministic, 2.0f, 0.0f}, 2.0f, 3.0f, 1.0},
+        {{lkUniform, 0.0f, 10.0f}, 5.0f, 20.0f, 0.5},
+        {{lkUniform, 0.0f, 10.0f}, 12.0f, 15.0f, 0.0},
+        {{lkUniform, 0.0f, 10.0f}, -5.0f, 2.0f, 0.2},
+        {{lkUniform, 3.0f, 3.0f}, 3.0f, 4.0f, 1.0}, // degenerate: the constant a
+        {{lkUniform, 3.0f, 3.0f}, 2.0f, 3.0f, 0.0},
+        {{lkExponential, 0.5f, 0.0f}, 1.0f, 3.0f, std::exp(-0.5) - std::exp(-1.5)},
+        {{lkExponential, 0.5f, 0.0f}, -1.0f, 0.0f, std::exp(0.5) - 1.0}, // no clipping at 0
+        {{lkExponential, 0.0f, 0.0f}, 0.0f, 1.0f, 0.0},
+        {{lkNormal, 4.0f, 0.0f}, 3.5f, 4.5f, 1.0}, // zero deviation: the constant mean
+        {{lkNormal, 4.0f, 0.0f}, 4.5f, 5.5f, 0.0},
+        {{7, 1.0f, 1.0f}, 0.0f, 10.0f, 0.0},
+    };
+    for (const Row& row : rows)
+        EXPECT_NEAR(LawIntervalProbability(row.law, row.x1, row.x2), row.expected, 1e-12)
+            << int(row.law.kind) << " [" << row.x1 << ", " << row.x2 << "]";
+}
+
+TEST(LawIntervalProbability, NormalMatchesErf) {
+    struct Row {
+        float x1, x2, m, s;
+    } rows[] = {
+        {-1.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 0.5f, 0.0f, 1.0f},   {1.0f, 2.0f, 0.0f, 1.0f},
+        {4.0f, 7.0f, 5.0f, 2.0f},  {-0.5f, 1.5f, 3.0f, 0.75f}, {1.0f, 2.0f, 1.5f, -0.5f},
+    };
+    for (const Row& r : rows) {
+        EXPECT_NEAR(NormalIntervalProbability(r.x1, r.x2, r.m, r.s),
+                    NormalExact(r.x1, r.x2, r.m, std::fabs(r.s)), 1e-6)
+            << r.x1 << " " << r.x2 << " " << r.m << " " << r.s;
+        EXPECT_EQ(LawIntervalProbability(DLaw{lkNormal, r.m, r.s}, r.x1, r.x2),
+                  NormalIntervalProbability(r.x1, r.x2, r.m, r.s));
+    }
+}
+
+TEST(RoundToInt, HalfUpThenTruncatedTowardZero) {
+    const struct {
+        float x;
+        int32_t expected;
+    } rows[] = {
+        {-0.7f, 0},
+        {2.5f, 3},
+        {2.4f, 2},
+        {-1.5f, -1},
+        {-2.7f, -2},
+        {1e10f, std::numeric_limits<int32_t>::max()},
+        {-1e10f, std::numeric_limits<int32_t>::min()},
+        {std::numeric_limits<float>::quiet_NaN(), 0},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(RoundToInt(row.x), row.expected) << row.x;
+}
+
+class FormatGeneralTest : public testing::Test {
+protected:
+    void SetUp() override { SetDecimalSeparator('.'); }
+    void TearDown() override { SetDecimalSeparator('.'); }
+};
+
+TEST_F(FormatGeneralTest, Forms) {
+    const struct {
+        double value;
+        int p;
+        const char* expected;
+    } rows[] = {
+        {12345, 4, "1.235E4"},
+        {0.00001234, 4, "1.234E-5"},
+        {1200, 4, "1200"},
+        {12.5, 4, "12.5"},
+        {0.0123, 4, "0.0123"},
+        {0.0, 4, "0"},
+        {-0.0, 4, "0"},
+        {1234.5, 4, "1235"},
+        {9999.5, 4, "1E4"}, // the carry adds a digit
+        {100, 2, "1E2"},
+        {0.0001, 4, "0.0001"},
+        {0.00001, 4, "1E-5"},
+        {1.5e-10, 4, "1.5E-10"},
+        {1e20, 4, "1E20"},
+        {double(0.1f), 4, "0.1"},
+        {double(1.3f), 7, "1.3"},
+        // halves go away from zero; 2.675 is stored just below the half
+        {12.5, 2, "13"},
+        {0.125, 2, "0.13"},
+        {-12.5, 2, "-13"},
+        {-0.00001234, 3, "-1.23E-5"},
+        {2.675, 3, "2.67"},
+        // P is clamped to 2..18
+        {1.2345, 1, "1.2"},
+        {0.1, 30, "0.100000000000000006"},
+        {123456789, 18, "123456789"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(FormatGeneral(row.value, row.p), row.expected) << row.value << " P=" << row.p;
+}
+
+TEST_F(FormatGeneralTest, UsesTheDecimalSeparator) {
+    EXPECT_EQ(DecimalSeparator(), '.');
+    SetDecimalSeparator(',');
+    EXPECT_EQ(DecimalSeparator(), ',');
+    EXPECT_EQ(FormatGeneral(12.5, 4), "12,5");
+    EXPECT_EQ(FormatGeneral(0.0123, 4), "0,0123");
+    EXPECT_EQ(FormatGeneral(12345, 4), "1,235E4");
+    EXPECT_EQ(LawCaption(DLaw{lkNormal, 1.5f, 0.25f}), "Норм. a=1,5 s=0,25");
+}
+
+TEST_F(FormatGeneralTest, LawCaptions) {
+    const struct {
+        DLaw law;
+        const char* expected;
+    } rows[] = {
+        {DLaw{}, "Детерм. c=1"},
+        {{lkUniform, 0.0f, 10.0f}, "Pавн. a=0 b=10"},
+        {{lkExponential, 0.5f, 0.0f}, "Показ. ly=0.5"},
+        {{lkNormal, 1.5f, 0.25f}, "Норм. a=1.5 s=0.25"},
+        {{lkNormal, 12345.0f, 0.1f}, "Норм. a=1.235E4 s=0.1"},
+        {{4, 1.0f, 2.0f}, "K c=0"},
+        {{255, 1.0f, 2.0f}, "K c=0"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(LawCaption(row.law), row.expected);
+    // Latin P and K, not the Cyrillic look-alikes
+    EXPECT_EQ(LawCaption(DLaw{lkUniform, 0.0f, 1.0f})[0], 'P');
+    EXPECT_EQ(LawCaption(DLaw{4, 0.0f, 0.0f})[0], 'K');
 }
