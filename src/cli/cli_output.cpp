@@ -1,0 +1,314 @@
+#include "cli/cli_output.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <initializer_list>
+#include <vector>
+
+#include "engine/queuing_system.h"
+#include "experiment/application_data.h"
+
+std::string ExactNumber(float value) {
+    if (std::isnan(value)) {
+        return "nan";
+    }
+    if (std::isinf(value)) {
+        return value > 0 ? "inf" : "-inf";
+    }
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+std::string JsonString(const std::string& utf8) {
+    std::string out = "\"";
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        default:
+            if (byte < 0x20 || byte == 0x7F) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(byte));
+                out += escaped;
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out + "\"";
+}
+
+std::string CsvField(const std::string& text) {
+    const bool blankEnds = !text.empty() && (text.front() == ' ' || text.back() == ' ' ||
+                                             text.front() == '\t' || text.back() == '\t');
+    if (!blankEnds && text.find_first_of(",\"\r\n") == std::string::npos) {
+        return text;
+    }
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"') {
+            out += '"';
+        }
+        out += c;
+    }
+    return out + "\"";
+}
+
+namespace {
+
+// Builds indented JSON text; keeps track of where commas go.
+class JsonWriter {
+public:
+    void BeginObject() { Open('{'); }
+    void EndObject() { Close('}'); }
+    void BeginArray() { Open('['); }
+    void EndArray() { Close(']'); }
+    void Key(const std::string& key) {
+        Separate();
+        text_ += JsonString(key) + ": ";
+        afterKey_ = true;
+    }
+    void String(const std::string& value) { Raw(JsonString(value)); }
+    void Integer(uint32_t value) { Raw(std::to_string(value)); }
+    // JSON has no NaN or infinity: such a value becomes null.
+    void Number(float value) { Raw(std::isfinite(value) ? ExactNumber(value) : "null"); }
+
+    std::string Text() const { return text_ + "\n"; }
+
+private:
+    void Separate() {
+        if (afterKey_) {
+            afterKey_ = false;
+            return;
+        }
+        if (!hasItems_.empty()) {
+            if (hasItems_.back()) {
+                text_ += ',';
+            }
+            hasItems_.back() = true;
+            text_ += '\n' + std::string(2 * hasItems_.size(), ' ');
+        }
+    }
+    void Raw(const std::string& value) {
+        Separate();
+        text_ += value;
+    }
+    void Open(char bracket) {
+        Separate();
+        text_ += bracket;
+        hasItems_.push_back(false);
+    }
+    void Close(char bracket) {
+        const bool hadItems = hasItems_.back();
+        hasItems_.pop_back();
+        if (hadItems) {
+            text_ += '\n' + std::string(2 * hasItems_.size(), ' ');
+        }
+        text_ += bracket;
+    }
+
+    std::string text_;
+    std::vector<bool> hasItems_; // one per open bracket: whether it holds an item yet
+    bool afterKey_ = false;
+};
+
+const char* KindName(uint8_t kind) {
+    switch (kind) {
+    case okGenerator:
+        return "generator";
+    case okChannel:
+        return "channel";
+    case okQueue:
+        return "queue";
+    default:
+        return "dispose";
+    }
+}
+
+bool IsIntegerIndicator(uint8_t code) {
+    return code == 0 || code == 11 || code == 17 || code == 24 || code == 27;
+}
+
+// The request types for which an object keeps its own value of an indicator.
+std::vector<uint8_t> TypesOf(const CQueuingSystem& model, const CQSObject* object, uint8_t code) {
+    std::vector<uint8_t> types;
+    const uint8_t n = model.RequestTypeCount();
+    if (object == nullptr) {
+        if (code != 25) {
+            for (uint8_t t = 0; t < n; ++t) {
+                types.push_back(t);
+            }
+        }
+        return types;
+    }
+    switch (object->kind) {
+    case okGenerator: {
+        const auto& generator = static_cast<const CGenerator&>(*object);
+        for (uint8_t e = 0; e < generator.typeCount; ++e) {
+            if (generator.types[e] < n) {
+                types.push_back(generator.types[e]);
+            }
+        }
+        std::sort(types.begin(), types.end());
+        break;
+    }
+    case okChannel:
+        // The time and load indicators of a channel are kept for all types together only.
+        if (code == 0) {
+            const auto& channel = static_cast<const CChannel&>(*object);
+            for (uint8_t t = 0; t < n && t < channel.accepted.size(); ++t) {
+                if (channel.accepted[t] != 0) {
+                    types.push_back(t);
+                }
+            }
+        }
+        break;
+    case okQueue: {
+        const auto& queue = static_cast<const CQueue&>(*object);
+        for (uint8_t t = 0; t < n && t < queue.admitted.size(); ++t) {
+            if (queue.admitted[t] != 0) {
+                types.push_back(t);
+            }
+        }
+        break;
+    }
+    default:
+        for (uint8_t t = 0; t < n; ++t) {
+            types.push_back(t);
+        }
+    }
+    return types;
+}
+
+void WriteIndicatorValue(JsonWriter& json, const CQueuingSystem& model, uint8_t code,
+                         uint8_t object, uint8_t requestType) {
+    if (IsIntegerIndicator(code)) {
+        json.Integer(model.IntIndicator(code, object, requestType));
+    } else {
+        json.Number(model.FloatIndicator(code, object, requestType));
+    }
+}
+
+// objectIndex kNone: the indicators of the whole model.
+void WriteIndicators(JsonWriter& json, const CQueuingSystem& model, uint8_t objectIndex,
+                     std::initializer_list<uint8_t> codes) {
+    const CQSObject* object =
+        objectIndex < model.ObjectCount() ? model.Object(objectIndex) : nullptr;
+    json.Key("indicators");
+    json.BeginObject();
+    for (const uint8_t code : codes) {
+        json.Key(std::to_string(code));
+        json.BeginObject();
+        json.Key("name");
+        json.String(IndicatorName(code));
+        json.Key("all");
+        WriteIndicatorValue(json, model, code, objectIndex, kNone);
+        const std::vector<uint8_t> types = TypesOf(model, object, code);
+        if (!types.empty()) {
+            json.Key("byType");
+            json.BeginObject();
+            for (const uint8_t t : types) {
+                json.Key(model.RequestType(t)->name);
+                WriteIndicatorValue(json, model, code, objectIndex, t);
+            }
+            json.EndObject();
+        }
+        json.EndObject();
+    }
+    json.EndObject();
+}
+
+} // namespace
+
+std::string IndicatorsJson(const CQueuingSystem& model) {
+    JsonWriter json;
+    json.BeginObject();
+    json.Key("model");
+    json.BeginObject();
+    json.Key("name");
+    json.String(model.name);
+    json.Key("requestTypes");
+    json.BeginArray();
+    for (uint8_t t = 0; t < model.RequestTypeCount(); ++t) {
+        json.String(model.RequestType(t)->name);
+    }
+    json.EndArray();
+    WriteIndicators(json, model, kNone, {0, 23, 24, 25, 26, 27});
+    json.EndObject();
+
+    json.Key("objects");
+    json.BeginArray();
+    for (uint8_t i = 0; i < model.ObjectCount(); ++i) {
+        const CQSObject* object = model.Object(i);
+        json.BeginObject();
+        json.Key("name");
+        json.String(object->name);
+        json.Key("kind");
+        json.String(KindName(object->kind));
+        switch (object->kind) {
+        case okGenerator:
+            WriteIndicators(json, model, i, {0});
+            break;
+        case okChannel:
+            WriteIndicators(json, model, i, {0, 1, 2, 3, 5, 6, 7, 9});
+            break;
+        case okQueue:
+            WriteIndicators(json, model, i, {0, 10, 11, 13, 14, 15, 17, 18});
+            break;
+        default:
+            WriteIndicators(json, model, i, {0, 19, 20, 21});
+        }
+        json.EndObject();
+    }
+    json.EndArray();
+    json.EndObject();
+    return json.Text();
+}
+
+std::string FactorCsv(const CQueuingSystem& model) {
+    const FactorPlan used = model.GetUsedFactor();
+    std::string text =
+        CsvField(FactorCaption(used.object, used.requestType, used.parameter, model));
+    for (uint32_t j = 0; j < model.ResponseCount(); ++j) {
+        const CDependInfo* response = model.Response(j);
+        text += ',' + CsvField(ResponseCaption(response->object, response->requestType,
+                                               response->indicator, model));
+    }
+    text += '\n';
+    for (uint8_t i = 0; i < used.levels; ++i) {
+        // The value the experiment gave the parameter at this level.
+        text += ExactNumber(float(double(i) * double(used.step) + double(used.start)));
+        for (uint32_t j = 0; j < model.ResponseCount(); ++j) {
+            const CDependInfo* response = model.Response(j);
+            text += ',';
+            if (i < response->values.size()) {
+                text += ExactNumber(response->values[i]);
+            }
+        }
+        text += '\n';
+    }
+    return text;
+}

@@ -1,0 +1,124 @@
+#include "cli/cli_run.h"
+
+#include <memory>
+
+#include "cli/cli_output.h"
+#include "cli/factor_setup.h"
+#include "cli/run_options.h"
+#include "engine/queuing_system.h"
+#include "experiment/application_data.h"
+#include "files/model_file.h"
+#include "files/text_codec.h"
+
+namespace {
+
+const char* const kNoFactorMessage =
+    "Перед проведением эксперимента нужно выбрать фактор.\nФактором является параметр системы, "
+    "значение которого\nизменяется в ходе эксперимента.";
+const char* const kNoResponsesMessage = "Перед проведением эксперимента необходимо составить\n"
+                                        "список откликов для построения зависимостей.";
+const char* const kBadFactorMessage =
+    "Фактор установлен некорректно.\nЭксперимент не может быть проведен.";
+const char* const kNoRefusalDisposeMessage =
+    "В модели не выбран сток отказов.\nМодель не может быть запущена.";
+
+void ApplyStopCriterion(const RunOptions& options, CQueuingSystem& model) {
+    if (options.timeLimit) {
+        model.stopByTime = 1;
+        model.timeLimit = *options.timeLimit;
+    } else if (options.arrivalLimit) {
+        model.stopByTime = 0;
+        model.arrivalLimit = *options.arrivalLimit;
+    }
+}
+
+// The runs of the experiment window's Run button on the Dependencies page; false with a message
+// when the window would refuse.
+bool RunFactorExperiments(const RunOptions& options, CQueuingSystem& model, std::ostream& err) {
+    AdjustFactorAsOnOpening(model);
+    if (model.GetFactor().object == kNone) {
+        err << kNoFactorMessage << '\n';
+        return false;
+    }
+    if (model.ResponseCount() == 0) {
+        err << kNoResponsesMessage << '\n';
+        return false;
+    }
+    for (uint32_t k = 0; k < options.runs; ++k) {
+        model.factorRun = 1;
+        if (model.Run() != 0) {
+            err << kBadFactorMessage << '\n';
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const ParsedCommandLine parsed = ParseRunOptions(args);
+    if (parsed.action == ParsedCommandLine::Action::Help) {
+        out << UsageText();
+        return kExitOk;
+    }
+    if (parsed.action == ParsedCommandLine::Action::UsageError) {
+        err << "smo-run: " << parsed.error << "\nСправка: smo-run --help\n";
+        return kExitUsage;
+    }
+    const RunOptions& options = parsed.options;
+
+    std::unique_ptr<CQueuingSystem> model;
+    std::unique_ptr<CQueuingSystem> storedCopy; // the file's experiment copy; the runs replace it
+    switch (LoadModelFile(options.modelPath, model, storedCopy)) {
+    case LoadResult::Ok:
+        break;
+    case LoadResult::CannotOpen:
+        err << "Невозможно открыть файл \"" << options.modelPath << "\" для чтения.\n";
+        return kExitFile;
+    case LoadResult::ReadError:
+        err << "Ошибка при чтении файла \"" << options.modelPath << "\".\n";
+        return kExitFile;
+    }
+    // Every refused request goes to the refusal dispose; without one its statistics are lost.
+    if (model->RefusalDispose() == nullptr) {
+        err << kNoRefusalDisposeMessage << '\n';
+        return kExitModel;
+    }
+
+    ApplyStopCriterion(options, *model);
+    if (options.factor) {
+        if (!RunFactorExperiments(options, *model, err)) {
+            return kExitModel;
+        }
+    } else {
+        for (uint32_t k = 0; k < options.runs; ++k) {
+            model->factorRun = 0;
+            model->Run();
+        }
+    }
+    if (model->RunStalled()) {
+        err << "smo-run: время моделирования перестало расти; прогон остановлен.\n";
+    }
+
+    if (!options.savePath.empty() && !SaveModelFile(options.savePath, *model, nullptr)) {
+        err << "Невозможно открыть файл \"" << options.savePath << "\" для записи.\n";
+        return kExitFile;
+    }
+
+    std::string text;
+    if (options.factor) {
+        text = FactorCsv(*model);
+    } else if (options.json) {
+        text = IndicatorsJson(*model);
+    } else {
+        // Right after a run the experiment window reports on the run model itself.
+        text = IndicatorReport(model.get());
+    }
+    if (options.encoding == OutputEncoding::Cp1251) {
+        text = Utf8ToCp1251(ToCrLf(text));
+    }
+    out.write(text.data(), std::streamsize(text.size()));
+    out.flush();
+    return out ? kExitOk : kExitFile;
+}

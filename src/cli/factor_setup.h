@@ -1,0 +1,12 @@
+// The factor plan as the experiment window leaves it when it opens, so that an experiment run
+// from the command line uses the same factor as one run from the window.
+#pragma once
+
+class CQueuingSystem;
+
+// Offers the factor's object the codes its laws allow and keeps the plan's code, request type,
+// start and step within them, as the window's factor lists do: an unoffered code becomes the
+// first offered one, a channel's request type becomes one the channel accepts, and the start and
+// step of the integer factors (devices, queue length) are rounded and kept within their range.
+// A plan without a generator, channel or queue as its object is left as it is.
+void AdjustFactorAsOnOpening(CQueuingSystem& model);

@@ -1,0 +1,12 @@
+// smo-run: runs a model file from the command line.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/cli_run.h"
+
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    return RunCommandLine(args, std::cout, std::cerr);
+}
