@@ -14,7 +14,7 @@ uint32_t randomState = kStartState;
 
 char decimalSeparator = '.';
 
-// 1/sqrt(2*pi), held as a float like the rest of the engine's constants.
+// 1/sqrt(2*pi) as a 32-bit float, computed once when the program starts.
 const float kInvSqrt2Pi = static_cast<float>(1.0 / std::sqrt(2.0 * std::numbers::pi));
 
 // 7-point Gauss-Legendre rule on [-1, 1].
