@@ -1,0 +1,152 @@
+// The scheme of the current model: every object as its 48x48 picture with its name, every link
+// as an arrow, reserve channels as dotted arrows; and the hit tests and interaction state the
+// editor's mouse handling works with. Coordinates are drawing pixels, (0, 0) at the top left.
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QRect>
+#include <QWidget>
+
+#include <cstdint>
+#include <string>
+
+class CQueuingSystem;
+class QPainter;
+
+// The drawing (the main window's Image1): a fixed-size widget showing the scheme's picture,
+// white where nothing is drawn. Its mouse events are passed on as signals in drawing pixels.
+class SchemeImage final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SchemeImage(QWidget* parent = nullptr);
+
+    // Sets the size of the drawing and its picture; what was drawn stays at the top left and new
+    // room is white.
+    void SetDrawingSize(const QSize& size);
+    QSize DrawingSize() const { return size(); }
+    const QImage& Picture() const { return picture_; }
+    // Replaces the picture in one step and repaints.
+    void SetPicture(QImage picture);
+    // For drawing straight onto the drawing; call update() when done.
+    QImage& EditPicture() { return picture_; }
+    // A fresh white picture of the given size at this widget's pixel density.
+    QImage BlankPicture(const QSize& size) const;
+
+signals:
+    void MouseDown(QMouseEvent* event);
+    void MouseMove(QMouseEvent* event);
+    void MouseUp(QMouseEvent* event);
+    void DoubleClick(QMouseEvent* event);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    QImage picture_;
+};
+
+// The ghost that follows the mouse while an object is dragged (the main window's DragImage):
+// 48x48, transparent, a grey dotted square outline; hidden until a drag starts. Mouse events
+// pass through it to the drawing below.
+class DragGhost final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit DragGhost(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+class CQSView {
+public:
+    // Left, top, right and bottom edges; right and bottom lie just past the last pixel.
+    struct Bounds {
+        int32_t left = 0;
+        int32_t top = 0;
+        int32_t right = 0;
+        int32_t bottom = 0;
+    };
+
+    static constexpr int32_t IconSize = 48;
+    static constexpr int32_t ArrowLength = 15;
+    static constexpr int32_t ArrowHalfWidth = 3;
+    static constexpr int32_t LinkTolerance = 2;
+    static constexpr int32_t MaxNameLength = 20;
+    static constexpr uint8_t None = 255;
+
+    QFont NameFont;
+    // Where inside the object's square the last successful ObjectAt struck.
+    int32_t GrabX = 0;
+    int32_t GrabY = 0;
+    // The drawing's client rectangle; the main window keeps it equal to the drawing's size.
+    QRect DrawArea;
+    // Rendered for the drawing's pixel density when the scheme is drawn.
+    QImage GeneratorPicture;
+    QImage ChannelPicture;
+    QImage QueuePicture;
+    QImage DisposePicture;
+    // Object indices; 255 means none.
+    uint8_t Selected = None;   // being dragged: its focus rectangle is drawn
+    uint8_t LinkSource = None; // picked as the source of a link being set
+    uint8_t MenuObject = None; // the drawing's context menu is for it; 255: the tree's menu
+    uint8_t HitLinkSource = None;
+    uint8_t HitLinkReceiver = None;
+    CQueuingSystem* ShownModel = nullptr; // not owned
+
+    CQSView();
+
+    // Builds the whole scheme off-screen (objects, then links on top) and puts it on the
+    // drawing in one step.
+    void DrawScheme(SchemeImage& target);
+    // Draws one object; an object whose x or y is 0 is placed first from the random source and
+    // keeps that position.
+    void DrawObject(uint8_t i, SchemeImage& target);
+    void DrawObject(uint8_t i, QPainter& painter);
+    // Draws the arrow from a to b; nothing for a = b or ends closer than a pixel. The arrowhead
+    // is solid for every style.
+    void DrawLink(uint8_t a, uint8_t b, SchemeImage& target, Qt::PenStyle style = Qt::SolidLine);
+    void DrawLink(uint8_t a, uint8_t b, QPainter& painter, Qt::PenStyle style = Qt::SolidLine);
+    // Where the arrow from a to b starts and ends: on the facing sides of the two squares, or
+    // centre to centre when the squares touch or overlap.
+    void LinkEnds(uint8_t a, uint8_t b, int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) const;
+
+    // The topmost object whose square (edges included) holds the point, or 255. A hit sets
+    // GrabX and GrabY.
+    uint8_t ObjectAt(int32_t x, int32_t y);
+    bool IsOnObject(uint8_t i, int32_t x, int32_t y) const;
+    // The first link whose centre line passes within 2 pixels of the point; sets HitLinkSource
+    // and HitLinkReceiver (255 each on a miss). Reserve arrows are not links.
+    bool LinkAt(int32_t x, int32_t y);
+    bool IsOnLink(uint8_t a, uint8_t b, int32_t x, int32_t y) const;
+
+    // Largest x + 48 and y + 48 over the objects; 0 without objects.
+    int32_t SchemeRight() const;
+    int32_t SchemeBottom() const;
+    // Smallest corner and largest corner + 48; (2000, 2000, 0, 0) without objects.
+    Bounds SchemeBounds() const;
+
+    // The part of the drawing's picture that holds the scheme, with a margin of 12 pixels,
+    // clipped to the drawing; a null image when the model has no objects.
+    QImage SchemeCopy(const SchemeImage& drawing) const;
+    // Puts SchemeCopy on the clipboard as a picture; nothing without objects.
+    void CopyScheme(const SchemeImage& drawing) const;
+
+    // The text written under an object: names longer than 20 characters are cut to their first
+    // 11 characters and "…".
+    static QString ShownName(const std::string& name);
+
+private:
+    bool Valid(uint8_t i) const;
+    const QImage& PictureOf(uint8_t kind) const;
+    // Renders the four pictures again when the density differs from the last rendering.
+    void PreparePictures(qreal devicePixelRatio);
+
+    qreal picturesRatio_ = 0.0;
+};
