@@ -1,10 +1,41 @@
+#include "editor/about_form.h"
+#include "editor/add_object_form.h"
+#include "editor/main_form.h"
+#include "editor/prompts.h"
+#include "stat/random_stat.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QLocale>
+#include <QMessageBox>
+
+#include <exception>
+
+namespace {
+
+// The user's decimal separator when it is a single plain character, the point otherwise.
+char LocaleDecimalSeparator() {
+    const QString point = QLocale::system().decimalPoint();
+    const char c = point.size() == 1 ? point.at(0).toLatin1() : '\0';
+    return c > ' ' && c < 127 ? c : '.';
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Имитационное моделирование СМО"));
-    window.showMaximized();
-    return app.exec();
+    SetDecimalSeparator(LocaleDecimalSeparator());
+    try {
+        QtPrompts prompts;
+        // The windows exist once for the whole run; the dialogs belong to the main window.
+        TMainForm mainForm(prompts);
+        MainFormWindows windows;
+        windows.addObject = new TAddObjectForm(prompts, &mainForm);
+        windows.about = new TAboutForm(&mainForm);
+        mainForm.SetWindows(std::move(windows));
+        mainForm.showMaximized();
+        return app.exec();
+    } catch (const std::exception& error) {
+        QMessageBox::critical(nullptr, QStringLiteral("Ошибка"), QString::fromUtf8(error.what()));
+        return 1;
+    }
 }
