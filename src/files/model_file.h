@@ -1,8 +1,11 @@
 // Model files "*.qsf": the current model and, when there is one, the experiment copy.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CQueuingSystem;
 
@@ -22,3 +25,14 @@ bool SaveModelFile(const std::string& path, CQueuingSystem& model, CQueuingSyste
 // (null when the file has none or its copy was damaged). On any other result both stay unchanged.
 LoadResult LoadModelFile(const std::string& path, std::unique_ptr<CQueuingSystem>& model,
                          std::unique_ptr<CQueuingSystem>& experimentCopy);
+
+// The bytes of a model file, as SaveModelFile writes them.
+std::vector<uint8_t> WriteModelBytes(CQueuingSystem& model, CQueuingSystem* experimentCopy);
+// Reads the bytes of a model file (Ok or ReadError), with the outcome of LoadModelFile.
+LoadResult ReadModelBytes(const uint8_t* data, size_t size, std::unique_ptr<CQueuingSystem>& model,
+                          std::unique_ptr<CQueuingSystem>& experimentCopy);
+
+// The main window's messages for the file failures (caption "Ошибка").
+std::string CannotOpenForReadingMessage(const std::string& path);
+std::string ReadErrorMessage(const std::string& path);
+std::string CannotOpenForWritingMessage(const std::string& path);

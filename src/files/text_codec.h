@@ -1,4 +1,5 @@
-// Conversion between the program's UTF-8 texts and the CP1251 bytes of model files and text exports.
+// Conversion between the program's UTF-8 texts and the CP1251 bytes of model files and text
+// exports.
 #pragma once
 
 #include <string>
