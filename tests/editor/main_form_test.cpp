@@ -43,7 +43,10 @@ private slots:
     void DeletionRefused_data();
     void DeletionRefused();
     void DeletionKeepsArrows();
+    void RenamingRefusalDispose_data();
     void RenamingRefusalDispose();
+    void LinkMenu();
+    void TreePanelHidesAndShows();
     void Drag_data();
     void Drag();
     void DrawingGrowsNeverShrinks();
@@ -397,19 +400,85 @@ void MainFormTest::DeletionKeepsArrows() {
     QCOMPARE(shown.pixelColor(300, 60), QColor(Qt::white));
 }
 
+void MainFormTest::RenamingRefusalDispose_data() {
+    QTest::addColumn<QString>("route");
+    QTest::newRow("double click on the drawing") << "drawing";
+    QTest::newRow("Enter in the tree") << "tree";
+}
+
 void MainFormTest::RenamingRefusalDispose() {
+    QFETCH(QString, route);
     Place("DispToolButton", QPoint(300, 300));
-    editObject_ = [this](uint8_t i) {
+    int edited = -1;
+    editObject_ = [this, &edited](uint8_t i) {
+        edited = i;
         Model().Object(i)->name = "Аварийный сток";
         return true;
     };
-    QTest::mouseDClick(Drawing(), Qt::LeftButton, {}, Centre(1));
+    if (route == "drawing") {
+        QTest::mouseDClick(Drawing(), Qt::LeftButton, {}, Centre(1));
+    } else {
+        form_->Tree().setCurrentItem(TreeItem(tgDisposes, QStringLiteral("Сток отказов")));
+        QTest::keyClick(&form_->Tree(), Qt::Key_Return);
+    }
+    QCOMPARE(edited, 1);
     QCOMPARE(Model().RefusalDispose()->name, std::string("Аварийный сток"));
     QCOMPARE(RefusalList()->count(), 2);
     QCOMPARE(RefusalList()->itemText(0), QStringLiteral("Аварийный сток"));
     QCOMPARE(RefusalList()->currentText(), QStringLiteral("Аварийный сток"));
     QCOMPARE(form_->Tree().Names(tgDisposes),
              (QStringList{QStringLiteral("Аварийный сток"), QStringLiteral("Сток1")}));
+}
+
+void MainFormTest::LinkMenu() {
+    const uint8_t queue = Place("QueToolButton", QPoint(200, 60));
+    const uint8_t channel = Place("ChanToolButton", QPoint(200, 300));
+    Tool("LinkToolButton");
+    Click(Centre(queue));
+    Click(Centre(channel));
+    QCOMPARE(Model().Object(queue)->receivers.size(), size_t(1));
+
+    // The properties items open the dialog for the link's two ends.
+    std::vector<int> edited;
+    editObject_ = [&edited](uint8_t i) {
+        edited.push_back(i);
+        return false;
+    };
+    const QPoint onLink(201, 180);
+    prompts_->ExpectMenuChoice(QStringLiteral("Свойства источника заявок"));
+    RightClick(onLink);
+    prompts_->ExpectMenuChoice(QStringLiteral("Свойства приемника заявок"));
+    RightClick(onLink);
+    QCOMPARE(edited, (std::vector<int>{queue, channel}));
+    QCOMPARE(
+        prompts_->CallsOf(Kind::Menu).at(0).menuItems,
+        (QStringList{QStringLiteral("Удалить связь"), QStringLiteral("Свойства источника заявок"),
+                     QStringLiteral("Свойства приемника заявок")}));
+
+    prompts_->ExpectMenuChoice(QStringLiteral("Удалить связь"));
+    RightClick(onLink);
+    QVERIFY(Model().Object(queue)->receivers.empty());
+    QVERIFY(static_cast<const CChannel*>(Model().Object(channel))->sources.empty());
+    QCOMPARE(Drawing()->grab().toImage().pixelColor(200, 180), QColor(Qt::white));
+    // Away from any object or link a right click opens nothing.
+    RightClick(onLink);
+    QCOMPARE(prompts_->CallsOf(Kind::Menu).size(), size_t(3));
+}
+
+void MainFormTest::TreePanelHidesAndShows() {
+    QWidget* panel = form_->findChild<QWidget*>(QStringLiteral("TreePanel"));
+    QWidget* area = form_->findChild<QScrollArea*>();
+    const int width = area->width();
+    QTest::mouseClick(form_->findChild<QToolButton*>(QStringLiteral("CloseTreeButton")),
+                      Qt::LeftButton);
+    QApplication::processEvents();
+    QVERIFY(!panel->isVisible());
+    QVERIFY(area->width() > width);
+    form_->findChild<QAction*>(QStringLiteral("ShowTreeAction"))->trigger();
+    QApplication::processEvents();
+    QVERIFY(panel->isVisible());
+    QCOMPARE(area->width(), width);
+    QVERIFY(form_->Tree().hasFocus());
 }
 
 void MainFormTest::Drag_data() {
@@ -576,6 +645,7 @@ void MainFormTest::ReplacingAfterSaveQuestion() {
     const uint8_t queue = Place("QueToolButton", QPoint(300, 100));
     Tool("LinkToolButton");
     Click(Centre(queue));
+    form_->SetExperimentCopy(std::make_unique<CQueuingSystem>());
     prompts_->ExpectMessage(MessageButton(answer));
     if (savePath != "-") {
         prompts_->ExpectSaveFile(savePath.isEmpty() ? savePath : TempPath(qPrintable(savePath)));
@@ -588,6 +658,7 @@ void MainFormTest::ReplacingAfterSaveQuestion() {
     QCOMPARE(prompts_->Calls().at(0).text, QStringLiteral("Сохранить текущую модель?"));
     QCOMPARE(Model().ObjectCount(), uint8_t(replaced ? 2 : 3));
     QCOMPARE(form_->Tree().Names(tgQueues).isEmpty(), replaced);
+    QCOMPARE(form_->ExperimentCopy() == nullptr, replaced);
     if (replaced) {
         QCOMPARE(form_->View().LinkSource, kNone);
         QCOMPARE(form_->windowTitle(), QStringLiteral("Имитационное моделирование СМО"));
