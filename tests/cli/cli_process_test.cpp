@@ -1,0 +1,429 @@
+// smo-run and make-examples as processes, on the checked-in example models.
+#include <charconv>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "engine/queuing_system.h"
+#include "experiment/application_data.h"
+#include "files/model_file.h"
+#include "files/text_codec.h"
+#include "json_value.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kExamples{"mm1",        "mm3_limited_queue", "tandem",
+                                         "priorities", "failures_reserve",  "factor_devices"};
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+std::string Example(const std::string& name) {
+    return std::string(EXAMPLES_DIR) + "/" + name + ".qsf";
+}
+
+struct ProcessResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class CliProcess : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = fs::temp_directory_path() / ("smo_cli_test_" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    static void TearDownTestSuite() { fs::remove_all(dir_); }
+
+    static std::string Temp(const std::string& name) { return (dir_ / name).string(); }
+
+    // Runs the program with its standard output and error sent to files, then reads them.
+    static ProcessResult Run(const std::string& program, const std::vector<std::string>& args) {
+        const std::string outPath = Temp("stdout");
+        const std::string errPath = Temp("stderr");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        std::vector<std::string> all{program};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& arg : all) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        ProcessResult result;
+        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        result.out = ReadFile(outPath);
+        result.err = ReadFile(errPath);
+        return result;
+    }
+    static ProcessResult SmoRun(const std::vector<std::string>& args) {
+        return Run(SMO_RUN_PATH, args);
+    }
+
+    static std::unique_ptr<CQueuingSystem> Load(const std::string& path) {
+        std::unique_ptr<CQueuingSystem> model;
+        std::unique_ptr<CQueuingSystem> copy;
+        EXPECT_EQ(LoadModelFile(path, model, copy), LoadResult::Ok) << path;
+        return model;
+    }
+
+    // The report of `runs` single runs in this process, from the program's start state.
+    static std::string InProcessReport(const std::string& path, int runs) {
+        ResetRandomSource();
+        auto model = Load(path);
+        if (!model) {
+            return {};
+        }
+        for (int k = 0; k < runs; ++k) {
+            model->factorRun = 0;
+            model->Run();
+        }
+        return IndicatorReport(model.get());
+    }
+
+    static fs::path dir_;
+};
+
+fs::path CliProcess::dir_;
+
+float ToFloat(const JsonValue& value) {
+    float x = 0.0f;
+    std::from_chars(value.text.data(), value.text.data() + value.text.size(), x);
+    return x;
+}
+
+// The text report built from the JSON values, laid out as the program lays out its report.
+std::string ReportFromJson(const JsonValue& json) {
+    const size_t n = json["model"]["requestTypes"].items.size();
+    std::string text = "Общесистемные показатели.\n\n";
+    auto line = [&text](const JsonValue& indicator) {
+        text +=
+            "\t" + indicator["name"].text + ":\t" + FormatValue(ToFloat(indicator["all"])) + "\n";
+    };
+    auto block = [&text](const JsonValue& indicator) {
+        text += "\t" + indicator["name"].text + ", по типам заявок:\n\t\tвсе типы заявок:\t" +
+                FormatValue(ToFloat(indicator["all"])) + "\n";
+        for (const auto& [type, value] : indicator["byType"].members) {
+            text += "\t\t" + type + ":\t" + FormatValue(ToFloat(value)) + "\n";
+        }
+        text += "\n";
+    };
+    auto section = [&](const JsonValue& indicators, std::initializer_list<const char*> codes,
+                       bool blocks) {
+        for (const char* code : codes) {
+            blocks ? block(indicators[code]) : line(indicators[code]);
+        }
+        if (!blocks) {
+            text += "\n";
+        }
+    };
+    section(json["model"]["indicators"], {"0", "23", "26", "27"}, n > 1);
+    for (const JsonValue& object : json["objects"].items) {
+        const std::string& kind = object["kind"].text;
+        const JsonValue& indicators = object["indicators"];
+        if (kind == "channel") {
+            text += object["name"].text + " (канал)\n\n";
+            section(indicators, {"0", "1", "2", "5", "9"}, false);
+        } else if (kind == "queue") {
+            text += object["name"].text + " (накопитель)\n\n";
+            section(indicators, {"0", "17", "10", "13", "11", "14", "18"},
+                    indicators["0"]["byType"].members.size() > 1);
+        } else if (kind == "dispose") {
+            text += object["name"].text + " (сток)\n\n";
+            section(indicators, {"0", "19", "20", "21"}, n > 1);
+        }
+    }
+    return text;
+}
+
+// Fields of one CSV line, with quoted fields unquoted.
+std::vector<std::string> CsvFields(const std::string& line) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+                fields.back() += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                fields.back() += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The value after "\t<name>:\t" in the section that starts with the heading.
+float ReportValue(const std::string& report, const std::string& heading, const std::string& name) {
+    const size_t start = report.find(heading + "\n");
+    const std::string key = "\t" + name + ":\t";
+    const size_t at = report.find(key, start);
+    if (start == std::string::npos || at == std::string::npos) {
+        ADD_FAILURE() << heading << ": " << name;
+        return 0.0f;
+    }
+    return std::stof(report.substr(at + key.size()));
+}
+
+TEST_F(CliProcess, EveryExampleReportsWhatTheEngineGivesFromTheStartState) {
+    for (const std::string& name : kExamples) {
+        SCOPED_TRACE(name);
+        const ProcessResult result = SmoRun({Example(name)});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out.rfind("Общесистемные показатели.\n\n", 0), 0u);
+        EXPECT_EQ(result.out, InProcessReport(Example(name), 1));
+    }
+}
+
+TEST_F(CliProcess, SingleServerQueueIsNearItsTheory) {
+    // M/M/1 with load 0.8: utilisation 0.8, on average 4 requests in the system.
+    const std::string report = SmoRun({Example("mm1")}).out;
+    EXPECT_NEAR(ReportValue(report, "Прибор (канал)", "Коэффициент загрузки"), 0.8, 0.02);
+    EXPECT_NEAR(ReportValue(report, "Общесистемные показатели.", "Среднее число заявок в системе"),
+                4.0, 0.5);
+}
+
+TEST_F(CliProcess, JsonParsesAndHoldsTheValuesOfTheTextReport) {
+    for (const std::string& name : kExamples) {
+        SCOPED_TRACE(name);
+        const ProcessResult json = SmoRun({Example(name), "--json"});
+        ASSERT_EQ(json.status, 0);
+        const auto parsed = ParseJson(json.out);
+        ASSERT_TRUE(parsed.has_value()) << json.out;
+        EXPECT_EQ(ReportFromJson(*parsed), SmoRun({Example(name)}).out);
+    }
+}
+
+TEST_F(CliProcess, StopCriterionOverrides) {
+    const auto byCount = ParseJson(SmoRun({Example("mm1"), "--arrivals", "50", "--json"}).out);
+    ASSERT_TRUE(byCount.has_value());
+    // A run by count ends after the event that brought the count above the limit.
+    EXPECT_EQ((*byCount)["model"]["indicators"]["0"]["all"].text, "51");
+
+    const auto byTime = ParseJson(SmoRun({Example("mm1"), "--time", "100", "--json"}).out);
+    ASSERT_TRUE(byTime.has_value());
+    const float now = ToFloat((*byTime)["model"]["indicators"]["25"]["all"]);
+    EXPECT_GT(now, 100.0f);
+    EXPECT_LT(now, 120.0f);
+}
+
+TEST_F(CliProcess, RunsContinueTheRandomSequenceAndRepeatExactly) {
+    const ProcessResult once = SmoRun({Example("tandem"), "--runs", "1"});
+    const ProcessResult twice = SmoRun({Example("tandem"), "--runs", "2"});
+    ASSERT_EQ(once.status, 0);
+    ASSERT_EQ(twice.status, 0);
+    EXPECT_NE(once.out, twice.out);
+    EXPECT_EQ(SmoRun({Example("tandem"), "--runs", "1"}).out, once.out);
+    EXPECT_EQ(SmoRun({Example("tandem"), "--runs", "2"}).out, twice.out);
+    EXPECT_EQ(twice.out, InProcessReport(Example("tandem"), 2));
+}
+
+TEST_F(CliProcess, SaveAfterSingleRunsKeepsTheLastRunsResults) {
+    const std::string saved = Temp("after_runs.qsf");
+    const ProcessResult result = SmoRun({Example("priorities"), "--runs", "2", "--save", saved});
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::unique_ptr<CQueuingSystem> model;
+    std::unique_ptr<CQueuingSystem> copy;
+    ASSERT_EQ(LoadModelFile(saved, model, copy), LoadResult::Ok);
+    EXPECT_EQ(copy, nullptr);
+    EXPECT_EQ(model->resultsPresent, 1);
+    EXPECT_EQ(model->factorRun, 0);
+    // The per-type results of queues and disposes come back from the file.
+    EXPECT_EQ(IndicatorReport(model.get()), result.out);
+}
+
+TEST_F(CliProcess, FactorExperimentPrintsTheTableTheModelKeeps) {
+    const std::string saved = Temp("after_factor.qsf");
+    const ProcessResult result = SmoRun({Example("factor_devices"), "--factor", "--save", saved});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::vector<std::string> lines = Lines(result.out);
+    ASSERT_EQ(lines.size(), 6u) << result.out;
+    EXPECT_EQ(
+        CsvFields(lines[0]),
+        (std::vector<std::string>{"Число устройств (Кассы)", "Среднее время ожидания (Очередь)",
+                                  "Средняя длина очереди (Очередь)", "Коэффициент загрузки (Кассы)",
+                                  "Среднее число заявок в системе"}));
+
+    auto model = Load(saved);
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->resultsPresent, 0);
+    EXPECT_EQ(model->factorRun, 1);
+    const FactorPlan used = model->GetUsedFactor();
+    EXPECT_EQ(used.levels, 5);
+    EXPECT_EQ(used.object, model->ObjectIndex("Кассы"));
+    // The experiment gives the channel back its own number of devices.
+    EXPECT_EQ(static_cast<const CChannel*>(model->FindObject("Кассы"))->deviceCount, 3);
+
+    float previousWait = 1e30f;
+    for (size_t level = 0; level < 5; ++level) {
+        const std::vector<std::string> fields = CsvFields(lines[level + 1]);
+        ASSERT_EQ(fields.size(), 5u);
+        EXPECT_EQ(fields[0], std::to_string(3 + level));
+        for (uint32_t j = 0; j < model->ResponseCount(); ++j) {
+            float value = 0.0f;
+            std::from_chars(fields[j + 1].data(), fields[j + 1].data() + fields[j + 1].size(),
+                            value);
+            ASSERT_EQ(model->Response(j)->values.size(), 5u);
+            EXPECT_EQ(value, model->Response(j)->values[level]) << "level " << level;
+        }
+        // Every added cash desk shortens the wait: the levels really reach the model.
+        const float wait = model->Response(0)->values[level];
+        EXPECT_LT(wait, previousWait);
+        previousWait = wait;
+    }
+}
+
+TEST_F(CliProcess, Cp1251OutputIsTheTextExportsBytes) {
+    const ProcessResult utf8 = SmoRun({Example("priorities")});
+    const ProcessResult cp1251 = SmoRun({Example("priorities"), "--encoding", "cp1251"});
+    ASSERT_EQ(cp1251.status, 0);
+    EXPECT_EQ(cp1251.out, Utf8ToCp1251(ToCrLf(utf8.out)));
+    // "Общ" in CP1251, and no line feed without its carriage return.
+    EXPECT_EQ(cp1251.out.rfind("\xCE\xE1\xF9", 0), 0u);
+    size_t lineFeeds = 0;
+    for (size_t i = 0; i < cp1251.out.size(); ++i) {
+        if (cp1251.out[i] == '\n') {
+            ++lineFeeds;
+            EXPECT_TRUE(i > 0 && cp1251.out[i - 1] == '\r') << "at " << i;
+        }
+    }
+    EXPECT_EQ(lineFeeds, Lines(utf8.out).size());
+}
+
+TEST_F(CliProcess, ExitStatusesAndMessages) {
+    const std::string missing = Temp("missing.qsf");
+    const std::string garbage = Temp("garbage.qsf");
+    std::ofstream(garbage) << "not a model file";
+
+    // Models that cannot run as asked, made from the examples.
+    const std::string noRefusal = Temp("no_refusal.qsf");
+    const std::string noResponses = Temp("no_responses.qsf");
+    const std::string disposeFactor = Temp("dispose_factor.qsf");
+    {
+        auto model = Load(Example("mm1"));
+        model->refusalDispose = nullptr;
+        ASSERT_TRUE(SaveModelFile(noRefusal, *model, nullptr));
+        model = Load(Example("factor_devices"));
+        model->responses.Clear();
+        ASSERT_TRUE(SaveModelFile(noResponses, *model, nullptr));
+        model = Load(Example("factor_devices"));
+        model->factor.object = model->ObjectIndex("Выход");
+        ASSERT_TRUE(SaveModelFile(disposeFactor, *model, nullptr));
+    }
+
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const std::string help = "\nСправка: smo-run --help\n";
+    const std::vector<Case> cases{
+        {{}, 2, "smo-run: не указан файл модели" + help},
+        {{Example("mm1"), "--bogus"}, 2, "smo-run: неизвестный параметр \"--bogus\"" + help},
+        {{Example("mm1"), "--time", "0"},
+         2,
+         "smo-run: --time: Введено некорректное значение.\nПравильным значением является любое "
+         "положительное число." +
+             help},
+        {{missing}, 3, "Невозможно открыть файл \"" + missing + "\" для чтения.\n"},
+        {{garbage}, 3, "Ошибка при чтении файла \"" + garbage + "\".\n"},
+        {{Example("mm1"), "--save", Temp("no/such/folder.qsf")},
+         3,
+         "Невозможно открыть файл \"" + Temp("no/such/folder.qsf") + "\" для записи.\n"},
+        {{noRefusal}, 4, "В модели не выбран сток отказов.\nМодель не может быть запущена.\n"},
+        {{Example("mm1"), "--factor"},
+         4,
+         "Перед проведением эксперимента нужно выбрать фактор.\nФактором является параметр "
+         "системы, значение которого\nизменяется в ходе эксперимента.\n"},
+        {{noResponses, "--factor"},
+         4,
+         "Перед проведением эксперимента необходимо составить\nсписок откликов для построения "
+         "зависимостей.\n"},
+        {{disposeFactor, "--factor"},
+         4,
+         "Фактор установлен некорректно.\nЭксперимент не может быть проведен.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const ProcessResult result = SmoRun(c.args);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out, "");
+    }
+
+    const ProcessResult helpRun = SmoRun({"--help"});
+    EXPECT_EQ(helpRun.status, 0);
+    EXPECT_EQ(helpRun.out.rfind("Использование: smo-run МОДЕЛЬ.qsf", 0), 0u);
+    EXPECT_EQ(helpRun.err, "");
+}
+
+TEST_F(CliProcess, CheckedInExamplesAreWhatMakeExamplesBuilds) {
+    const fs::path generated = Temp("generated");
+    fs::create_directories(generated);
+    ASSERT_EQ(Run(MAKE_EXAMPLES_PATH, {generated.string()}).status, 0);
+    std::set<std::string> checkedIn;
+    for (const auto& entry : fs::directory_iterator(EXAMPLES_DIR)) {
+        if (entry.path().extension() == ".qsf") {
+            checkedIn.insert(entry.path().filename().string());
+        }
+    }
+    std::set<std::string> made;
+    for (const auto& entry : fs::directory_iterator(generated)) {
+        made.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(checkedIn, made);
+    EXPECT_EQ(made.size(), kExamples.size());
+    for (const std::string& file : made) {
+        SCOPED_TRACE(file);
+        EXPECT_TRUE(ReadFile(generated / file) == ReadFile(fs::path(EXAMPLES_DIR) / file))
+            << "examples/" << file << " differs from what make-examples builds now";
+    }
+}
+
+} // namespace
