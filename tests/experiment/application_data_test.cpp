@@ -49,6 +49,11 @@ TEST_F(FormatterTest, FormatValueSetsTheProgramWideSeparator) {
     SetDecimalSeparator(',');
     EXPECT_EQ(FormatValue(1.5f), "1.5");
     EXPECT_EQ(DecimalSeparator(), '.');
+    // From then on typed numbers are read with the point, whatever the locale gave.
+    float value = 0.0f;
+    EXPECT_TRUE(ParseTypedNumber("2.5", value));
+    EXPECT_FALSE(ParseTypedNumber("2,5", value));
+    EXPECT_EQ(value, 2.5f);
 }
 
 TEST_F(FormatterTest, SetSeparatorTakesOnlyPrintableNonBlankCharacters) {
