@@ -101,6 +101,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // No menu for hiding the toolbar: nothing would bring it back.
+    QMenu* createPopupMenu() override { return nullptr; }
 
 private:
     void CreateActions();
