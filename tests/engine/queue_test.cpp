@@ -1,25 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "test_models.h"
 
 namespace {
-
-// Leaves the random source so that its next value satisfies the predicate.
-void PrepareNextRandom(const std::function<bool(int)>& wanted) {
-    for (int skip = 0;; ++skip) {
-        ResetRandomSource();
-        for (int i = 0; i < skip; ++i)
-            RandomInt();
-        if (wanted(RandomInt())) {
-            ResetRandomSource();
-            for (int i = 0; i < skip; ++i)
-                RandomInt();
-            return;
-        }
-    }
-}
 
 // A queue with no receivers inside a model in mid-run, fed by hand.
 class QueueTest : public ::testing::Test {
@@ -73,7 +56,7 @@ TEST_P(RandomPickTest, SearchesOutwardsFromTheDrawnPosition) {
     Arrive(1, 1.0f);
     Arrive(2, 2.0f);
     const int k = GetParam().k;
-    PrepareNextRandom([k](int v) { return v % 3 == k; });
+    PrepareRandom([k](int v) { return v % 3 == k; });
     EXPECT_EQ(q->TakeRequest(GetParam().flags).type, GetParam().taken);
 }
 

@@ -1,9 +1,23 @@
 // Small models built in code for the engine tests.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/queuing_system.h"
+
+// Leaves the random source so that the value `ahead` draws after the next one satisfies wanted.
+inline void PrepareRandom(const std::function<bool(int)>& wanted, int ahead = 0) {
+    ResetRandomSource();
+    std::vector<int> draws;
+    while (draws.size() <= size_t(ahead) || !wanted(draws[draws.size() - 1]))
+        draws.push_back(RandomInt());
+    const size_t skip = draws.size() - 1 - size_t(ahead);
+    ResetRandomSource();
+    for (size_t i = 0; i < skip; ++i)
+        RandomInt();
+}
 
 inline DLaw Det(float c) {
     return DLaw{lkDeterministic, c, 0.0f};
