@@ -772,16 +772,26 @@ void MainFormTest::OpeningShowsSortedOpenTree() {
 
 void MainFormTest::Exit_data() {
     QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("savePath"); // "-" when no save dialog is expected
     QTest::addColumn<bool>("closed");
-    QTest::newRow("cancel") << int(mbCancel) << false;
-    QTest::newRow("no") << int(mbNo) << true;
+    QTest::newRow("cancel") << int(mbCancel) << "-" << false;
+    QTest::newRow("no") << int(mbNo) << "-" << true;
+    QTest::newRow("yes, dialog cancelled") << int(mbYes) << "" << true;
+    QTest::newRow("yes, file cannot be written") << int(mbYes) << "missing/x.qsf" << false;
 }
 
 void MainFormTest::Exit() {
     QFETCH(int, answer);
+    QFETCH(QString, savePath);
     QFETCH(bool, closed);
     Place("QueToolButton", QPoint(300, 100));
     prompts_->ExpectMessage(MessageButton(answer));
+    if (savePath != "-") {
+        prompts_->ExpectSaveFile(savePath.isEmpty() ? savePath : TempPath(qPrintable(savePath)));
+        if (!savePath.isEmpty()) {
+            prompts_->ExpectMessage(mbOk);
+        }
+    }
     form_->findChild<QAction*>(QStringLiteral("ExitAction"))->trigger();
     QCOMPARE(prompts_->Calls().at(0).caption, QStringLiteral("Выход из программы"));
     QCOMPARE(prompts_->Calls().at(0).buttons, mbYes | mbNo | mbCancel);
