@@ -120,5 +120,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     }
     out.write(text.data(), std::streamsize(text.size()));
     out.flush();
-    return out ? kExitOk : kExitFile;
+    if (!out) {
+        err << "smo-run: не удалось вывести результат.\n";
+        return kExitFile;
+    }
+    return kExitOk;
 }
