@@ -20,8 +20,8 @@ FieldCheck::~FieldCheck() {
 }
 
 void FieldCheck::Add(QWidget* field, Check check) {
+    // The application-wide filter also sees the field's focus-out.
     fields_.push_back(Field{field, std::move(check)});
-    field->installEventFilter(this);
 }
 
 void FieldCheck::AddCloseButton(QAbstractButton* button) {

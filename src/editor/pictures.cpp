@@ -248,9 +248,11 @@ void PaintSmall(QPainter& p, int index) {
     case spChannel:
     case spDispose: {
         static const int kinds[] = {0, 2, 1, 3};
-        // The kind pictures' drawing spans the upper 48x32 of their square.
-        p.translate(0, 3);
-        p.scale(16.0 / 48.0, 16.0 / 48.0);
+        // The kind pictures' drawing spans about (4, 3) to (42, 31) of their 48x48 grid; that
+        // part fills the small square.
+        p.translate(8, 8);
+        p.scale(16.0 / 38.0, 16.0 / 38.0);
+        p.translate(-23, -17);
         PaintKind(p, kinds[index - spGenerator]);
         break;
     }
