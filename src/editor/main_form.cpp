@@ -371,7 +371,7 @@ void TMainForm::LinkClick(uint8_t a) {
     const uint8_t source = view.LinkSource;
     switch (model_->AddLink(source, a)) {
     case 0:
-        view_->DrawLink(source, a, *Image1);
+        view.DrawLink(source, a, *Image1);
         view.LinkSource = kNone;
         break;
     case 14:
