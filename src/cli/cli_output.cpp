@@ -93,6 +93,7 @@ public:
     }
     void String(const std::string& value) { Raw(JsonString(value)); }
     void Integer(uint32_t value) { Raw(std::to_string(value)); }
+    void Null() { Raw("null"); }
     // JSON has no NaN or infinity: such a value becomes null.
     void Number(float value) { Raw(std::isfinite(value) ? ExactNumber(value) : "null"); }
 
@@ -256,6 +257,12 @@ std::string IndicatorsJson(const CQueuingSystem& model) {
         json.String(model.RequestType(t)->name);
     }
     json.EndArray();
+    json.Key("refusalDispose");
+    if (model.RefusalDispose() != nullptr) {
+        json.String(model.RefusalDispose()->name);
+    } else {
+        json.Null();
+    }
     WriteIndicators(json, model, kNone, {0, 23, 24, 25, 26, 27});
     json.EndObject();
 

@@ -18,7 +18,8 @@ std::string JsonString(const std::string& utf8);
 // at its ends.
 std::string CsvField(const std::string& text);
 
-// Every non-histogram indicator of the model's last run: the model's, then every object's in
+// Every non-histogram indicator of the model's last run: the model's (with the names of the
+// request types and of the refusal dispose), then every object's in
 // model order (with its name and kind), each under its code with the value for all request types
 // and, where the indicator is kept per request type, for each type that applies. UTF-8, LF ends.
 std::string IndicatorsJson(const CQueuingSystem& model);

@@ -70,6 +70,7 @@ TEST(IndicatorsJson, IsValidJsonWithNamesKindsAndTypesThatApply) {
     const auto json = ParseJson(IndicatorsJson(model));
     ASSERT_TRUE(json.has_value());
 
+    EXPECT_EQ((*json)["model"]["refusalDispose"].text, "Сток отказов");
     const JsonValue& system = (*json)["model"]["indicators"];
     EXPECT_EQ(system["0"]["all"].text, "6");
     EXPECT_EQ(system["0"]["byType"]["B \"2\""].text, "6");
