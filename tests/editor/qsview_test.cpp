@@ -4,6 +4,8 @@
 #include "engine/queuing_system.h"
 #include "stat/random_stat.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QtTest/QTest>
 
@@ -337,6 +339,8 @@ void QSViewTest::BoundsAndCopyClippedToDrawing() {
     const QImage scheme = Draw();
     const QImage copy = view_.SchemeCopy(*drawing_);
     QCOMPARE(copy, scheme.copy(38, 28, 122, 92));
+    view_.CopyScheme(*drawing_);
+    QCOMPARE(QGuiApplication::clipboard()->image().size(), QSize(122, 92));
 
     // Near the edges the copy stops at the drawing and is never larger than it.
     Add(okChannel, "К1", 5, 445);
