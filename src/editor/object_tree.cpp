@@ -90,6 +90,7 @@ void ObjectTreeWidget::RebuildTree(const CQueuingSystem& model) {
 void ObjectTreeWidget::AddTreeItem(TreeGroup group, const QString& name) {
     QTreeWidgetItem* item = NewChild(name);
     groups_[group]->addChild(item);
+    groups_[group]->setExpanded(true);
     setCurrentItem(item);
     SortGroup(group);
     scrollToItem(item);

@@ -211,6 +211,7 @@ void MainFormTest::Placement() {
     QCOMPARE(QPoint(object->x, object->y), corner);
     QVERIFY(form_->Tree().Names(TreeGroup(group)).contains(name));
     QCOMPARE(form_->Tree().SelectedText(), name);
+    QVERIFY(form_->Tree().Group(TreeGroup(group))->isExpanded());
     QCOMPARE(form_->Mode(), tmPointer);
     QVERIFY(form_->findChild<QToolButton*>(QStringLiteral("CursorToolButton"))->isChecked());
     // The refusal dispose list follows a new dispose, sorted, keeping its selection.
