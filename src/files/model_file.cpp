@@ -162,8 +162,16 @@ LoadResult LoadModelFile(const std::string& path, std::unique_ptr<CQueuingSystem
         ::close(fd);
         return LoadResult::CannotOpen;
     }
+    // Even the largest model (250 objects with 250 request types and full histograms) stays
+    // far below this; a bigger file is not a model file and is not read into memory.
+    constexpr off_t kMaxFileSize = off_t(1) << 30;
+    if (st.st_size > kMaxFileSize) {
+        ::close(fd);
+        return LoadResult::ReadError;
+    }
     std::vector<uint8_t> bytes;
-    const bool read = ReadAll(fd, bytes);
+    bytes.reserve(static_cast<size_t>(st.st_size));
+    const bool read = ReadAll(fd, bytes) && bytes.size() <= static_cast<size_t>(kMaxFileSize);
     ::close(fd);
     if (!read) {
         return LoadResult::ReadError;

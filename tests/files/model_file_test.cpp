@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -586,13 +587,27 @@ TEST_F(SaveFileTest, UnwritableDirectoryOrDirectoryPathFails) {
     EXPECT_EQ(back, nullptr);
 
     WriteOld();
-    std::filesystem::permissions(dir_, std::filesystem::perms::owner_read |
-                                           std::filesystem::perms::owner_exec);
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "a privileged user may write into a read-only directory";
+    using std::filesystem::perms;
+    std::filesystem::permissions(dir_, perms::owner_read | perms::owner_exec | perms::group_read |
+                                           perms::group_exec | perms::others_read |
+                                           perms::others_exec);
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(SaveModelFile(path_, *model_, nullptr));
+    } else {
+        // A privileged user writes anywhere: try as an ordinary user in a child process.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const bool dropped = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+            ::_exit(!dropped ? 2 : SaveModelFile(path_, *model_, nullptr) ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the save succeeded, 2: no ordinary user";
     }
-    EXPECT_FALSE(SaveModelFile(path_, *model_, nullptr));
     EXPECT_EQ(Contents(), "old model");
+    EXPECT_EQ(FilesInDir(), 2u); // the old file and the directory sub.qsf
 }
 
 TEST(ModelFileTest, SeedCorpusFilesAreValidModelFiles) {

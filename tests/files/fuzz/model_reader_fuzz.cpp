@@ -29,7 +29,16 @@ void Exercise(CQueuingSystem& model) {
             }
         }
     }
-    // A bounded number of events: the file's own limits may ask for a very long run.
+    // A bounded run: at most 2000 events of at most a few requests each, since the file's own
+    // limits and batch laws may ask for as long a run as the user likes.
+    for (const auto& object : model.objects) {
+        if (object->kind == okGenerator) {
+            DLaw& batch = static_cast<CGenerator&>(*object).batchLaw;
+            if (batch.kind > lkUniform || !(batch.p1 <= 8.0f) || !(batch.p2 <= 8.0f)) {
+                batch = DLaw{};
+            }
+        }
+    }
     ResetRandomSource();
     model.InitRun();
     for (int step = 0; step < 2000 && !model.Stopped(); ++step) {
