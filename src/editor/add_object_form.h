@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <utility>
 
 class FieldCheck;
 class Prompts;
@@ -21,7 +22,7 @@ public:
     // Whether a name is in use among the objects (ObjectMode) or the request types.
     using NameInUse = std::function<bool(Mode mode, const QString& name)>;
 
-    TAddObjectForm(Prompts& prompts, QWidget* parent = nullptr);
+    explicit TAddObjectForm(Prompts& prompts, QWidget* parent = nullptr);
 
     // The caller sets these before showing the dialog.
     void Prepare(const QString& caption, const QString& labelText, const QString& proposedName,

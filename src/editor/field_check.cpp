@@ -36,7 +36,7 @@ bool FieldCheck::CheckFocused() {
 
 FieldCheck::Field* FieldCheck::FindField(const QWidget* widget) {
     for (Field& field : fields_) {
-        if (widget != nullptr && field.widget == widget) {
+        if (widget != nullptr && field.widget.data() == widget) {
             return &field;
         }
     }
@@ -57,7 +57,7 @@ bool FieldCheck::Run(Field& field) {
     checking_ = true;
     const bool accepted = field.check();
     checking_ = false;
-    if (!accepted && field.widget->isVisible()) {
+    if (!accepted && field.widget != nullptr && field.widget->isVisible()) {
         field.widget->setFocus(Qt::OtherFocusReason);
     }
     return accepted;

@@ -37,7 +37,7 @@ protected:
 
 private:
     struct Field {
-        QWidget* widget = nullptr;
+        QPointer<QWidget> widget;
         Check check;
     };
 
