@@ -2,6 +2,13 @@
 #include "engine/depends_vector.h"
 #include "files/model_stream.h"
 
+namespace {
+
+// The list always grows by 15; anything far beyond is damage.
+constexpr uint32_t kMaxGrowth = 1024;
+
+} // namespace
+
 void CDependsVector::Save(ModelWriter& out) {
     out.Uint32(static_cast<uint32_t>(items.size()));
     out.Uint32(capacity);
@@ -27,8 +34,10 @@ bool CDependsVector::Load(ModelReader& in) {
     if (!in.Uint32(readCount) || !in.Uint32(capacity) || !in.Uint32(growth) || !in.Byte(levels)) {
         return false;
     }
-    // Every response takes at least four bytes, which bounds the count before allocating.
-    if (readCount > in.Remaining() / 4) {
+    // Every response takes at least four bytes, which bounds the count before allocating. The
+    // list grows its array by `growth` entries when a response is added, so an absurd step
+    // would ask for gigabytes later.
+    if (readCount > in.Remaining() / 4 || growth > kMaxGrowth) {
         return in.Fail();
     }
     items.clear();

@@ -430,6 +430,8 @@ const DamageRow kDamage[] = {
     {"response with too few values", [](Bytes& b) { b[Find(b, "DPVC") + 20] = 2; }},
     {"response count beyond the data",
      [](Bytes& b) { std::memset(&b[Find(b, "DPVC") + 4], 0x7F, 4); }},
+    {"absurd response-list growth",
+     [](Bytes& b) { std::memset(&b[Find(b, "DPVC") + 12], 0x7F, 4); }},
     {"response indicator unknown", [](Bytes& b) { b[Find(b, "DPVC") + 19] = 29; }},
     {"response request type out of range", [](Bytes& b) { b[Find(b, "DPVC") + 18] = 3; }},
     {"duplicate response",

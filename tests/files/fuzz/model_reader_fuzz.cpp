@@ -17,6 +17,14 @@ void Check(bool condition) {
     }
 }
 
+void BoundedRun(CQueuingSystem& model) {
+    model.InitRun();
+    for (int step = 0; step < 2000 && !model.Stopped(); ++step) {
+        model.Step();
+    }
+    model.FinishRun();
+}
+
 void Exercise(CQueuingSystem& model) {
     for (int indicator = 0; indicator <= 28; ++indicator) {
         for (int object = 0; object <= model.objectCount; ++object) {
@@ -40,11 +48,15 @@ void Exercise(CQueuingSystem& model) {
         }
     }
     ResetRandomSource();
-    model.InitRun();
-    for (int step = 0; step < 2000 && !model.Stopped(); ++step) {
-        model.Step();
+    BoundedRun(model);
+    // The first levels of the one-factor experiment, as Run would carry them out.
+    if (model.CheckFactor() == 0 && model.PrepareFactor() == 0) {
+        for (uint8_t level = 0; level < model.factor.levels && level < 3; ++level) {
+            model.SetLevel(level);
+            BoundedRun(model);
+        }
+        model.RestoreFactor();
     }
-    model.FinishRun();
 }
 
 } // namespace
