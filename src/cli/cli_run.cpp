@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "cli/cli_output.h"
-#include "cli/factor_setup.h"
 #include "cli/run_options.h"
+#include "cli/window_setup.h"
 #include "engine/queuing_system.h"
 #include "experiment/application_data.h"
 #include "files/model_file.h"
@@ -86,6 +86,8 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         return kExitModel;
     }
 
+    // Opening a model in the program draws it before any run can start.
+    PlaceUnplacedObjects(*model);
     ApplyStopCriterion(options, *model);
     if (options.factor) {
         if (!RunFactorExperiments(options, *model, err)) {

@@ -1,5 +1,6 @@
-// The factor plan as the experiment window leaves it when it opens, so that an experiment run
-// from the command line uses the same factor as one run from the window.
+// What the windows do to a model before its first run: the drawing places unplaced objects and
+// the experiment window adjusts the factor plan. Doing the same keeps smo-run's results equal to
+// the window's.
 #pragma once
 
 class CQueuingSystem;
@@ -10,3 +11,8 @@ class CQueuingSystem;
 // step of the integer factors (devices, queue length) are rounded and kept within their range.
 // A plan without a generator, channel or queue as its object is left as it is.
 void AdjustFactorAsOnOpening(CQueuingSystem& model);
+
+// Gives every object whose x or y is 0 a position, as the first drawing of an opened model does:
+// in object order, x then y, each from the next value r of the random source as trunc(r / 32767 *
+// 500). Objects with both coordinates set draw nothing from the random source.
+void PlaceUnplacedObjects(CQueuingSystem& model);

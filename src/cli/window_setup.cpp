@@ -1,4 +1,4 @@
-#include "cli/factor_setup.h"
+#include "cli/window_setup.h"
 
 #include <algorithm>
 #include <vector>
@@ -112,5 +112,18 @@ void AdjustFactorAsOnOpening(CQueuingSystem& model) {
         AdjustInteger(model, 250.0, 255.0);
     } else if (code == fpLengthLimit) {
         AdjustInteger(model, 2147483648.0, 2147483648.0);
+    }
+}
+
+void PlaceUnplacedObjects(CQueuingSystem& model) {
+    auto position = [] { return int32_t(double(RandomInt()) / 32767.0 * 500.0); };
+    for (uint8_t i = 0; i < model.ObjectCount(); ++i) {
+        CQSObject& object = *model.Object(i);
+        if (object.x == 0) {
+            object.x = position();
+        }
+        if (object.y == 0) {
+            object.y = position();
+        }
     }
 }
