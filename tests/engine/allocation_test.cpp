@@ -11,11 +11,19 @@ namespace {
 std::atomic<bool> counting{false};
 std::atomic<long> allocations{0};
 
+} // namespace
+
+// AddressSanitizer owns operator new itself; the count is taken in the other builds only.
+#if defined(__SANITIZE_ADDRESS__)
+#define SMO_COUNT_ALLOCATIONS 0
+#else
+#define SMO_COUNT_ALLOCATIONS 1
+
+namespace {
 // Out of line, so that the compiler does not pair a new expression with free directly.
 [[gnu::noinline]] void ReleaseBlock(void* p) noexcept {
     std::free(p);
 }
-
 } // namespace
 
 // Counts the allocations of the whole test program while `counting` is set.
@@ -41,6 +49,11 @@ void operator delete(void* p, std::size_t) noexcept {
 void operator delete[](void* p, std::size_t) noexcept {
     ReleaseBlock(p);
 }
+#endif
+
+#define SKIP_UNLESS_COUNTING()                                                                     \
+    if (!SMO_COUNT_ALLOCATIONS)                                                                    \
+    GTEST_SKIP() << "allocations are not counted under AddressSanitizer"
 
 namespace {
 
@@ -67,6 +80,7 @@ long ExpectNoAllocationsInARepeatedRun(CQueuingSystem& m) {
 }
 
 TEST(AllocationTest, SingleQueueWithEveryStatisticCollected) {
+    SKIP_UNLESS_COUNTING();
     TestModel t(2);
     CGenerator* g = t.Generator("G", Expo(1.0f));
     g->AddType(1);
@@ -101,6 +115,7 @@ struct QueueSetup {
 class QueueAllocationTest : public ::testing::TestWithParam<QueueSetup> {};
 
 TEST_P(QueueAllocationTest, QueueRulesAllocateNothingPerEvent) {
+    SKIP_UNLESS_COUNTING();
     TestModel t(2);
     t.m.RequestType(1)->priority = 3;
     CGenerator* g = t.Generator("G", Expo(2.0f));
@@ -128,6 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, QueueAllocationTest,
                                            QueueSetup{srLeastTimeLeft, wlRandom, 0}));
 
 TEST(AllocationTest, FailuresAndAReserveChannel) {
+    SKIP_UNLESS_COUNTING();
     TestModel t;
     CGenerator* g = t.Generator("G", Expo(1.0f));
     CQueue* q = t.m.AddQueue("Q");
