@@ -89,6 +89,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     // Opening a model in the program draws it before any run can start.
     PlaceUnplacedObjects(*model);
     ApplyStopCriterion(options, *model);
+    bool stalled = false;
     if (options.factor) {
         if (!RunFactorExperiments(options, *model, err)) {
             return kExitModel;
@@ -97,9 +98,10 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         for (uint32_t k = 0; k < options.runs; ++k) {
             model->factorRun = 0;
             model->Run();
+            stalled = stalled || model->RunStalled();
         }
     }
-    if (model->RunStalled()) {
+    if (stalled || model->RunStalled()) {
         err << "smo-run: время моделирования перестало расти; прогон остановлен.\n";
     }
 

@@ -55,8 +55,8 @@ protected:
     static std::string Temp(const std::string& name) { return (dir_ / name).string(); }
 
     // Runs the program with its standard output and error sent to files, then reads them.
-    static ProcessResult Run(const std::string& program, const std::vector<std::string>& args) {
-        const std::string outPath = Temp("stdout");
+    static ProcessResult Run(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& outPath = Temp("stdout")) {
         const std::string errPath = Temp("stderr");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -79,7 +79,8 @@ protected:
             result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         }
         posix_spawn_file_actions_destroy(&actions);
-        result.out = ReadFile(outPath);
+        // A device such as /dev/full is written to, never read back.
+        result.out = fs::is_regular_file(outPath) ? ReadFile(outPath) : std::string();
         result.err = ReadFile(errPath);
         return result;
     }
@@ -395,6 +396,12 @@ TEST_F(CliProcess, ExitStatusesAndMessages) {
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.out, "");
+    }
+
+    if (fs::exists("/dev/full")) {
+        const ProcessResult full = Run(SMO_RUN_PATH, {Example("mm1")}, "/dev/full");
+        EXPECT_EQ(full.status, 3);
+        EXPECT_EQ(full.err, "smo-run: не удалось вывести результат.\n");
     }
 
     const ProcessResult helpRun = SmoRun({"--help"});
