@@ -301,6 +301,16 @@ TEST_F(CliProcess, FactorExperimentPrintsTheTableTheModelKeeps) {
     // The experiment gives the channel back its own number of devices.
     EXPECT_EQ(static_cast<const CChannel*>(model->FindObject("Кассы"))->deviceCount, 3);
 
+    // The same experiment in this process, from the program's start state.
+    ResetRandomSource();
+    auto inProcess = Load(Example("factor_devices"));
+    ASSERT_TRUE(inProcess);
+    inProcess->factorRun = 1;
+    ASSERT_EQ(inProcess->Run(), 0);
+    for (uint32_t j = 0; j < model->ResponseCount(); ++j) {
+        EXPECT_EQ(inProcess->Response(j)->values, model->Response(j)->values) << "response " << j;
+    }
+
     float previousWait = 1e30f;
     for (size_t level = 0; level < 5; ++level) {
         const std::vector<std::string> fields = CsvFields(lines[level + 1]);
