@@ -51,6 +51,10 @@ struct UsageCase {
     std::string error;
 };
 
+void PrintTo(const UsageCase& c, std::ostream* os) {
+    *os << testing::PrintToString(c.args);
+}
+
 class RunOptionsUsage : public testing::TestWithParam<UsageCase> {};
 
 TEST_P(RunOptionsUsage, IsRefusedWithItsMessage) {

@@ -39,6 +39,10 @@ struct AdjustCase {
     float wantStart, wantStep;
 };
 
+void PrintTo(const AdjustCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
 class FactorAdjust : public testing::TestWithParam<AdjustCase> {};
 
 TEST_P(FactorAdjust, LeavesThePlanAsTheExperimentWindowShowsIt) {
