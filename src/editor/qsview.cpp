@@ -5,6 +5,7 @@
 #include "stat/random_stat.h"
 
 #include <QClipboard>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -191,7 +192,8 @@ void CQSView::DrawObject(uint8_t i, QPainter& painter) {
     painter.setFont(NameFont);
     const QFontMetrics metrics = painter.fontMetrics();
     const int32_t left = x + (IconSize - metrics.horizontalAdvance(text)) / 2;
-    const int32_t top = y + IconSize - std::abs(metrics.height()) - 2;
+    // The font height is the em size in pixels, not the taller cell; the cell starts at top.
+    const int32_t top = y + IconSize - std::abs(painter.fontInfo().pixelSize()) - 2;
     painter.setPen(Qt::black);
     painter.setBackgroundMode(Qt::TransparentMode);
     painter.drawText(QPoint(left, top + metrics.ascent()), text);

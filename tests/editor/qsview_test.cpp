@@ -42,6 +42,7 @@ private slots:
     void ObjectPictureAtItsCorner_data();
     void ObjectPictureAtItsCorner();
     void NameUnderObject();
+    void NameTopFromFontHeight();
     void ShownName_data();
     void ShownName();
     void ArrowBetweenObjects();
@@ -144,6 +145,27 @@ void QSViewTest::NameUnderObject() {
     }
     QVERIFY(dark > 0);
     QVERIFY(std::abs((minX + maxX) / 2 - 124) <= 3);
+}
+
+void QSViewTest::NameTopFromFontHeight() {
+    Add(okGenerator, "Г", 100, 100);
+    const QImage scheme = Draw();
+    // The text's top lies |font height| + 2 above the square's bottom, the font height being the
+    // em size in pixels rather than the taller cell, so "Г" stands on the baseline below that.
+    QImage probe = drawing_->BlankPicture(QSize(1, 1));
+    QPainter painter(&probe);
+    painter.setFont(view_.NameFont);
+    const int baseline =
+        100 + 48 - painter.fontInfo().pixelSize() - 2 + painter.fontMetrics().ascent();
+    int lowest = -1;
+    for (int y = 133; y < 160; ++y) {
+        for (int x = 100; x < 148; ++x) {
+            if (qGray(scheme.pixel(x, y)) < 128) {
+                lowest = y;
+            }
+        }
+    }
+    QCOMPARE(lowest, baseline - 1);
 }
 
 void QSViewTest::ShownName_data() {
