@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -111,6 +113,11 @@ TEST(AllocationTest, SingleQueueWithEveryStatisticCollected) {
 struct QueueSetup {
     uint8_t selection, waitRule, priority;
 };
+
+// Readable test names.
+void PrintTo(const QueueSetup& c, std::ostream* os) {
+    *os << "selection " << +c.selection << " wait " << +c.waitRule << " priority " << +c.priority;
+}
 
 class QueueAllocationTest : public ::testing::TestWithParam<QueueSetup> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "test_models.h"
 
 namespace {
@@ -52,6 +54,11 @@ struct WaitCase {
     uint32_t served; // requests that reached D from K
 };
 
+// Readable test names.
+void PrintTo(const WaitCase& c, std::ostream* os) {
+    *os << "end at " << c.endAt;
+}
+
 class WaitForRepairTest : public ::testing::TestWithParam<WaitCase> {};
 
 // A (0..5) ends during the repair and is handed on at its end, 6; B (0..10) is paused for the
@@ -87,6 +94,11 @@ struct ReserveCase {
     uint32_t refused;
     uint32_t reserveServed;
 };
+
+// Readable test names.
+void PrintTo(const ReserveCase& c, std::ostream* os) {
+    *os << "rule " << +c.rule << " reserve busy " << c.reserveBusy;
+}
 
 class ReserveTest : public ::testing::TestWithParam<ReserveCase> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "engine/queuing_system.h"
 
 namespace {
@@ -72,6 +74,11 @@ struct ReplaceHeadCase {
     float newTime;
     std::vector<int> order;
 };
+
+// Readable test names.
+void PrintTo(const ReplaceHeadCase& c, std::ostream* os) {
+    *os << "new time " << c.newTime;
+}
 
 class ReplaceHeadTest : public EventListTest,
                         public ::testing::WithParamInterface<ReplaceHeadCase> {};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 
 #include "test_models.h"
@@ -133,6 +135,12 @@ struct CheckCase {
     float start;
     uint8_t code;
 };
+
+// Readable test names.
+void PrintTo(const CheckCase& c, std::ostream* os) {
+    *os << "object " << c.object << " parameter " << +c.parameter << " type " << +c.type
+        << " start " << c.start;
+}
 
 class CheckFactorTest : public ::testing::TestWithParam<CheckCase> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "test_models.h"
 
 namespace {
@@ -8,6 +10,11 @@ struct BatchCase {
     float law;
     uint32_t created;
 };
+
+// Readable test names.
+void PrintTo(const BatchCase& c, std::ostream* os) {
+    *os << "law " << c.law;
+}
 
 class BatchTest : public ::testing::TestWithParam<BatchCase> {};
 
@@ -45,6 +52,11 @@ struct MixCase {
     std::vector<float> probs;
     uint8_t type;
 };
+
+// Readable test names.
+void PrintTo(const MixCase& c, std::ostream* os) {
+    *os << "draw " << c.random << " mix " << ::testing::PrintToString(c.probs);
+}
 
 class MixTest : public ::testing::TestWithParam<MixCase> {};
 

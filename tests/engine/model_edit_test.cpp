@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "test_models.h"
 
 namespace {
@@ -182,6 +184,11 @@ struct ValidateCase {
     float p1, p2;
     uint8_t receivers, mix, sources;
 };
+
+// Readable test names.
+void PrintTo(const ValidateCase& c, std::ostream* os) {
+    *os << "probabilities " << c.p1 << " " << c.p2;
+}
 
 class ValidateTest : public ::testing::TestWithParam<ValidateCase> {};
 

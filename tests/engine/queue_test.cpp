@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "test_models.h"
 
 namespace {
@@ -45,6 +47,11 @@ struct RandomPickCase {
     std::vector<uint8_t> flags;
     uint8_t taken;
 };
+
+// Readable test names.
+void PrintTo(const RandomPickCase& c, std::ostream* os) {
+    *os << "k " << c.k << " takes " << +c.taken;
+}
 
 class RandomPickTest : public QueueTest, public ::testing::WithParamInterface<RandomPickCase> {};
 
