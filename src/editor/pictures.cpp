@@ -109,121 +109,202 @@ void PaintKind(QPainter& p, int kind) {
     }
 }
 
-// Small pictures are drawn on a 16x16 grid.
-void PaintSheet(QPainter& p) {
-    QPainterPath sheet;
-    sheet.moveTo(3, 1);
-    sheet.lineTo(10, 1);
-    sheet.lineTo(13, 4);
-    sheet.lineTo(13, 15);
-    sheet.lineTo(3, 15);
-    sheet.closeSubpath();
-    p.setPen(OutlinePen(kOutline, 1.0));
+// Small pictures are drawn on a 16x16 grid of their own. One-pixel outlines run along pixel
+// centres (n + 0.5) and slants keep to 45 degrees where they can, so at 16x16 and its multiples
+// the pictures stay sharp instead of smearing every edge over two pixels.
+QPen PixelPen(const QColor& color) {
+    QPen pen(color, 1.0);
+    pen.setJoinStyle(Qt::MiterJoin);
+    pen.setCapStyle(Qt::SquareCap);
+    return pen;
+}
+
+// A page covering the pixels left..right, top..bottom, its top right corner folded.
+void PaintPage(QPainter& p, int left, int top, int right, int bottom) {
+    const qreal l = left + 0.5;
+    const qreal t = top + 0.5;
+    const qreal r = right + 0.5;
+    const qreal b = bottom + 0.5;
+    const qreal fold = 3;
+    QPainterPath page;
+    page.moveTo(l, t);
+    page.lineTo(r - fold, t);
+    page.lineTo(r, t + fold);
+    page.lineTo(r, b);
+    page.lineTo(l, b);
+    page.closeSubpath();
+    p.setPen(PixelPen(kOutline));
     p.setBrush(Qt::white);
-    p.drawPath(sheet);
-    p.drawPolyline(QPolygonF({QPointF(10, 1), QPointF(10, 4), QPointF(13, 4)}));
+    p.drawPath(page);
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(
+        QPolygonF({QPointF(r - fold, t), QPointF(r - fold, t + fold), QPointF(r, t + fold)}));
+}
+
+void PaintSheet(QPainter& p) {
+    PaintPage(p, 3, 1, 12, 14);
 }
 
 void PaintOpen(QPainter& p) {
-    p.setPen(OutlinePen(QColor(150, 110, 20), 1.0));
+    p.setPen(PixelPen(QColor(150, 110, 20)));
     p.setBrush(QColor(250, 210, 90));
-    p.drawRect(QRectF(1, 4, 13, 10));
-    p.drawRect(QRectF(1, 2.5, 5, 1.5));
+    p.drawRect(QRectF(1.5, 2.5, 4, 2));
+    p.drawRect(QRectF(1.5, 4.5, 11, 9));
+    // The open front, slanting at 45 degrees.
+    QPainterPath front;
+    front.moveTo(4.5, 7.5);
+    front.lineTo(14.5, 7.5);
+    front.lineTo(12.5, 13.5);
+    front.lineTo(1.5, 13.5);
+    front.lineTo(1.5, 10.5);
+    front.closeSubpath();
     p.setBrush(QColor(255, 232, 140));
-    QPainterPath lid;
-    lid.moveTo(3, 7);
-    lid.lineTo(15, 7);
-    lid.lineTo(13, 14);
-    lid.lineTo(1, 14);
-    lid.closeSubpath();
-    p.drawPath(lid);
+    p.drawPath(front);
 }
 
 void PaintSave(QPainter& p) {
-    p.setPen(OutlinePen(QColor(20, 40, 90), 1.0));
+    p.setPen(PixelPen(QColor(20, 40, 90)));
     p.setBrush(QColor(60, 100, 180));
     p.drawRect(QRectF(1.5, 1.5, 13, 13));
     p.setBrush(Qt::white);
-    p.drawRect(QRectF(4, 1.5, 8, 5));
+    p.drawRect(QRectF(4.5, 1.5, 7, 5));
     p.setBrush(QColor(200, 200, 210));
-    p.drawRect(QRectF(4, 9, 8, 5.5));
+    p.drawRect(QRectF(4.5, 9.5, 7, 5));
 }
 
 void PaintPointer(QPainter& p) {
     QPainterPath arrow;
-    arrow.moveTo(4, 1);
-    arrow.lineTo(4, 13);
-    arrow.lineTo(7, 10);
-    arrow.lineTo(9.5, 15);
-    arrow.lineTo(11.5, 14);
-    arrow.lineTo(9, 9);
-    arrow.lineTo(13, 9);
+    arrow.moveTo(3.5, 1.5);
+    arrow.lineTo(3.5, 12.5);
+    arrow.lineTo(6.5, 9.5);
+    arrow.lineTo(8.5, 13.5);
+    arrow.lineTo(10.5, 12.5);
+    arrow.lineTo(8.5, 9.5);
+    arrow.lineTo(11.5, 9.5);
     arrow.closeSubpath();
-    p.setPen(OutlinePen(Qt::black, 1.0));
+    p.setPen(PixelPen(Qt::black));
     p.setBrush(Qt::white);
     p.drawPath(arrow);
 }
 
 void PaintLink(QPainter& p) {
-    p.setPen(OutlinePen(kOutline, 1.0));
+    p.setPen(PixelPen(kOutline));
     p.setBrush(kChannel);
-    p.drawRect(QRectF(1, 9, 5, 5));
+    p.drawRect(QRectF(1.5, 10.5, 4, 4));
     p.setBrush(kQueue);
-    p.drawRect(QRectF(10, 2, 5, 5));
-    p.setPen(OutlinePen(Qt::black, 1.3));
-    p.drawLine(QPointF(5, 10), QPointF(10.5, 5.5));
-    p.drawLine(QPointF(10.5, 5.5), QPointF(7, 6));
-    p.drawLine(QPointF(10.5, 5.5), QPointF(10, 9));
+    p.drawRect(QRectF(10.5, 1.5, 4, 4));
+    // The link with its head pointing into the upper square; the barbs run along the axes.
+    p.setPen(PixelPen(Qt::black));
+    p.drawLine(QPointF(5.5, 10.5), QPointF(9.5, 6.5));
+    p.drawLine(QPointF(9.5, 6.5), QPointF(6.5, 6.5));
+    p.drawLine(QPointF(9.5, 6.5), QPointF(9.5, 9.5));
+}
+
+void PaintSmallGenerator(QPainter& p) {
+    // A source sending requests to the right.
+    p.setPen(PixelPen(kGeneratorDark));
+    for (const qreal y : {4.5, 7.5, 10.5}) {
+        p.drawLine(QPointF(0.5, y), QPointF(2.5, y));
+    }
+    QPainterPath triangle;
+    triangle.moveTo(5.5, 1.5);
+    triangle.lineTo(11.5, 7.5);
+    triangle.lineTo(5.5, 13.5);
+    triangle.closeSubpath();
+    p.setBrush(kGenerator);
+    p.drawPath(triangle);
+    p.drawLine(QPointF(11.5, 7.5), QPointF(14.5, 7.5));
+}
+
+void PaintSmallQueue(QPainter& p) {
+    // A buffer open on the left, its cells filled from the right.
+    p.fillRect(QRectF(1, 3, 14, 10), QColor(255, 236, 190));
+    p.setPen(PixelPen(kQueueDark));
+    p.drawPolyline(QPolygonF(
+        {QPointF(1.5, 3.5), QPointF(14.5, 3.5), QPointF(14.5, 12.5), QPointF(1.5, 12.5)}));
+    p.setBrush(kQueue);
+    for (const qreal left : {11.5, 7.5, 3.5}) {
+        p.drawRect(QRectF(left, 5.5, 1, 5));
+    }
+}
+
+void PaintSmallChannel(QPainter& p) {
+    // A device with its service hand; at this size an octagon reads as the round dial and keeps
+    // its edges sharp.
+    QPainterPath dial;
+    dial.moveTo(5.5, 1.5);
+    dial.lineTo(10.5, 1.5);
+    dial.lineTo(14.5, 5.5);
+    dial.lineTo(14.5, 10.5);
+    dial.lineTo(10.5, 14.5);
+    dial.lineTo(5.5, 14.5);
+    dial.lineTo(1.5, 10.5);
+    dial.lineTo(1.5, 5.5);
+    dial.closeSubpath();
+    p.setPen(PixelPen(kChannelDark));
+    p.setBrush(kChannel);
+    p.drawPath(dial);
+    p.setPen(PixelPen(Qt::white));
+    p.drawLine(QPointF(7.5, 8.5), QPointF(7.5, 4.5));
+    p.drawLine(QPointF(7.5, 8.5), QPointF(10.5, 8.5));
+}
+
+void PaintSmallDispose(QPainter& p) {
+    // A sink: a funnel draining into a bar.
+    QPainterPath funnel;
+    funnel.moveTo(1.5, 1.5);
+    funnel.lineTo(14.5, 1.5);
+    funnel.lineTo(9.5, 6.5);
+    funnel.lineTo(9.5, 10.5);
+    funnel.lineTo(6.5, 10.5);
+    funnel.lineTo(6.5, 6.5);
+    funnel.closeSubpath();
+    p.setPen(PixelPen(kDisposeDark));
+    p.setBrush(kDispose);
+    p.drawPath(funnel);
+    p.fillRect(QRectF(3, 12, 10, 2), kDisposeDark);
 }
 
 void PaintRequestType(QPainter& p) {
     // A request as a token: a tag with its hole.
     QPainterPath tag;
-    tag.moveTo(1, 8);
-    tag.lineTo(6, 3);
-    tag.lineTo(15, 3);
-    tag.lineTo(15, 13);
-    tag.lineTo(6, 13);
+    tag.moveTo(1.5, 7.5);
+    tag.lineTo(5.5, 3.5);
+    tag.lineTo(14.5, 3.5);
+    tag.lineTo(14.5, 11.5);
+    tag.lineTo(5.5, 11.5);
     tag.closeSubpath();
-    p.setPen(OutlinePen(QColor(90, 40, 130), 1.0));
+    p.setPen(PixelPen(QColor(90, 40, 130)));
     p.setBrush(QColor(170, 110, 220));
     p.drawPath(tag);
     p.setBrush(Qt::white);
-    p.drawEllipse(QPointF(6, 8), 1.5, 1.5);
+    p.drawRect(QRectF(5.5, 6.5, 1, 2));
 }
 
 void PaintTreeItem(QPainter& p) {
-    p.setPen(OutlinePen(kOutline, 1.0));
+    p.setPen(PixelPen(kOutline));
     p.setBrush(QColor(120, 170, 230));
     p.drawRect(QRectF(4.5, 4.5, 7, 7));
 }
 
 void PaintCopy(QPainter& p) {
-    p.save();
-    p.translate(-2, -1);
-    p.scale(0.8, 0.8);
-    PaintSheet(p);
-    p.restore();
-    p.save();
-    p.translate(3, 3);
-    p.scale(0.8, 0.8);
-    PaintSheet(p);
-    p.restore();
+    PaintPage(p, 1, 1, 9, 11);
+    PaintPage(p, 6, 4, 14, 15);
 }
 
 void PaintExperiment(QPainter& p) {
     // Results over levels: bars with a curve across them.
-    p.setPen(OutlinePen(kOutline, 1.0));
-    p.drawLine(QPointF(1.5, 1), QPointF(1.5, 14.5));
-    p.drawLine(QPointF(1.5, 14.5), QPointF(15, 14.5));
+    p.setPen(PixelPen(kOutline));
+    p.drawPolyline(QPolygonF({QPointF(1.5, 1.5), QPointF(1.5, 14.5), QPointF(14.5, 14.5)}));
     p.setBrush(kChannel);
-    p.drawRect(QRectF(3.5, 9, 3, 5.5));
+    p.drawRect(QRectF(3.5, 9.5, 2, 5));
     p.setBrush(kGenerator);
-    p.drawRect(QRectF(7.5, 5, 3, 9.5));
+    p.drawRect(QRectF(7.5, 5.5, 2, 9));
     p.setBrush(kQueue);
-    p.drawRect(QRectF(11.5, 7, 3, 7.5));
-    p.setPen(OutlinePen(kDispose, 1.3));
-    p.drawPolyline(QPolygonF({QPointF(3, 6), QPointF(8, 2.5), QPointF(14, 4)}));
+    p.drawRect(QRectF(11.5, 7.5, 2, 7));
+    p.setPen(PixelPen(kDispose));
+    p.drawPolyline(
+        QPolygonF({QPointF(3.5, 6.5), QPointF(6.5, 3.5), QPointF(9.5, 2.5), QPointF(13.5, 3.5)}));
 }
 
 void PaintSmall(QPainter& p, int index) {
@@ -244,18 +325,17 @@ void PaintSmall(QPainter& p, int index) {
         PaintLink(p);
         break;
     case spGenerator:
-    case spQueue:
-    case spChannel:
-    case spDispose: {
-        static const int kinds[] = {0, 2, 1, 3};
-        // The kind pictures' drawing spans about (4, 3) to (42, 31) of their 48x48 grid; that
-        // part fills the small square.
-        p.translate(8, 8);
-        p.scale(16.0 / 38.0, 16.0 / 38.0);
-        p.translate(-23, -17);
-        PaintKind(p, kinds[index - spGenerator]);
+        PaintSmallGenerator(p);
         break;
-    }
+    case spQueue:
+        PaintSmallQueue(p);
+        break;
+    case spChannel:
+        PaintSmallChannel(p);
+        break;
+    case spDispose:
+        PaintSmallDispose(p);
+        break;
     case spRequestType:
         PaintRequestType(p);
         break;
