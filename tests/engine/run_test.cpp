@@ -101,6 +101,23 @@ TEST(RunTest, DeterministicLineWithoutWaiting) {
 }
 
 // Arrivals every 1, service 2: the queue grows; worked out event by event.
+// One waiting place in front of a service of 3 with arrivals every 1: the arrivals at 2, 4 and 5
+// find the place taken and go to the refusal dispose with a lifetime of 0.
+TEST(RunTest, AFullQueueSendsArrivalsToTheRefusalDispose) {
+    LineModel t(1.0f, 3.0f);
+    t.q->lengthLimit = 1;
+    t.StopByCount(5);
+    t.m.Run();
+    EXPECT_EQ(t.refusal->inputCounts[0], 3u);
+    EXPECT_EQ(t.refusal->maxLifeTime[0], 0.0f);
+    EXPECT_EQ(t.q->inputCounts[0], 3u);
+    EXPECT_EQ(t.q->zeroWaitCount[0], 1u);
+    EXPECT_EQ(t.q->maxLength[0], 1u);
+    EXPECT_EQ(t.d->inputCounts[0], 1u);
+    EXPECT_EQ(t.m.IntIndicator(24, 255, 255), 4u);
+    EXPECT_FLOAT_EQ(t.m.FloatIndicator(23, 255, 255), 0.2f);
+}
+
 TEST(RunTest, DeterministicLineWithWaiting) {
     LineModel t(1.0f, 2.0f);
     t.StopByCount(5);
