@@ -458,6 +458,84 @@ TEST(ModelFileTest, DamagedFilesAreRefused) {
     }
 }
 
+struct EditRow {
+    const char* what;
+    std::function<void(CQueuingSystem&)> edit;
+};
+
+CChannel& Channel1(CQueuingSystem& m) {
+    return *static_cast<CChannel*>(m.FindObject("Канал1"));
+}
+
+// States the editor and the experiment window can leave a model in; the strict checks of the
+// reader must let every one of them through.
+const EditRow kLegitimate[] = {
+    {"queue that admits no type",
+     [](CQueuingSystem& m) {
+         static_cast<CQueue*>(m.Object(1))->admitted = {0, 0, 0};
+     }},
+    {"zero deterministic service time",
+     [](CQueuingSystem& m) {
+         Channel1(m).serviceLaws[0] = DLaw{lkDeterministic, 0.0f, 0.0f};
+     }},
+    {"deterministic interval 0 left by a change of kind",
+     [](CQueuingSystem& m) {
+         static_cast<CGenerator*>(m.Object(0))->intervalLaw = DLaw{lkDeterministic, 0.0f, 0.5f};
+     }},
+    {"uniform law with a = b",
+     [](CQueuingSystem& m) {
+         Channel1(m).workLaw = DLaw{lkUniform, 2.0f, 2.0f};
+     }},
+    {"normal law with mean 0",
+     [](CQueuingSystem& m) {
+         Channel1(m).repairLaw = DLaw{lkNormal, 0.0f, 1.0f};
+     }},
+    {"unplaced object, empty names and descriptions",
+     [](CQueuingSystem& m) {
+         m.Object(2)->x = 0;
+         m.Object(2)->y = 0;
+         m.name.clear();
+         m.description.clear();
+     }},
+    {"no responses", [](CQueuingSystem& m) { m.responses.Clear(); }},
+    {"new generator with an empty mix", [](CQueuingSystem& m) { m.AddGenerator("Генератор2"); }},
+    {"no request types",
+     [](CQueuingSystem& m) {
+         for (const char* type : {"Тип_заявки1", "Тип_заявки2", "Тип_заявки3"}) {
+             ASSERT_EQ(m.DeleteRequestType(type), 0);
+         }
+     }},
+    {"experiment with 0 levels after one with 3",
+     [](CQueuingSystem& m) {
+         m.factor.levels = 0;
+         m.factorRun = 1;
+         ASSERT_EQ(m.Run(), 0);
+     }},
+    {"results, then a request type added",
+     [](CQueuingSystem& m) { ASSERT_NE(m.AddRequestType("Тип_заявки4"), nullptr); }},
+    {"results, then a request type deleted",
+     [](CQueuingSystem& m) { ASSERT_EQ(m.DeleteRequestType("Тип_заявки1"), 0); }},
+    {"results, then objects added",
+     [](CQueuingSystem& m) {
+         ASSERT_NE(m.AddQueue("Накопитель2"), nullptr);
+         ASSERT_NE(m.AddChannel("Канал3"), nullptr);
+     }},
+};
+
+TEST(ModelFileTest, FilesTheProgramCanWriteAreRead) {
+    for (const EditRow& row : kLegitimate) {
+        auto m = RunModel();
+        row.edit(*m);
+        const Bytes bytes = Save(*m);
+        std::unique_ptr<CQueuingSystem> back, copy;
+        ASSERT_EQ(Read(bytes, back, copy), LoadResult::Ok) << row.what;
+        // What was read writes a file that reads to the same bytes again.
+        const Bytes again = Save(*back);
+        ASSERT_EQ(Read(again, back, copy), LoadResult::Ok) << row.what;
+        EXPECT_EQ(Save(*back), again) << row.what;
+    }
+}
+
 TEST(ModelFileTest, RepeatedKindByteIsIgnored) {
     ResetRandomSource();
     auto m = RichModel();
