@@ -1,7 +1,10 @@
 #include "editor/about_form.h"
 #include "editor/add_object_form.h"
+#include "editor/dlaw_form.h"
 #include "editor/main_form.h"
+#include "editor/objects_form.h"
 #include "editor/prompts.h"
+#include "experiment/experiments_form.h"
 #include "stat/random_stat.h"
 
 #include <QApplication>
@@ -29,7 +32,20 @@ int main(int argc, char* argv[]) {
         // The windows exist once for the whole run; the dialogs belong to the main window.
         TMainForm mainForm(prompts);
         MainFormWindows windows;
+        // In start-up order; the experiment window and the properties dialog share the one
+        // law dialog.
+        auto* lawForm = new TDLawForm(prompts, &mainForm);
+        auto* resultsForm = new TResultsForm(prompts, mainForm, lawForm, nullptr, &mainForm);
+        windows.experiment = [resultsForm] { resultsForm->Execute(); };
         windows.addObject = new TAddObjectForm(prompts, &mainForm);
+        auto* objectsForm = new TAccumulatorForm(prompts, *lawForm, &mainForm);
+        // The model is looked up at each call: New and Open replace it.
+        windows.editObject = [&mainForm, objectsForm](uint8_t object) {
+            return objectsForm->EditObject(mainForm.Model(), object);
+        };
+        windows.editRequestType = [&mainForm, objectsForm](uint8_t requestType) {
+            return objectsForm->EditRequestType(mainForm.Model(), requestType);
+        };
         windows.about = new TAboutForm(&mainForm);
         mainForm.SetWindows(std::move(windows));
         mainForm.showMaximized();

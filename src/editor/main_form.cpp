@@ -78,6 +78,12 @@ void TMainForm::SetWindows(MainFormWindows windows) {
 
 void TMainForm::SetExperimentCopy(std::unique_ptr<CQueuingSystem> copy) {
     experimentCopy_ = std::move(copy);
+    experimentCopyShared_ = false;
+}
+
+void TMainForm::ShareExperimentCopy() {
+    experimentCopy_.reset();
+    experimentCopyShared_ = true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -867,6 +873,7 @@ void TMainForm::ReplaceModel(std::unique_ptr<CQueuingSystem> model,
     view.HitLinkReceiver = kNone;
     model_ = std::move(model);
     experimentCopy_ = std::move(copy);
+    experimentCopyShared_ = false;
 }
 
 void TMainForm::NewModel(bool repaint) {

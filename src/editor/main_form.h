@@ -64,9 +64,17 @@ public:
     void SetWindows(MainFormWindows windows);
 
     CQueuingSystem& Model() const { return *model_; }
-    // The experiment copy with the results of the last experiment, or null.
-    CQueuingSystem* ExperimentCopy() const { return experimentCopy_.get(); }
+    // The experiment copy with the results of the last experiment, or null. While shared it is
+    // the current model itself.
+    CQueuingSystem* ExperimentCopy() const {
+        return experimentCopyShared_ ? model_.get() : experimentCopy_.get();
+    }
+    bool ExperimentCopyShared() const { return experimentCopyShared_; }
+    // Ends sharing.
     void SetExperimentCopy(std::unique_ptr<CQueuingSystem> copy);
+    // Right after a run in the experiment window: a separate copy is destroyed and the current
+    // model itself serves as the experiment copy until SetExperimentCopy.
+    void ShareExperimentCopy();
     CQSView& View() const { return *view_; }
     const QString& FileName() const { return fileName_; }
     ToolMode Mode() const { return mode_; }
@@ -140,6 +148,7 @@ private:
     MainFormWindows windows_;
     std::unique_ptr<CQueuingSystem> model_;
     std::unique_ptr<CQueuingSystem> experimentCopy_;
+    bool experimentCopyShared_ = false;
     std::unique_ptr<CQSView> view_;
     QString fileName_;
     ToolMode mode_ = tmPointer;
