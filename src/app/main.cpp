@@ -4,6 +4,7 @@
 #include "editor/main_form.h"
 #include "editor/objects_form.h"
 #include "editor/prompts.h"
+#include "experiment/experiments_form.h"
 #include "stat/random_stat.h"
 
 #include <QApplication>
@@ -31,7 +32,11 @@ int main(int argc, char* argv[]) {
         // The windows exist once for the whole run; the dialogs belong to the main window.
         TMainForm mainForm(prompts);
         MainFormWindows windows;
+        // In start-up order; the experiment window and the properties dialog share the one
+        // law dialog.
         auto* lawForm = new TDLawForm(prompts, &mainForm);
+        auto* resultsForm = new TResultsForm(prompts, mainForm, lawForm, nullptr, &mainForm);
+        windows.experiment = [resultsForm] { resultsForm->Execute(); };
         windows.addObject = new TAddObjectForm(prompts, &mainForm);
         auto* objectsForm = new TAccumulatorForm(prompts, *lawForm, &mainForm);
         // The model is looked up at each call: New and Open replace it.
