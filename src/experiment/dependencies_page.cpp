@@ -7,8 +7,10 @@
 #include "experiment/factor_plan.h"
 #include "experiment/table_form.h"
 
+#include <QAbstractItemView>
 #include <QChart>
 #include <QComboBox>
+#include <QGraphicsLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -160,6 +162,11 @@ void DependChartView::mousePressEvent(QMouseEvent* event) {
     QChartView::mousePressEvent(event);
 }
 
+void DependChartView::resizeEvent(QResizeEvent* event) {
+    QChartView::resizeEvent(event);
+    emit resized();
+}
+
 void DependChartView::mouseReleaseEvent(QMouseEvent* event) {
     QChartView::mouseReleaseEvent(event);
     const bool background = pressed_ && !seriesPressed_ && event->button() == Qt::LeftButton;
@@ -226,8 +233,15 @@ TDependenciesPage::TDependenciesPage(ExperimentContext& context, QWidget* parent
     charts->setContentsMargins(2, 2, 2, 2);
     chart_ = new QChart;
     chart_->setTitle(QString());
+    chart_->setBackgroundRoundness(0);
+    // A plain colour, so the colour dialog starts from what is shown.
+    chart_->setBackgroundBrush(QColor(Qt::white));
+    chart_->layout()->setContentsMargins(0, 0, 0, 0);
     QLegend* legend = chart_->legend();
     legend->setAlignment(Qt::AlignTop);
+    // An attached legend keeps to one row and cuts long names; a detached one wraps them.
+    legend->detachFromChart();
+    legend->setShowToolTips(true);
     legend->setPen(Qt::NoPen);
     legend->setBackgroundVisible(true);
     legend->setBrush(chart_->backgroundBrush());
@@ -272,28 +286,31 @@ TDependenciesPage::TDependenciesPage(ExperimentContext& context, QWidget* parent
     // Choice of the factor.
     factorGroup_ = new QGroupBox(QStringLiteral(" Выбор фактора "), this);
     factorGroup_->setFixedHeight(105);
-    auto* factor = new QGridLayout(factorGroup_);
-    auto addField = [&](int row, int column, const QString& caption, QWidget* field) {
-        factor->addWidget(new QLabel(caption, factorGroup_), row, column * 2);
-        factor->addWidget(field, row, column * 2 + 1);
+    // Two rows with their own columns: the lists above, the numbers below.
+    auto* factor = new QVBoxLayout(factorGroup_);
+    std::array<QHBoxLayout*, 2> rows{new QHBoxLayout, new QHBoxLayout};
+    factor->addLayout(rows[0]);
+    factor->addLayout(rows[1]);
+    auto addField = [&](int row, int stretch, const QString& caption, QWidget* field) {
+        rows[std::size_t(row)]->addWidget(new QLabel(caption, factorGroup_));
+        rows[std::size_t(row)]->addWidget(field, stretch);
     };
     ComboBox18 = new QComboBox(factorGroup_);
     ComboBox18->setObjectName(QStringLiteral("ComboBox18"));
     ComboBox18->setToolTip(QStringLiteral("Наименование объекта, которому принадлежит фактор\n"
                                           "(параметром какого объекта является)."));
-    addField(0, 0, QStringLiteral("Объект"), ComboBox18);
+    addField(0, 2, QStringLiteral("Объект"), ComboBox18);
     ComboBox19 = new QComboBox(factorGroup_);
     ComboBox19->setObjectName(QStringLiteral("ComboBox19"));
     ComboBox19->setToolTip(QStringLiteral("Наименование типа заявки, с которым связан фактор."));
     Label19 = new QLabel(QStringLiteral("Тип заявки"), factorGroup_);
-    factor->addWidget(Label19, 0, 2);
-    factor->addWidget(ComboBox19, 0, 3);
+    rows[0]->addWidget(Label19);
+    rows[0]->addWidget(ComboBox19, 2);
     ComboBox20 = new QComboBox(factorGroup_);
     ComboBox20->setObjectName(QStringLiteral("ComboBox20"));
     ComboBox20->setToolTip(QStringLiteral("Фактор - один из параметров модели, который изменяет\n"
                                           "свое значение в течение однофакторного эксперимента."));
-    ComboBox20->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    addField(0, 2, QStringLiteral("Фактор"), ComboBox20);
+    addField(0, 5, QStringLiteral("Фактор"), ComboBox20);
     Edit28 = new QLineEdit(QStringLiteral("0"), factorGroup_);
     Edit28->setObjectName(QStringLiteral("Edit28"));
     addField(1, 0, QStringLiteral("Начальное значение"), Edit28);
@@ -301,15 +318,21 @@ TDependenciesPage::TDependenciesPage(ExperimentContext& context, QWidget* parent
     Edit29->setObjectName(QStringLiteral("Edit29"));
     Edit29->setToolTip(QStringLiteral("Величина приращения значения фактора\n"
                                       "при однофакторном эксперименте."));
-    addField(1, 1, QStringLiteral("Шаг изменения значения"), Edit29);
+    addField(1, 0, QStringLiteral("Шаг изменения значения"), Edit29);
     CSpinEdit2 = new QSpinBox(factorGroup_);
     CSpinEdit2->setObjectName(QStringLiteral("CSpinEdit2"));
     CSpinEdit2->setRange(1, 100);
     CSpinEdit2->setValue(5);
-    addField(1, 2, QStringLiteral("Число уровней фактора"), CSpinEdit2);
-    factor->setColumnStretch(1, 1);
-    factor->setColumnStretch(3, 1);
-    factor->setColumnStretch(5, 2);
+    addField(1, 0, QStringLiteral("Число уровней фактора"), CSpinEdit2);
+    rows[1]->addStretch(1);
+    for (QComboBox* box : {ComboBox18, ComboBox19, ComboBox20}) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(8);
+    }
+    for (QWidget* field : {static_cast<QWidget*>(Edit28), static_cast<QWidget*>(Edit29),
+                           static_cast<QWidget*>(CSpinEdit2)}) {
+        field->setFixedWidth(90);
+    }
     layout->addWidget(factorGroup_, 1, 0, 1, 2);
     layout->setColumnStretch(1, 1);
     layout->setRowStretch(0, 1);
@@ -326,6 +349,33 @@ TDependenciesPage::TDependenciesPage(ExperimentContext& context, QWidget* parent
     connect(CSpinEdit2, &QSpinBox::valueChanged, this, &TDependenciesPage::CSpinEdit2Change);
     connect(DependChart, &DependChartView::backgroundClicked, this,
             &TDependenciesPage::DependChartClickBackground);
+    connect(DependChart, &DependChartView::resized, this, &TDependenciesPage::LayoutLegend);
+}
+
+void TDependenciesPage::LayoutLegend() {
+    QLegend* legend = chart_->legend();
+    const QFontMetrics metrics(legend->font());
+    const qreal width = std::max<qreal>(chart_->size().width() - 20.0, 50.0);
+    const qreal markerRoom = metrics.height() + 16.0;
+    int rows = 0;
+    qreal used = width;
+    for (QLineSeries* series : series_) {
+        const QList<QLegendMarker*> markers = legend->markers(series);
+        if (markers.isEmpty() || !markers.front()->isVisible()) {
+            continue;
+        }
+        const qreal item = std::min(metrics.horizontalAdvance(series->name()) + markerRoom, width);
+        if (used + item > width) {
+            ++rows;
+            used = 0.0;
+        }
+        used += item;
+    }
+    const qreal rowHeight = metrics.height() + 8.0;
+    const qreal height = std::max(rows, 1) * rowHeight + 6.0;
+    legend->setGeometry(QRectF(10.0, 4.0, width, height));
+    legend->update();
+    chart_->setMargins(QMargins(6, int(height) + 4, 12, 4));
 }
 
 void TDependenciesPage::WindowOpened() {
@@ -532,6 +582,7 @@ void TDependenciesPage::DrawCharts() {
     SetRange(*axisX_, plotted ? minX : 0.0, plotted ? maxX : 1.0);
     SetRange(*axisY_, plotted ? minY : 0.0, plotted ? maxY : 1.0);
     plotted_ = plotted;
+    LayoutLegend();
     Context().UpdateBottomButtons();
 }
 
@@ -630,6 +681,8 @@ void TDependenciesPage::BuildFactorLists() {
         ComboBox20->addItem(Text(FactorName(code)), code);
     }
     ComboBox20->setCurrentIndex(ComboBox20->findData(choice.code));
+    // The list opens wide enough for the longest factor name.
+    ComboBox20->view()->setMinimumWidth(ComboBox20->view()->sizeHintForColumn(0) + 24);
     ApplyFactorChoice(model, object, choice);
     AdjustAndShowFactor();
 }

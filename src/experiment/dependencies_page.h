@@ -34,9 +34,11 @@ public:
 
 signals:
     void backgroundClicked();
+    void resized();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
@@ -94,6 +96,8 @@ private:
     void ShowStep(float step);
     void ListResponse(uint8_t object, uint8_t requestType, uint8_t indicator);
     void SetMarker(int k);
+    // Places the legend above the plot in as many rows as the shown names need.
+    void LayoutLegend();
     void Warn(const QString& text);
 
     FieldCheck* checks_;

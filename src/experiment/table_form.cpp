@@ -121,6 +121,7 @@ void TTableForm::FormShow() {
             ResultsSG->setColumnWidth(c - 1, width);
         }
     }
+    ResultsSG->setCurrentItem(nullptr);
     resize(std::min(total + columns + 20, kMaxWidth), height());
 }
 

@@ -596,12 +596,13 @@ void DependenciesPageTest::TableOfDependencies() {
 }
 
 void DependenciesPageTest::ChartColoursThroughTheColourDialog() {
-    Model().usedFactor = FactorPlan{3, 0, fpDeviceCount, 1.0f, 1.0f, 3};
-    Record(Model(), 255, 255, 26, {1.0f, 3.0f, 2.0f});
+    Model().usedFactor = FactorPlan{3, 0, fpDeviceCount, 1.0f, 1.0f, 5};
+    Record(Model(), 255, 255, 26, {1.0f, 2.0f, 3.0f, 2.0f, 1.0f});
     Open();
     QLineSeries* series = page_->Series(0);
     QChart* chart = page_->Chart();
     auto* view = Find<QChartView>("DependChart");
+    QCoreApplication::processEvents(); // the chart lays itself out later
     const QPoint onSeries =
         view->mapFromScene(chart->mapToScene(chart->mapToPosition(series->at(1), series)));
     prompts_.ExpectColor(QColor(Qt::darkMagenta));
@@ -615,6 +616,7 @@ void DependenciesPageTest::ChartColoursThroughTheColourDialog() {
     prompts_.ExpectColor(QColor(Qt::yellow));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
     QCOMPARE(prompts_.CallsOf(RecordingPrompts::Kind::Color).size(), std::size_t(1));
+    QCOMPARE(prompts_.CallsOf(RecordingPrompts::Kind::Color).front().startColor, QColor(Qt::white));
     QCOMPARE(chart->backgroundBrush().color(), QColor(Qt::yellow));
     QCOMPARE(chart->legend()->brush().color(), QColor(Qt::yellow));
     QCOMPARE(series->color(), QColor(Qt::darkMagenta));
