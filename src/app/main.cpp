@@ -4,7 +4,9 @@
 #include "editor/main_form.h"
 #include "editor/objects_form.h"
 #include "editor/prompts.h"
+#include "experiment/dependencies_page.h"
 #include "experiment/experiments_form.h"
+#include "experiment/table_form.h"
 #include "stat/random_stat.h"
 
 #include <QApplication>
@@ -35,7 +37,8 @@ int main(int argc, char* argv[]) {
         // In start-up order; the experiment window and the properties dialog share the one
         // law dialog.
         auto* lawForm = new TDLawForm(prompts, &mainForm);
-        auto* resultsForm = new TResultsForm(prompts, mainForm, lawForm, nullptr, &mainForm);
+        auto* resultsForm = new TResultsForm(prompts, mainForm, lawForm, &mainForm);
+        resultsForm->SetDependenciesPage(new TDependenciesPage(*resultsForm));
         windows.experiment = [resultsForm] { resultsForm->Execute(); };
         windows.addObject = new TAddObjectForm(prompts, &mainForm);
         auto* objectsForm = new TAccumulatorForm(prompts, *lawForm, &mainForm);
@@ -47,6 +50,8 @@ int main(int argc, char* argv[]) {
             return objectsForm->EditRequestType(mainForm.Model(), requestType);
         };
         windows.about = new TAboutForm(&mainForm);
+        // The table window comes last; the experiment window only needs it once it is shown.
+        resultsForm->SetTableWindow(new TTableForm(prompts, &mainForm));
         mainForm.SetWindows(std::move(windows));
         mainForm.showMaximized();
         return app.exec();

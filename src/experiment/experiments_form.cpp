@@ -35,8 +35,8 @@ const QString kAnyPositive =
 } // namespace
 
 TResultsForm::TResultsForm(Prompts& prompts, TMainForm& mainForm, TDLawForm* lawForm,
-                           TTableForm* tableForm, QWidget* parent)
-    : QDialog(parent), prompts_(prompts), mainForm_(mainForm), tableForm_(tableForm) {
+                           QWidget* parent)
+    : QDialog(parent), prompts_(prompts), mainForm_(mainForm) {
     setObjectName(QStringLiteral("ResultsForm"));
     setWindowTitle(QStringLiteral("Управление экспериментом"));
     setFixedSize(720, 524);

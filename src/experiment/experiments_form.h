@@ -26,15 +26,18 @@ class TResultsForm final : public QDialog, public ExperimentContext {
     Q_OBJECT
 
 public:
-    // lawForm and tableForm may be null. The Dependencies page, when given, is taken over.
-    TResultsForm(Prompts& prompts, TMainForm& mainForm, TDLawForm* lawForm, TTableForm* tableForm,
+    // lawForm may be null: the Distributions page then has no law editor.
+    TResultsForm(Prompts& prompts, TMainForm& mainForm, TDLawForm* lawForm,
                  QWidget* parent = nullptr);
     ~TResultsForm() override;
 
     // Shows the window modally through the prompts.
     void Execute();
-    // Puts the Dependencies page in its place as the fourth page.
+    // Puts the Dependencies page in its place as the fourth page and takes it over.
     void SetDependenciesPage(ExperimentPage* page);
+    // The table window is created after this window at start-up; until it is set (or when it is
+    // null) Show table shows nothing.
+    void SetTableWindow(TTableForm* tableForm) { tableForm_ = tableForm; }
 
     // ExperimentContext
     Prompts& Dialogs() const override { return prompts_; }
@@ -97,7 +100,7 @@ private:
 
     Prompts& prompts_;
     TMainForm& mainForm_;
-    TTableForm* tableForm_;
+    TTableForm* tableForm_ = nullptr;
     FieldCheck* checks_;
     bool IndicatorListsOutdated = true;
     bool HistogramListOutdated = true;

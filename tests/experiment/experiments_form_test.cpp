@@ -4,9 +4,11 @@
 #include "editor/main_form.h"
 #include "engine/queuing_system.h"
 #include "experiment/application_data.h"
+#include "experiment/dependencies_page.h"
 #include "experiment/distribution_grid.h"
 #include "experiment/distributions_page.h"
 #include "experiment/indicators_page.h"
+#include "experiment/table_form.h"
 #include "recording_prompts.h"
 #include "stat/statistics.h"
 #include "type_text.h"
@@ -79,6 +81,7 @@ private:
     std::unique_ptr<TMainForm> main_;
     TDLawForm* law_ = nullptr;
     TResultsForm* form_ = nullptr;
+    TTableForm* table_ = nullptr;
 };
 
 void ExperimentsFormTest::init() {
@@ -86,7 +89,11 @@ void ExperimentsFormTest::init() {
     prompts_.Clear();
     main_ = std::make_unique<TMainForm>(prompts_);
     law_ = new TDLawForm(prompts_, main_.get());
-    form_ = new TResultsForm(prompts_, *main_, law_, nullptr, main_.get());
+    // Wired as at start-up.
+    form_ = new TResultsForm(prompts_, *main_, law_, main_.get());
+    form_->SetDependenciesPage(new TDependenciesPage(*form_));
+    table_ = new TTableForm(prompts_, main_.get());
+    form_->SetTableWindow(table_);
 }
 
 void ExperimentsFormTest::cleanup() {
