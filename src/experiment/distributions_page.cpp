@@ -4,6 +4,7 @@
 #include "editor/prompts.h"
 #include "engine/queuing_system.h"
 #include "experiment/application_data.h"
+#include "experiment/table_form.h"
 #include "stat/statistics.h"
 
 #include <QBarCategoryAxis>
@@ -200,11 +201,20 @@ bool TDistributionsPage::ButtonsEnabled() const {
     return DistrListBox->count() > 0;
 }
 
-void TDistributionsPage::ShowTableButtonClick() {}
+void TDistributionsPage::ShowTableButtonClick() {
+    TTableForm* window = Context().TableWindow();
+    if (window != nullptr) {
+        ShowResultTable(Context().Dialogs(), *window, Table());
+    }
+}
 
-void TDistributionsPage::SaveResultsButtonClick() {}
+void TDistributionsPage::SaveResultsButtonClick() {
+    SaveChartPicture(Context().Dialogs(), Context().DialogParent(), *Chart1);
+}
 
-void TDistributionsPage::CopyButtonClick() {}
+void TDistributionsPage::CopyButtonClick() {
+    CopyChartPicture(*Chart1);
+}
 
 void TDistributionsPage::RebuildList() {
     const CQueuingSystem* copy = Context().ExperimentCopy();
@@ -401,30 +411,29 @@ void TDistributionsPage::Chart1ClickBackground() {
     }
 }
 
-std::optional<DistributionTable> TDistributionsPage::Table() const {
+ResultTable TDistributionsPage::Table() const {
     const CDistribution* histogram = ChosenHistogram();
     if (histogram == nullptr || DistrListBox->count() == 0) {
-        return std::nullopt;
+        return {};
     }
     const SeparatorScope comma(',');
     const uint32_t zero = ZeroWaitCount(*histogram);
     const float total = histogram->GetTotal() + float(zero);
     const int k = histogram->intervals;
-    DistributionTable table;
-    table.columns = k + 1;
-    table.rows = expectedShown_ ? 4 : 3;
     std::vector<float> expected(size_t(k), 0.0f);
     if (expectedShown_) {
         histogram->ChiSquare(LastTestedLaw, expected.data());
     }
     const bool labelled = CellLabel(*histogram, 0).has_value();
-    QStringList rows[4];
+    std::vector<QStringList> rows(expectedShown_ ? 4 : 3);
     rows[0] << (!IsLengthCode(ShownHistogram->histCode) ? QStringLiteral("Середина интервала")
                 : labelled                              ? QStringLiteral("Интервал")
                                                         : QStringLiteral("Значение"));
     rows[1] << QStringLiteral("Абсолютная частота");
     rows[2] << QStringLiteral("Относительная частота");
-    rows[3] << QStringLiteral("Теоретическая частота");
+    if (expectedShown_) {
+        rows[3] << QStringLiteral("Теоретическая частота");
+    }
     for (int i = 0; i < k; ++i) {
         float frequency = 0.0f;
         float center = 0.0f;
@@ -434,15 +443,16 @@ std::optional<DistributionTable> TDistributionsPage::Table() const {
         rows[0] << (label ? *label : Format(center));
         rows[1] << Format(count);
         rows[2] << (total < 0.00001f ? QStringLiteral("0") : Format(count / total));
-        rows[3] << Format(expected[size_t(i)]);
+        if (expectedShown_) {
+            rows[3] << Format(expected[size_t(i)]);
+        }
     }
-    for (int r = 0; r < table.rows; ++r) {
-        table.texts << rows[r];
-    }
+    ResultTable table;
     table.caption = QStringLiteral("Распределение - ") +
                     QString::fromStdString(HistogramCaption(
                         ShownHistogram->histCode, ShownHistogram->histObject,
                         ShownHistogram->histType, *Context().ExperimentCopy(), Context().Model()));
+    table.rows = std::move(rows);
     return table;
 }
 

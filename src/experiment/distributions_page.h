@@ -3,6 +3,7 @@
 #pragma once
 
 #include "experiment/experiment_page.h"
+#include "experiment/result_export.h"
 #include "stat/random_stat.h"
 
 #include <QStringList>
@@ -30,15 +31,6 @@ struct DistrInfo {
     uint8_t histCode = 4;
 };
 
-// A table for the table window: rows of texts, row-major.
-struct DistributionTable {
-    QString caption;
-    QString title;
-    int columns = 0;
-    int rows = 0;
-    QStringList texts;
-};
-
 class TDistributionsPage final : public ExperimentPage {
 public:
     // lawForm may be null: the page then has no law editor and tests nothing.
@@ -59,8 +51,10 @@ public:
     void SaveResultsButtonClick() override;
     void CopyButtonClick() override;
 
-    // The table of the drawn histogram; none when nothing is drawn.
-    std::optional<DistributionTable> Table() const;
+    // The table of the drawn histogram, written with the decimal comma: interval centres (or
+    // cells), absolute and relative frequencies, and the expected ones while they are shown. No
+    // rows when nothing is drawn.
+    ResultTable Table() const;
     bool ExpectedShown() const { return expectedShown_; }
     // The drawn bar heights, observed and expected.
     QList<double> ObservedBars() const;

@@ -2,6 +2,7 @@
 
 #include "engine/queuing_system.h"
 #include "experiment/application_data.h"
+#include "experiment/result_export.h"
 
 #include <QComboBox>
 #include <QFont>
@@ -184,9 +185,13 @@ bool TIndicatorsPage::ButtonsEnabled() const {
     return Context().ExperimentCopy() != nullptr;
 }
 
-void TIndicatorsPage::SaveResultsButtonClick() {}
+void TIndicatorsPage::SaveResultsButtonClick() {
+    SaveIndicatorReport(Context().Dialogs(), Context().DialogParent(), Context().ExperimentCopy());
+}
 
-void TIndicatorsPage::CopyButtonClick() {}
+void TIndicatorsPage::CopyButtonClick() {
+    CopyIndicatorReport(Context().ExperimentCopy());
+}
 
 void TIndicatorsPage::FullRefill() {
     QComboBox* lists[] = {ComboBox1, ComboBox2, ComboBox3, ComboBox4, ComboBox5, ComboBox6};

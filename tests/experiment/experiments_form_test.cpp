@@ -9,13 +9,17 @@
 #include "experiment/distributions_page.h"
 #include "experiment/indicators_page.h"
 #include "experiment/table_form.h"
+#include "files/text_codec.h"
 #include "recording_prompts.h"
 #include "stat/statistics.h"
 #include "type_text.h"
 
 #include <QApplication>
+#include <QChartView>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,6 +27,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QtTest/QTest>
 
 #include <memory>
@@ -37,6 +42,34 @@ QStringList Items(const QComboBox* box) {
         items << box->itemText(i);
     }
     return items;
+}
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What the table window shows, row by row, with its caption first; read while it is open.
+struct ShownTable {
+    QString caption;
+    QString title;
+    std::vector<QStringList> rows;
+};
+
+void ExpectTable(RecordingPrompts& prompts, ShownTable& shown) {
+    prompts.ExpectDialog([&shown](QDialog& dialog) {
+        auto& window = dynamic_cast<TTableForm&>(dialog);
+        shown.caption = window.windowTitle();
+        shown.title = window.findChild<QLabel*>(QStringLiteral("LabelName"))->text();
+        const auto* grid = window.findChild<QTableWidget*>(QStringLiteral("ResultsSG"));
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            QStringList row;
+            for (int c = 0; c <= grid->columnCount(); ++c) {
+                row << window.CellText(r, c);
+            }
+            shown.rows.push_back(row);
+        }
+    });
 }
 
 // Types into whatever has the focus, one character at a time, as the in-place editor opens.
@@ -67,6 +100,10 @@ private slots:
     void GridQueueColumnsFollowAdmittedTypes();
     void IndicatorsOfOneAndTwoTypes();
     void HistogramListAndHypothesisTest();
+    void IndicatorReportSavedAndCopied();
+    void DistributionTableAndChartExport_data();
+    void DistributionTableAndChartExport();
+    void DependenciesPageExportsThroughTheBottomButtons();
     void LookNothingCutOff();
 
 private:
@@ -545,15 +582,17 @@ void ExperimentsFormTest::HistogramListAndHypothesisTest() {
     QCOMPARE(prompts_.Calls().back().caption, QStringLiteral("Результат"));
     QVERIFY(page->ExpectedShown());
     QCOMPARE(page->ExpectedBars().size(), int(test->expected.size()));
-    const auto table = page->Table();
-    QVERIFY(table.has_value());
-    QCOMPARE(table->rows, 4);
-    QCOMPARE(table->columns, channel->serviceHistogram.intervals + 1);
+    ShownTable shown;
+    ExpectTable(prompts_, shown);
+    QTest::mouseClick(form_->ShowTableButton, Qt::LeftButton);
+    QCOMPARE(int(shown.rows.size()), 4);
+    QCOMPARE(shown.rows[3].size(), channel->serviceHistogram.intervals + 1);
+    QCOMPARE(shown.rows[3][0], QStringLiteral("Теоретическая частота"));
 
     // Another histogram hides the expected bars; the table loses its row.
     emit page->DistrListBox->itemDoubleClicked(length);
     QVERIFY(!page->ExpectedShown());
-    QCOMPARE(page->Table()->rows, 3);
+    QCOMPARE(page->Table().RowCount(), 3);
 
     // The law dialog gets its own law back when the window closes.
     const DLaw dialogLaw = law_->editedLaw;
@@ -561,6 +600,176 @@ void ExperimentsFormTest::HistogramListAndHypothesisTest() {
     QVERIFY(law_->editedLaw.kind != dialogLaw.kind || law_->editedLaw.p1 != dialogLaw.p1 ||
             dialogLaw.kind == lkDeterministic);
     QVERIFY(law_->DLawGroupBox->window() == law_);
+}
+
+void ExperimentsFormTest::IndicatorReportSavedAndCopied() {
+    BuildLine(1);
+    Open(TResultsForm::pgIndicators);
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("показатели.txt"));
+    prompts_.ExpectSaveFile(path);
+    QTest::mouseClick(form_->SaveResultsButton, Qt::LeftButton);
+    const auto saves = prompts_.CallsOf(RecordingPrompts::Kind::SaveFile);
+    QCOMPARE(saves.size(), std::size_t(1));
+    QCOMPARE(saves.front().filter,
+             QStringLiteral("Текстовый файл (*.txt)|*.txt|Все файлы (*.*)|*.*"));
+    QCOMPARE(saves.front().defaultSuffix, QStringLiteral("txt"));
+
+    const std::string report = IndicatorReport(form_->ExperimentCopy());
+    const QByteArray bytes = FileBytes(path);
+    QCOMPARE(bytes, QByteArray::fromStdString(Utf8ToCp1251(ToCrLf(report))));
+    QVERIFY(bytes.count("\r\n") > 10);
+    QCOMPARE(bytes.count("\n"), bytes.count("\r\n"));
+    QVERIFY(bytes.contains("\xCA\xE0\xED\xE0\xEB"
+                           "1")); // "Канал1" in CP1251
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("прежний"));
+    QTest::mouseClick(form_->CopyButton, Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(report));
+}
+
+void ExperimentsFormTest::DistributionTableAndChartExport_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("intervals"); // 0: the default plan
+    QTest::addColumn<bool>("zeroWaits");
+    QTest::addColumn<QStringList>("first"); // the column of the first interval, top down
+    QTest::addColumn<QStringList>("second");
+    // Every service takes 0.5 and nothing ever waits; arrivals at 0, 1, ..., 100.
+    QTest::newRow("service time") << 8 << 0 << false
+                                  << QStringList{QStringLiteral("Середина интервала"),
+                                                 QStringLiteral("0,5"), QStringLiteral("101"),
+                                                 QStringLiteral("1")}
+                                  << QStringList{QStringLiteral("1,5"), QStringLiteral("0"),
+                                                 QStringLiteral("0")};
+    QTest::newRow("waiting time without the zero waits")
+        << 16 << 0 << false
+        << QStringList{QStringLiteral("Середина интервала"), QStringLiteral("0,5"),
+                       QStringLiteral("0"), QStringLiteral("0")}
+        << QStringList{QStringLiteral("1,5"), QStringLiteral("0"), QStringLiteral("0")};
+    QTest::newRow("waiting time with the zero waits")
+        << 16 << 0 << true
+        << QStringList{QStringLiteral("Середина интервала"), QStringLiteral("0,5"),
+                       QStringLiteral("101"), QStringLiteral("1")}
+        << QStringList{QStringLiteral("1,5"), QStringLiteral("0"), QStringLiteral("0")};
+    // With services of 1.5 the queue grows; its lengths are weighted by time, 10.5 in all.
+    QTest::newRow("queue length in cells of two values")
+        << 12 << 4 << false
+        << QStringList{QStringLiteral("Интервал"), QStringLiteral("0…1"), QStringLiteral("4,5"),
+                       QStringLiteral("0,429")}
+        << QStringList{QStringLiteral("2…3"), QStringLiteral("5,5"), QStringLiteral("0,524")};
+}
+
+void ExperimentsFormTest::DistributionTableAndChartExport() {
+    QFETCH(int, code);
+    QFETCH(int, intervals);
+    QFETCH(bool, zeroWaits);
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, second);
+    BuildLine(1);
+    auto* queue = static_cast<CQueue*>(M().FindObject("Накопитель1"));
+    uint8_t object = queue->index;
+    if (code == 8) {
+        auto* channel = static_cast<CChannel*>(M().FindObject("Канал1"));
+        channel->collectServiceHistogram = 1;
+        object = channel->index;
+    } else if (code == 16) {
+        queue->waitHistOn[0] = 1;
+    } else {
+        queue->lengthHistOn[0] = 1;
+        queue->lengthHist[0] = std::make_unique<CIDistribution>();
+        queue->lengthHist[0]->intervals = intervals;
+        static_cast<CChannel*>(M().FindObject("Канал1"))->serviceLaws[0] =
+            DLaw{lkDeterministic, 1.5f, 0.0f};
+        M().timeLimit = 10.0f;
+    }
+    Open(TResultsForm::pgDistributions);
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    TDistributionsPage* page = form_->DistributionsPage;
+    QCOMPARE(page->DistrListBox->count(), 1);
+    if (zeroWaits) {
+        QTest::mouseClick(page->NullRequestCheckBox, Qt::LeftButton);
+    }
+    QVERIFY(form_->ShowTableButton->isEnabled());
+
+    ShownTable shown;
+    ExpectTable(prompts_, shown);
+    QTest::mouseClick(form_->ShowTableButton, Qt::LeftButton);
+    QCOMPARE(shown.caption,
+             QStringLiteral("Распределение - ") +
+                 QString::fromStdString(HistogramCaption(uint8_t(code), object, 255, M(), M())));
+    QCOMPARE(shown.title, QString());
+    const CDistribution* histogram = M().HistogramIndicator(uint8_t(code), object, 255);
+    QVERIFY(histogram != nullptr);
+    QCOMPARE(int(shown.rows.size()), 3);
+    QCOMPARE(shown.rows[0].size(), histogram->intervals + 1);
+    QCOMPARE(shown.rows[1][0], QStringLiteral("Абсолютная частота"));
+    QCOMPARE(shown.rows[2][0], QStringLiteral("Относительная частота"));
+    for (int r = 0; r < 3; ++r) {
+        QCOMPARE(shown.rows[std::size_t(r)][1], first[r + 1]);
+        QCOMPARE(shown.rows[std::size_t(r)][2], second[r]);
+    }
+    QCOMPARE(shown.rows[0][0], first[0]);
+    QCOMPARE(QString::fromStdString(FormatValue(0.5f)), QStringLiteral("0.5"));
+    QVERIFY(table_->Table().rows.empty()); // released on closing
+
+    // The chart goes to a BMP file and to the clipboard as the picture shown.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("гистограмма.bmp"));
+    prompts_.ExpectSaveFile(path);
+    QTest::mouseClick(form_->SaveResultsButton, Qt::LeftButton);
+    QCOMPARE(prompts_.CallsOf(RecordingPrompts::Kind::SaveFile).front().filter,
+             QStringLiteral("*.bmp|*.bmp"));
+    const QImage saved(path, "BMP");
+    QCOMPARE(saved.size(), page->Chart1->size());
+    QTest::mouseClick(form_->CopyButton, Qt::LeftButton);
+    const QImage picture = ChartPicture(*page->Chart1);
+    QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), picture);
+    QCOMPARE(saved.convertToFormat(QImage::Format_RGB32), picture);
+}
+
+void ExperimentsFormTest::DependenciesPageExportsThroughTheBottomButtons() {
+    BuildLine(1);
+    QCOMPARE(form_->PageControl->tabText(TResultsForm::pgDependencies),
+             QStringLiteral("Зависимости"));
+    auto* page = dynamic_cast<TDependenciesPage*>(form_->DependenciesPage);
+    QVERIFY(page != nullptr);
+    QCOMPARE(form_->PageControl->widget(TResultsForm::pgDependencies), page);
+    // The service time steps 0.5, 1, 1.5: the queue starts to fill at the last level.
+    const uint8_t channel = M().ObjectIndex("Канал1");
+    const uint8_t queue = M().ObjectIndex("Накопитель1");
+    M().factor = FactorPlan{channel, 0, 8, 0.5f, 0.5f, 3};
+    M().AddResponse(channel, 255, 9);
+    M().AddResponse(queue, 255, 10);
+    Open(TResultsForm::pgDependencies);
+    QVERIFY(form_->ShowTableButton->isVisible());
+    QVERIFY(!form_->ShowTableButton->isEnabled());
+    page->findChild<QListWidget*>(QStringLiteral("DependListBox"))->selectAll();
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    QCOMPARE(form_->CopyState(), ExperimentCopyState::Absent);
+    for (QPushButton* b : {form_->ShowTableButton, form_->SaveResultsButton, form_->CopyButton}) {
+        QVERIFY(b->isEnabled());
+    }
+
+    ShownTable shown;
+    ExpectTable(prompts_, shown);
+    QTest::mouseClick(form_->ShowTableButton, Qt::LeftButton);
+    QCOMPARE(shown.caption, QStringLiteral("Таблица зависимостей"));
+    QCOMPARE(shown.title, QStringLiteral("Первая строка таблицы содержит значения фактора"));
+    QCOMPARE(int(shown.rows.size()), 3);
+    QCOMPARE(shown.rows[0],
+             (QStringList{QString::fromStdString(FactorCaption(channel, 0, 8, M())),
+                          QStringLiteral("0,5"), QStringLiteral("1"), QStringLiteral("1,5")}));
+
+    auto* chart = page->findChild<QChartView*>(QStringLiteral("DependChart"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("графики.bmp"));
+    prompts_.ExpectSaveFile(path);
+    QTest::mouseClick(form_->SaveResultsButton, Qt::LeftButton);
+    QCOMPARE(QImage(path, "BMP").size(), chart->size());
+    QTest::mouseClick(form_->CopyButton, Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
+             ChartPicture(*chart));
 }
 
 void ExperimentsFormTest::LookNothingCutOff() {
