@@ -16,6 +16,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -176,6 +177,12 @@ void TDistributionsPage::BorrowLawBox() {
     }
     std::swap(lawForm_->editedLaw, LawUnderTest);
     QGroupBox* box = lawForm_->DLawGroupBox;
+    // The dialog sizes the box for its own larger font; in the panel's small font the box fits
+    // 169 pixels, and its fields keep to the top so the button below them stays clear.
+    lawBoxMinimumWidth_ = box->minimumWidth();
+    lawBoxAlignment_ = box->layout()->alignment();
+    box->setMinimumWidth(0);
+    box->layout()->setAlignment(Qt::AlignTop);
     box->setParent(leftPanel_);
     box->setGeometry(8, 217, 169, 185);
     box->show();
@@ -192,6 +199,9 @@ void TDistributionsPage::ReturnLawBox() {
     }
     AutoParamsButton->hide();
     AutoParamsButton->setParent(leftPanel_);
+    QGroupBox* box = lawForm_->DLawGroupBox;
+    box->setMinimumWidth(lawBoxMinimumWidth_);
+    box->layout()->setAlignment(lawBoxAlignment_);
     lawForm_->TakeBackGroupBox();
     std::swap(lawForm_->editedLaw, LawUnderTest);
     lawBorrowed_ = false;

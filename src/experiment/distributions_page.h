@@ -90,6 +90,9 @@ private:
     DLaw LastTestedLaw;
     std::optional<DistrInfo> ShownHistogram;
     bool lawBorrowed_ = false;
+    // The law box's own settings in the law dialog, given back with the box.
+    int lawBoxMinimumWidth_ = 0;
+    Qt::Alignment lawBoxAlignment_;
     bool expectedShown_ = false;
     bool barPressed_ = false;
     QBarSet* pressedSet_ = nullptr;
