@@ -10,6 +10,7 @@
 #include <QAbstractItemView>
 #include <QChart>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGraphicsLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -33,6 +34,10 @@
 #include <cmath>
 
 namespace {
+
+// The bottom-axis title: the factor's caption in bold blue Arial.
+constexpr int kAxisTitlePoints = 10;
+constexpr int kAxisTitleMinimumPoints = 7;
 
 const QString kSystem = QStringLiteral("СМО");
 const QString kAllTypes = QStringLiteral("Все типы заявок");
@@ -248,7 +253,7 @@ TDependenciesPage::TDependenciesPage(ExperimentContext& context, QWidget* parent
     chart_->setDropShadowEnabled(false);
     axisX_ = new QValueAxis;
     axisY_ = new QValueAxis;
-    QFont axisFont(QStringLiteral("Arial"));
+    QFont axisFont(QStringLiteral("Arial"), kAxisTitlePoints);
     axisFont.setBold(true);
     axisX_->setTitleFont(axisFont);
     axisX_->setTitleBrush(QColor(Qt::blue));
@@ -376,6 +381,20 @@ void TDependenciesPage::LayoutLegend() {
     legend->setGeometry(QRectF(10.0, 4.0, width, height));
     legend->update();
     chart_->setMargins(QMargins(6, int(height) + 4, 12, 4));
+    FitAxisTitle();
+}
+
+void TDependenciesPage::FitAxisTitle() {
+    // A long factor caption gets a smaller font rather than being cut; the room leaves out the
+    // value labels of the vertical axis.
+    QFont font = axisX_->titleFont();
+    font.setPointSize(kAxisTitlePoints);
+    const qreal room = chart_->size().width() - 70.0;
+    while (font.pointSize() > kAxisTitleMinimumPoints &&
+           QFontMetricsF(font).horizontalAdvance(axisX_->titleText()) > room) {
+        font.setPointSize(font.pointSize() - 1);
+    }
+    axisX_->setTitleFont(font);
 }
 
 void TDependenciesPage::WindowOpened() {

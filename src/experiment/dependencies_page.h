@@ -96,8 +96,11 @@ private:
     void ShowStep(float step);
     void ListResponse(uint8_t object, uint8_t requestType, uint8_t indicator);
     void SetMarker(int k);
-    // Places the legend above the plot in as many rows as the shown names need.
+    // Places the legend above the plot in as many rows as the shown names need, then fits the
+    // axis title.
     void LayoutLegend();
+    // The largest title font, down to a small one, in which the factor's caption fits the plot.
+    void FitAxisTitle();
     void Warn(const QString& text);
 
     FieldCheck* checks_;
