@@ -25,6 +25,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -774,9 +775,25 @@ void ExperimentsFormTest::DependenciesPageExportsThroughTheBottomButtons() {
 
 void ExperimentsFormTest::LookNothingCutOff() {
     BuildLine(2);
+    static_cast<CGenerator*>(M().Object(0))->intervalLaw = DLaw{lkExponential, 1.0f, 0.0f};
+    auto* channel = static_cast<CChannel*>(M().FindObject("Канал1"));
+    channel->serviceLaws[0] = DLaw{lkUniform, 0.2f, 1.4f};
+    channel->collectServiceHistogram = 1;
+    const uint8_t queue = M().ObjectIndex("Накопитель1");
+    M().factor = FactorPlan{channel->index, 0, 11, 0.1f, 0.1f, 6};
+    M().AddResponse(255, 255, 26);
+    M().AddResponse(channel->index, 255, 9);
+    M().AddResponse(queue, 255, 13);
     Open(TResultsForm::pgIndicators);
     QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    SetTab(TResultsForm::pgDependencies);
+    form_->DependenciesPage->findChild<QListWidget*>(QStringLiteral("DependListBox"))->selectAll();
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    QVERIFY(form_->ShowTableButton->isEnabled());
     const QString dir = qEnvironmentVariable("SMO_SHOT_DIR");
+    // The law with two parameters fills the borrowed law box most.
+    law_->ComboBox1->setCurrentIndex(lkNormal);
+    emit law_->ComboBox1->activated(lkNormal);
     for (int page = 0; page < 4; ++page) {
         SetTab(page);
         QApplication::processEvents();
@@ -784,9 +801,20 @@ void ExperimentsFormTest::LookNothingCutOff() {
             form_->grab().save(dir + QStringLiteral("/experiment_page%1.png").arg(page));
         }
     }
-    for (QPushButton* b : {form_->RunButton, form_->CloseButton}) {
+    for (QPushButton* b : {form_->RunButton, form_->ShowTableButton, form_->SaveResultsButton,
+                           form_->CopyButton, form_->CloseButton}) {
         QVERIFY(b->sizeHint().width() <= b->width() + 2);
     }
+    // The table window fits its table.
+    prompts_.ExpectDialog([&dir](QDialog& window) {
+        QApplication::processEvents();
+        const auto* grid = window.findChild<QTableWidget*>(QStringLiteral("ResultsSG"));
+        QVERIFY(grid->horizontalScrollBar()->maximum() == 0 || window.width() == 800);
+        if (!dir.isEmpty()) {
+            window.grab().save(dir + QStringLiteral("/table_window.png"));
+        }
+    });
+    QTest::mouseClick(form_->ShowTableButton, Qt::LeftButton);
 }
 
 QTEST_MAIN(ExperimentsFormTest)
