@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -175,6 +176,21 @@ void TIndicatorsPage::AddPair(Group group, const char* captionName, const QStrin
     valueBox->setReadOnly(true);
     valueBox->setGeometry(valueLeft, top, valueWidth, 20);
     pairs_.push_back(Pair{group, valueBox, code, written});
+    captions_.push_back(captionBox);
+}
+
+void TIndicatorsPage::WindowOpened() {
+    for (QLineEdit* box : captions_) {
+        QFont small = font();
+        // The box's frame and text margins take about 8 pixels.
+        const int room = box->width() - 8;
+        while (small.pointSizeF() > 6.0 &&
+               QFontMetrics(small).horizontalAdvance(box->text()) > room) {
+            small.setPointSizeF(small.pointSizeF() - 0.5);
+        }
+        box->setFont(small);
+        box->setCursorPosition(0);
+    }
 }
 
 QLineEdit* TIndicatorsPage::ValueBox(const char* name) const {

@@ -19,6 +19,8 @@ public:
     // Refreshes the values of all four groups.
     void RefreshValues();
 
+    // The window's font is known by now: captions too long for their boxes get a smaller font.
+    void WindowOpened() override;
     bool ButtonsEnabled() const override;
     void SaveResultsButtonClick() override;
     void CopyButtonClick() override;
@@ -52,4 +54,5 @@ private:
     void ComboBox3Click();
 
     std::vector<Pair> pairs_;
+    std::vector<QLineEdit*> captions_;
 };

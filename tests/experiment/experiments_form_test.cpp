@@ -801,6 +801,13 @@ void ExperimentsFormTest::LookNothingCutOff() {
             form_->grab().save(dir + QStringLiteral("/experiment_page%1.png").arg(page));
         }
     }
+    // Every indicator caption fits its box.
+    for (const QLineEdit* box : form_->IndicatorsPage->findChildren<QLineEdit*>()) {
+        if (!box->text().isEmpty() && box->text().front().isLetter()) {
+            QVERIFY2(QFontMetrics(box->font()).horizontalAdvance(box->text()) <= box->width() - 8,
+                     qPrintable(box->text()));
+        }
+    }
     for (QPushButton* b : {form_->RunButton, form_->ShowTableButton, form_->SaveResultsButton,
                            form_->CopyButton, form_->CloseButton}) {
         QVERIFY(b->sizeHint().width() <= b->width() + 2);
