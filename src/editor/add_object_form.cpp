@@ -67,28 +67,31 @@ QString TAddObjectForm::Name() const {
     return Edit1->text();
 }
 
-bool TAddObjectForm::Edit1Exit() {
-    const QString name = Edit1->text();
-    QString text;
-    if (name.trimmed().isEmpty()) {
-        text = QStringLiteral("Имя объекта не должно быть пустой строкой.                 \n"
+QString BadNameWarning(const QString& name) {
+    if (name.trimmed().isEmpty())
+        return QStringLiteral("Имя объекта не должно быть пустой строкой.                 \n"
                               "Пожалуйста, введите другое значение.");
-    } else if (!IsCp1251Representable(name.toStdString())) {
-        // The model file stores names in CP1251; such a name would come back changed.
-        text = QStringLiteral("Имя \"") + name +
+    // The model file stores names in CP1251; such a name would come back changed.
+    if (!IsCp1251Representable(name.toStdString()))
+        return QStringLiteral("Имя \"") + name +
                QStringLiteral("\" содержит символы, которые нельзя сохранить в файле модели.\n"
                               "Пожалуйста, введите другое значение.");
-    } else if (mode_ == ObjectMode && nameInUse_ && nameInUse_(ObjectMode, name)) {
-        text = QStringLiteral("Объект с именем \"") + name +
-               QStringLiteral("\" уже существует.                    \n"
-                              "Пожалуйста, введите другое значение.");
-    } else if (mode_ == RequestTypeMode && nameInUse_ && nameInUse_(RequestTypeMode, name)) {
-        text = QStringLiteral("Тип заявки с именем \"") + name +
-               QStringLiteral("\" уже существует.                   \n"
-                              "Пожалуйста, введите другое значение.");
-    } else {
-        return true;
+    return {};
+}
+
+bool TAddObjectForm::Edit1Exit() {
+    const QString name = Edit1->text();
+    QString text = BadNameWarning(name);
+    if (text.isEmpty() && nameInUse_ && nameInUse_(mode_, name)) {
+        text = mode_ == ObjectMode ? QStringLiteral("Объект с именем \"") + name +
+                                         QStringLiteral("\" уже существует.                    \n"
+                                                        "Пожалуйста, введите другое значение.")
+                                   : QStringLiteral("Тип заявки с именем \"") + name +
+                                         QStringLiteral("\" уже существует.                   \n"
+                                                        "Пожалуйста, введите другое значение.");
     }
+    if (text.isEmpty())
+        return true;
     prompts_.Message(this, MessageIcon::Warning, QStringLiteral("Предупреждение"), text,
                      mbYes | mbNo);
     return false;

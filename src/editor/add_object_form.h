@@ -13,6 +13,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+// The warning for a name that no object or request type may have (empty, or with characters the
+// model file cannot store), or the empty text when the name is acceptable so far.
+QString BadNameWarning(const QString& name);
+
 class TAddObjectForm final : public QDialog {
     Q_OBJECT
 

@@ -1,5 +1,6 @@
 #include "editor/objects_form.h"
 
+#include "editor/add_object_form.h"
 #include "editor/dlaw_form.h"
 #include "editor/field_check.h"
 #include "editor/object_tree.h"
@@ -899,25 +900,16 @@ bool TAccumulatorForm::NameEditExit() {
     if (model_ == nullptr || name == nameAtOpening_) {
         return true;
     }
-    QString text;
-    if (name.trimmed().isEmpty()) {
-        text = QStringLiteral("Имя объекта не должно быть пустой строкой.                 \n"
-                              "Пожалуйста, введите другое значение.");
-    } else if (!IsCp1251Representable(name.toStdString())) {
-        // The model file stores names in CP1251; such a name would come back changed.
-        text = QStringLiteral("Имя \"") + name +
-               QStringLiteral("\" содержит символы, которые нельзя сохранить в файле модели.\n"
-                              "Пожалуйста, введите другое значение.");
-    } else if (edited_ != Edited::RequestType &&
-               model_->FindObject(name.toStdString()) != nullptr) {
+    QString text = BadNameWarning(name);
+    const std::string utf8 = name.toStdString();
+    if (text.isEmpty() && edited_ != Edited::RequestType && model_->FindObject(utf8) != nullptr)
         text = QStringLiteral("Объект с именем \"") + name + QStringLiteral("\" уже существует.");
-    } else if (edited_ == Edited::RequestType &&
-               model_->FindRequestType(name.toStdString()) != nullptr) {
+    if (text.isEmpty() && edited_ == Edited::RequestType &&
+        model_->FindRequestType(utf8) != nullptr)
         text =
             QStringLiteral("Тип заявки с именем \"") + name + QStringLiteral("\" уже существует.");
-    } else {
+    if (text.isEmpty())
         return true;
-    }
     prompts_.Message(this, MessageIcon::Warning, kWarning, text, mbYes | mbNo);
     return false;
 }
