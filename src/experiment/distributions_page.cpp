@@ -1,6 +1,7 @@
 #include "experiment/distributions_page.h"
 
 #include "editor/dlaw_form.h"
+#include "editor/field_check.h"
 #include "editor/prompts.h"
 #include "engine/queuing_system.h"
 #include "experiment/application_data.h"
@@ -190,6 +191,10 @@ void TDistributionsPage::BorrowLawBox() {
     AutoParamsButton->move(8, 154);
     AutoParamsButton->show();
     lawForm_->RefreshLawControls();
+    // The dialog's own checks watch the dialog only; here the fields must be taken over too.
+    lawChecks_ = new FieldCheck(window());
+    lawChecks_->Add(lawForm_->Edit1, [this] { return lawForm_->Edit1Exit(); });
+    lawChecks_->Add(lawForm_->Edit2, [this] { return lawForm_->Edit2Exit(); });
     lawBorrowed_ = true;
 }
 
@@ -197,6 +202,8 @@ void TDistributionsPage::ReturnLawBox() {
     if (!lawBorrowed_) {
         return;
     }
+    delete lawChecks_;
+    lawChecks_ = nullptr;
     AutoParamsButton->hide();
     AutoParamsButton->setParent(leftPanel_);
     QGroupBox* box = lawForm_->DLawGroupBox;

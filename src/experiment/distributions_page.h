@@ -12,6 +12,7 @@
 #include <optional>
 
 class CDistribution;
+class FieldCheck;
 class QBarSeries;
 class QBarSet;
 class QChart;
@@ -90,6 +91,8 @@ private:
     DLaw LastTestedLaw;
     std::optional<DistrInfo> ShownHistogram;
     bool lawBorrowed_ = false;
+    // The law box's field checks, run on this window's focus changes while the box is here.
+    FieldCheck* lawChecks_ = nullptr;
     // The law box's own settings in the law dialog, given back with the box.
     int lawBoxMinimumWidth_ = 0;
     Qt::Alignment lawBoxAlignment_;

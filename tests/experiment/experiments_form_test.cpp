@@ -101,6 +101,8 @@ private slots:
     void GridQueueColumnsFollowAdmittedTypes();
     void IndicatorsOfOneAndTwoTypes();
     void HistogramListAndHypothesisTest();
+    void LawTypedOnTheDistributionsPageIsTested_data();
+    void LawTypedOnTheDistributionsPageIsTested();
     void IndicatorReportSavedAndCopied();
     void DistributionTableAndChartExport_data();
     void DistributionTableAndChartExport();
@@ -601,6 +603,52 @@ void ExperimentsFormTest::HistogramListAndHypothesisTest() {
     QVERIFY(law_->editedLaw.kind != dialogLaw.kind || law_->editedLaw.p1 != dialogLaw.p1 ||
             dialogLaw.kind == lkDeterministic);
     QVERIFY(law_->DLawGroupBox->window() == law_);
+}
+
+void ExperimentsFormTest::LawTypedOnTheDistributionsPageIsTested_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<float>("intensity");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("accepted") << QStringLiteral("2.5") << 2.5f << QString();
+    QTest::newRow("letters") << QStringLiteral("абв") << 1.0f
+                             << QStringLiteral("Введено некорректное значение.\nПравильным "
+                                               "значением является любое положительное число.");
+}
+
+void ExperimentsFormTest::LawTypedOnTheDistributionsPageIsTested() {
+    QFETCH(QString, typed);
+    QFETCH(float, intensity);
+    QFETCH(QString, warning);
+    BuildLine(1);
+    auto* channel = static_cast<CChannel*>(M().FindObject("Канал1"));
+    channel->serviceLaws[0] = DLaw{lkExponential, 2.0f, 0.0f};
+    channel->collectServiceHistogram = 1;
+    Open(TResultsForm::pgDistributions);
+    TDistributionsPage* page = form_->DistributionsPage;
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    QCOMPARE(page->DistrListBox->count(), 1);
+    law_->ComboBox1->setCurrentIndex(lkExponential);
+    emit law_->ComboBox1->activated(lkExponential);
+    QCOMPARE(law_->editedLaw.p1, 1.0f);
+
+    // The typed intensity is taken over on leaving the field, before the test runs.
+    law_->Edit1->setFocus();
+    law_->Edit1->selectAll();
+    TypeText(law_->Edit1, typed);
+    prompts_.ExpectMessage(mbOk);
+    QTest::mouseClick(page->Button11, Qt::LeftButton);
+    QCOMPARE(law_->editedLaw.p1, intensity);
+    if (warning.isEmpty()) {
+        const auto test =
+            TestHypothesis(channel->serviceHistogram, DLaw{lkExponential, intensity, 0.0f});
+        QCOMPARE(prompts_.MessageTexts(), QStringList{QString::fromStdString(test->verdict.text)});
+        QVERIFY(page->ExpectedShown());
+    } else {
+        QCOMPARE(prompts_.MessageTexts(), QStringList{warning});
+        QCOMPARE(prompts_.Calls().front().caption, kWarning);
+        QVERIFY(!page->ExpectedShown());
+        QCOMPARE(QApplication::focusWidget(), law_->Edit1);
+    }
 }
 
 void ExperimentsFormTest::IndicatorReportSavedAndCopied() {
