@@ -985,6 +985,10 @@ bool TAccumulatorForm::CheckOnOk() {
 }
 
 void TAccumulatorForm::OKButtonClick() {
+    // Enter reaches OK with the focus still in the transformation list, which has not been left.
+    if (TransformCombo->isVisible()) {
+        CommitTransform();
+    }
     if (model_ == nullptr || !checks_->CheckFocused() || !CheckOnOk()) {
         return;
     }

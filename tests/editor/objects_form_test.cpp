@@ -83,6 +83,7 @@ private slots:
     void ChannelReserveAndFailures();
     void LawDialogModes();
     void ChannelTransformation();
+    void EnterInTransformationList();
     void NameCheck_data();
     void NameCheck();
     void ReceiversSum_data();
@@ -508,6 +509,19 @@ void ObjectsFormTest::ChannelTransformation() {
     Show(kChannel);
     ClickOk();
     QVERIFY(channel->transform.empty());
+}
+
+void ObjectsFormTest::EnterInTransformationList() {
+    Show(kChannel);
+    Click(form_->TransformCheck);
+    ClickCell(form_->TypeGrid, 0, 2);
+    QCOMPARE(QApplication::focusWidget(), form_->TransformCombo);
+    QTest::keyClick(form_->TransformCombo, Qt::Key_Down);
+    // Enter ends the dialog with the choice, though the list was never left.
+    QTest::keyClick(form_->TransformCombo, Qt::Key_Return);
+    QCOMPARE(form_->result(), int(QDialog::Accepted));
+    auto* channel = static_cast<CChannel*>(model_->Object(kChannel));
+    QCOMPARE(channel->transform, (std::vector<uint8_t>{1, 1, 2}));
 }
 
 void ObjectsFormTest::NameCheck_data() {
