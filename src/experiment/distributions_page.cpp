@@ -46,6 +46,15 @@ DistrInfo UnpackInfo(int packed) {
                      uint8_t(packed >> 16 & 0xFF)};
 }
 
+// Entries sort alphabetically regardless of letter case, as names typed by the user may differ.
+class HistogramItem final : public QListWidgetItem {
+public:
+    using QListWidgetItem::QListWidgetItem;
+    bool operator<(const QListWidgetItem& other) const override {
+        return text().compare(other.text(), Qt::CaseInsensitive) < 0;
+    }
+};
+
 bool IsLengthCode(uint8_t code) {
     return code == 12 || code == 28;
 }
@@ -251,7 +260,7 @@ void TDistributionsPage::RebuildList() {
             if (copy->HistogramIndicator(code, o, t) == nullptr) {
                 continue;
             }
-            auto* item = new QListWidgetItem(
+            auto* item = new HistogramItem(
                 QString::fromStdString(HistogramCaption(code, o, t, *copy, current)));
             item->setData(kInfoRole, PackInfo(DistrInfo{o, t, code}));
             DistrListBox->addItem(item);

@@ -101,6 +101,7 @@ private slots:
     void GridQueueColumnsFollowAdmittedTypes();
     void IndicatorsOfOneAndTwoTypes();
     void HistogramListAndHypothesisTest();
+    void HistogramListSortedRegardlessOfCase();
     void LawTypedOnTheDistributionsPageIsTested_data();
     void LawTypedOnTheDistributionsPageIsTested();
     void IndicatorReportSavedAndCopied();
@@ -603,6 +604,25 @@ void ExperimentsFormTest::HistogramListAndHypothesisTest() {
     QVERIFY(law_->editedLaw.kind != dialogLaw.kind || law_->editedLaw.p1 != dialogLaw.p1 ||
             dialogLaw.kind == lkDeterministic);
     QVERIFY(law_->DLawGroupBox->window() == law_);
+}
+
+void ExperimentsFormTest::HistogramListSortedRegardlessOfCase() {
+    BuildLine(1);
+    auto* first = static_cast<CChannel*>(M().FindObject("Канал1"));
+    first->name = "Бета";
+    first->collectServiceHistogram = 1;
+    CChannel* second = M().AddChannel("альфа");
+    second->collectServiceHistogram = 1;
+    M().AddLink(M().ObjectIndex("Накопитель1"), second->index);
+    M().AddLink(second->index, M().ObjectIndex("Сток1"));
+    Open(TResultsForm::pgDistributions);
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    TDistributionsPage* page = form_->DistributionsPage;
+    QCOMPARE(page->DistrListBox->count(), 2);
+    QCOMPARE(page->DistrListBox->item(0)->text(),
+             QString::fromStdString(HistogramCaption(8, second->index, 255, M(), M())));
+    QCOMPARE(page->DistrListBox->item(1)->text(),
+             QString::fromStdString(HistogramCaption(8, first->index, 255, M(), M())));
 }
 
 void ExperimentsFormTest::LawTypedOnTheDistributionsPageIsTested_data() {
