@@ -56,6 +56,11 @@ ProbabilityGrid::ProbabilityGrid(Prompts& prompts, FieldCheck& checks, QWidget* 
 
 void ProbabilityGrid::CloseEditor() {
     editedRow_ = -1;
+    // Hiding the focused editor would pass the focus on as a Tab press does, which moves the
+    // grid's cursor off the edited row before an up or down button acts on it.
+    if (editor_->hasFocus()) {
+        setFocus(Qt::OtherFocusReason);
+    }
     editor_->hide();
 }
 

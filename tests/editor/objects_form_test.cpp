@@ -89,6 +89,8 @@ private slots:
     void ReceiversSum_data();
     void ReceiversSum();
     void ReorderThenCancelChangesNothing();
+    void MoveRightAfterTypingAProbability_data();
+    void MoveRightAfterTypingAProbability();
     void EqualProbabilitiesPass();
     void RequestTypePriority();
 
@@ -663,6 +665,34 @@ void ObjectsFormTest::ReorderThenCancelChangesNothing() {
     auto* channel = static_cast<CChannel*>(model_->Object(kChannel));
     QCOMPARE(channel->sources, (std::vector<uint8_t>{kQueue, kGenerator}));
     QCOMPARE(channel->sourceRule, uint8_t(crByCount));
+}
+
+void ObjectsFormTest::MoveRightAfterTypingAProbability_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("up");
+    QTest::newRow("down from the first entry") << 0 << false;
+    QTest::newRow("up from the last entry") << 1 << true;
+}
+
+void ObjectsFormTest::MoveRightAfterTypingAProbability() {
+    QFETCH(int, row);
+    QFETCH(bool, up);
+    Show(kGenerator);
+    TRoutingPage* page = form_->ReceiversPage;
+    form_->PageControl->setCurrentWidget(page);
+    Click(page->RandomRadio);
+    ClickCell(page->Grid, row, ProbabilityGrid::kProbabilityColumn);
+    TypeText(page->Grid->Editor(), QStringLiteral("1"));
+    // The button takes the typed value and moves the entry it was typed for.
+    QTest::mouseClick(up ? page->UpButton : page->DownButton, Qt::LeftButton);
+    QCOMPARE(page->Grid->currentRow(), 1 - row);
+    QCOMPARE(page->Grid->item(1 - row, 1)->text(), QStringLiteral("1"));
+    ClickOk();
+    QCOMPARE(form_->result(), int(QDialog::Accepted));
+    CQSObject* generator = model_->Object(kGenerator);
+    QCOMPARE(generator->receivers, (std::vector<uint8_t>{kChannel, kQueue}));
+    QCOMPARE(generator->receiverProbs,
+             (row == 0 ? std::vector<float>{0.0f, 1.0f} : std::vector<float>{1.0f, 0.0f}));
 }
 
 void ObjectsFormTest::EqualProbabilitiesPass() {
