@@ -43,6 +43,8 @@ ProbabilityGrid::ProbabilityGrid(Prompts& prompts, FieldCheck& checks, QWidget* 
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsMovable(false);
     setWordWrap(false);
+    // Tab leaves the grid, from its cell editor too, instead of walking its cells for ever.
+    setTabKeyNavigation(false);
 
     editor_ = new QLineEdit(viewport());
     editor_->setObjectName(QStringLiteral("ProbabilityEditor"));

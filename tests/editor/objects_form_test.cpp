@@ -75,6 +75,8 @@ private slots:
     void GeneratorProbabilitySum();
     void ProbabilityCellCheck_data();
     void ProbabilityCellCheck();
+    void TabLeavesTheProbabilityCell_data();
+    void TabLeavesTheProbabilityCell();
     void MovesRequestTypes();
     void EmptyGeneratorListPasses();
     void QueueRulesAndWriteBack();
@@ -266,6 +268,35 @@ void ObjectsFormTest::ProbabilityCellCheck() {
     ClickOk();
     QCOMPARE(form_->result(), int(QDialog::Accepted));
     QCOMPARE(static_cast<CGenerator*>(model_->Object(kGenerator))->typeProbs[0], 1.0f);
+}
+
+void ObjectsFormTest::TabLeavesTheProbabilityCell_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("valid") << QStringLiteral("0.25") << true;
+    QTest::newRow("wrong") << QStringLiteral("2") << false;
+}
+
+void ObjectsFormTest::TabLeavesTheProbabilityCell() {
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    Show(kGenerator);
+    ClickCell(form_->TypeGrid, 0, ProbabilityGrid::kProbabilityColumn);
+    TypeText(form_->TypeGrid->Editor(), text);
+    if (!valid) {
+        prompts_.ExpectMessage(mbOk);
+    }
+    QTest::keyClick(form_->TypeGrid->Editor(), Qt::Key_Tab);
+    if (!valid) {
+        QCOMPARE(prompts_.MessageTexts(), QStringList{ProbabilityRangeText()});
+        QCOMPARE(QApplication::focusWidget(), form_->TypeGrid->Editor());
+        return;
+    }
+    QVERIFY(prompts_.Calls().empty());
+    QVERIFY(!form_->TypeGrid->Editor()->isVisible());
+    QVERIFY(QApplication::focusWidget() != form_->TypeGrid);
+    QCOMPARE(form_->TypeGrid->item(0, 1)->text(), text);
+    form_->reject();
 }
 
 void ObjectsFormTest::MovesRequestTypes() {
