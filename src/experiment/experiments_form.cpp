@@ -444,18 +444,22 @@ void TResultsForm::RunButtonClick() {
     }
     mainForm_.ShareExperimentCopy();
     Grid->DropPendingEdit();
+    // Only the page that ran is brought up to date, so only its flag is cleared: clearing both
+    // would leave the other page's lists as they were at opening (empty on a fresh model) for good.
     if (page == pgIndicators) {
         if (IndicatorListsOutdated) {
             IndicatorsPage->FullRefill();
         } else {
             IndicatorsPage->RefreshValues();
         }
-    } else if (HistogramListOutdated) {
-        DistributionsPage->RebuildList();
+        IndicatorListsOutdated = false;
     } else {
-        DistributionsPage->DrawChosen();
+        if (HistogramListOutdated) {
+            DistributionsPage->RebuildList();
+        } else {
+            DistributionsPage->DrawChosen();
+        }
+        HistogramListOutdated = false;
     }
-    IndicatorListsOutdated = false;
-    HistogramListOutdated = false;
     UpdateBottomButtons();
 }

@@ -89,6 +89,8 @@ private slots:
     void init();
     void cleanup();
     void FirstOpeningRunAndClose();
+    void FirstRunOnEitherPageFillsTheOtherOnItsRun_data();
+    void FirstRunOnEitherPageFillsTheOtherOnItsRun();
     void PlanningPageButtonsAndConfidenceControls();
     void ModelTimeField_data();
     void ModelTimeField();
@@ -213,6 +215,36 @@ void ExperimentsFormTest::FirstOpeningRunAndClose() {
     SetTab(TResultsForm::pgIndicators);
     QCOMPARE(form_->IndicatorsPage->ValueBox("Edit3")->text(), QString::number(arrived));
     QVERIFY(form_->SaveResultsButton->isEnabled());
+}
+
+// The window opened on a model without results has empty lists on both result pages; a run on one
+// page must not leave the other page's lists empty after its own run.
+void ExperimentsFormTest::FirstRunOnEitherPageFillsTheOtherOnItsRun_data() {
+    QTest::addColumn<int>("first");
+    QTest::newRow("distributions first") << int(TResultsForm::pgDistributions);
+    QTest::newRow("indicators first") << int(TResultsForm::pgIndicators);
+}
+
+void ExperimentsFormTest::FirstRunOnEitherPageFillsTheOtherOnItsRun() {
+    QFETCH(int, first);
+    BuildLine(1);
+    auto* channel = static_cast<CChannel*>(M().FindObject("Канал1"));
+    QVERIFY(channel != nullptr);
+    channel->collectServiceHistogram = 1;
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_));
+    SetTab(first);
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    const int second = first == TResultsForm::pgIndicators ? TResultsForm::pgDistributions
+                                                           : TResultsForm::pgIndicators;
+    SetTab(second);
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    if (second == TResultsForm::pgIndicators) {
+        QCOMPARE(form_->IndicatorsPage->ValueBox("Edit3")->text(),
+                 QString::number(M().IntIndicator(0, 255, 255)));
+    } else {
+        QVERIFY(form_->DistributionsPage->DistrListBox->count() > 0);
+    }
 }
 
 void ExperimentsFormTest::PlanningPageButtonsAndConfidenceControls() {
