@@ -88,6 +88,7 @@ private slots:
     void EnterInTransformationList();
     void NameCheck_data();
     void NameCheck();
+    void RefusedNameDropsTheClickOnACell();
     void ReceiversSum_data();
     void ReceiversSum();
     void ReorderThenCancelChangesNothing();
@@ -614,6 +615,23 @@ void ObjectsFormTest::NameCheck() {
     const std::string after =
         object != 255 ? model_->Object(object)->name : model_->RequestType(0)->name;
     QCOMPARE(after, before);
+}
+
+void ObjectsFormTest::RefusedNameDropsTheClickOnACell() {
+    Show(kGenerator);
+    ClickCell(form_->TypeGrid, 0, ProbabilityGrid::kProbabilityColumn);
+    QTest::mouseClick(form_->NameEdit, Qt::LeftButton);
+    QVERIFY(!form_->TypeGrid->Editor()->isVisible());
+    form_->NameEdit->selectAll();
+    TypeText(form_->NameEdit, QStringLiteral("Канал1"));
+    // The same cell again: one warning, and the dropped press opens nothing on its release.
+    prompts_.ExpectMessage(mbYes);
+    ClickCell(form_->TypeGrid, 0, ProbabilityGrid::kProbabilityColumn);
+    QCOMPARE(prompts_.MessageTexts(),
+             QStringList{QStringLiteral("Объект с именем \"Канал1\" уже существует.")});
+    QVERIFY(!form_->TypeGrid->Editor()->isVisible());
+    QCOMPARE(QApplication::focusWidget(), form_->NameEdit);
+    form_->reject();
 }
 
 void ObjectsFormTest::ReceiversSum_data() {
