@@ -517,6 +517,7 @@ void TAccumulatorForm::FillQueue() {
                                        : WaitNoneRadio)
         ->setChecked(true);
     WaitLimitEdit->setText(FromStd(FormatValue(queue->waitLimit)));
+    waitLimitShown_ = WaitLimitEdit->text();
     (queue->selectionRule == srLifo            ? LifoRadio
      : queue->selectionRule == srRandom        ? RandomRadio
      : queue->selectionRule == srLeastTimeLeft ? LeastTimeRadio
@@ -1018,7 +1019,7 @@ void TAccumulatorForm::WriteBack() {
         queue->lengthLimited = LengthCheck->isChecked() ? 1 : 0;
         queue->lengthLimit =
             LengthCheck->isChecked() ? static_cast<uint32_t>(LengthSpin->value()) : 0;
-        if (WaitFixedRadio->isChecked()) {
+        if (WaitFixedRadio->isChecked() && WaitLimitEdit->text() != waitLimitShown_) {
             ParseTypedNumber(WaitLimitEdit->text().toStdString(), queue->waitLimit);
         }
         queue->selectionRule = LifoRadio->isChecked()        ? srLifo

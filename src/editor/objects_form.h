@@ -160,6 +160,8 @@ private:
     uint8_t requestType_ = 255;
     Edited edited_ = Edited::Dispose;
     QString nameAtOpening_;
+    // The waiting limit as shown: an untouched field keeps the stored value, not its rounded text.
+    QString waitLimitShown_;
 
     // Working copies.
     std::vector<uint8_t> genTypes_;

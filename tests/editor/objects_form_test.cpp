@@ -80,6 +80,7 @@ private slots:
     void MovesRequestTypes();
     void EmptyGeneratorListPasses();
     void QueueRulesAndWriteBack();
+    void UntouchedWaitLimitKeepsItsValue();
     void QueueWaitLimitField_data();
     void QueueWaitLimitField();
     void ChannelReserveAndFailures();
@@ -391,6 +392,18 @@ void ObjectsFormTest::QueueRulesAndWriteBack() {
     QCOMPARE(queue->selectionRule, uint8_t(srLifo));
     QCOMPARE(queue->usePriority, uint8_t(1));
     QCOMPARE(queue->waitLimitLaws.size(), size_t(3));
+}
+
+// The field shows three significant digits; OK without touching it must not round the limit.
+void ObjectsFormTest::UntouchedWaitLimitKeepsItsValue() {
+    auto* queue = static_cast<CQueue*>(model_->Object(kQueue));
+    queue->waitLimitRule = wlFixed;
+    queue->waitLimit = 12.345f;
+    Show(kQueue);
+    QCOMPARE(form_->WaitLimitEdit->text(), QStringLiteral("12.3"));
+    ClickOk();
+    QCOMPARE(form_->result(), int(QDialog::Accepted));
+    QCOMPARE(queue->waitLimit, 12.345f);
 }
 
 void ObjectsFormTest::QueueWaitLimitField_data() {
