@@ -98,6 +98,7 @@ bool FieldCheck::eventFilter(QObject* watched, QEvent* event) {
             QWidget* target = swallowPressOn_;
             swallowPressOn_ = nullptr;
             if (target == widget || target->isAncestorOf(widget)) {
+                swallowReleaseOn_ = widget;
                 return true;
             }
         }
@@ -109,8 +110,18 @@ bool FieldCheck::eventFilter(QObject* watched, QEvent* event) {
             IsCloseButton(widget)) {
             return false;
         }
-        return !Run(*field);
+        if (Run(*field)) {
+            return false;
+        }
+        swallowReleaseOn_ = widget;
+        return true;
     }
+    case QEvent::MouseButtonRelease:
+        if (swallowReleaseOn_ != nullptr && swallowReleaseOn_ == widget) {
+            swallowReleaseOn_ = nullptr;
+            return true;
+        }
+        return false;
     default:
         return false;
     }

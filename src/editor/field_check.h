@@ -55,4 +55,7 @@ private:
     // The widget a mouse press tried to give the focus to when the check refused; the press
     // itself arrives right after the focus change and is dropped.
     QPointer<QWidget> swallowPressOn_;
+    // The widget whose press was dropped: its release is dropped too, or an item view would click
+    // the item it pressed last.
+    QPointer<QWidget> swallowReleaseOn_;
 };

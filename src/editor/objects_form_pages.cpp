@@ -10,7 +10,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -82,27 +81,6 @@ void ProbabilityGrid::ShowProbabilities() {
             cell->setText(QString::fromStdString(FormatValue((*probabilities_)[row])));
         }
     }
-}
-
-void ProbabilityGrid::mousePressEvent(QMouseEvent* event) {
-    pressSeen_ = true;
-    QTableWidget::mousePressEvent(event);
-}
-
-void ProbabilityGrid::mouseDoubleClickEvent(QMouseEvent* event) {
-    pressSeen_ = true;
-    QTableWidget::mouseDoubleClickEvent(event);
-}
-
-void ProbabilityGrid::mouseReleaseEvent(QMouseEvent* event) {
-    // A press that a refused field check dropped leaves the view's pressed cell of an earlier
-    // click, and its release would click that cell again.
-    if (!pressSeen_) {
-        event->accept();
-        return;
-    }
-    pressSeen_ = false;
-    QTableWidget::mouseReleaseEvent(event);
 }
 
 void ProbabilityGrid::OpenEditor(int row, int column) {

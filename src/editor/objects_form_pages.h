@@ -13,7 +13,6 @@ class FieldCheck;
 class Prompts;
 class QAbstractButton;
 class QLineEdit;
-class QMouseEvent;
 class QPushButton;
 class QRadioButton;
 class QToolButton;
@@ -41,11 +40,6 @@ public:
     // Writes every entry's probability with FormatValue.
     void ShowProbabilities();
 
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
 private:
     void OpenEditor(int row, int column);
     // P1 for text that is not a number, P2 for a value outside 0 to 1.
@@ -57,8 +51,6 @@ private:
     bool editable_ = true;
     QLineEdit* editor_;
     int editedRow_ = -1;
-    // Whether the view itself saw the press (or double click) of the current click.
-    bool pressSeen_ = false;
 };
 
 // The page "Приемники" or "Источники".

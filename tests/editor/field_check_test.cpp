@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -24,6 +25,7 @@ private slots:
     void LeavingRunsTheCheck();
     void CloseButtonAndActivationDoNotCheck();
     void CheckFocusedForOk();
+    void RefusedPressDropsItsRelease();
 
 private:
     std::unique_ptr<QWidget> window_;
@@ -31,6 +33,7 @@ private:
     QLineEdit* a_ = nullptr;
     QLineEdit* b_ = nullptr;
     QToolButton* tool_ = nullptr;
+    QListWidget* list_ = nullptr;
     QPushButton* push_ = nullptr;
     QPushButton* close_ = nullptr;
     FieldCheck* checks_ = nullptr;
@@ -61,6 +64,10 @@ void FieldCheckTest::init() {
     layout->addWidget(tool_);
     layout->addWidget(push_);
     layout->addWidget(close_);
+    list_ = new QListWidget;
+    list_->addItems({QStringLiteral("один"), QStringLiteral("два")});
+    list_->setCurrentRow(0);
+    layout->addWidget(list_);
     connect(tool_, &QToolButton::clicked, this, [this] { ++toolClicks_; });
     connect(push_, &QPushButton::clicked, this, [this] { ++pushClicks_; });
     connect(close_, &QPushButton::clicked, this, [this] { ++closeClicks_; });
@@ -81,12 +88,13 @@ void FieldCheckTest::init() {
 
 void FieldCheckTest::LeavingRunsTheCheck_data() {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("leave"); // 0 Tab, 1 click on b, 2 push button, 3 tool button, 4 tab
+    // 0 Tab, 1 click on b, 2 push button, 3 tool button, 4 tab, 5 list item
+    QTest::addColumn<int>("leave");
     QTest::addColumn<bool>("accepted");
-    for (int leave = 0; leave < 5; ++leave) {
-        const QByteArray how =
-            QList<QByteArray>{"tab key", "click field", "push button", "tool button", "tab page"}
-                .at(leave);
+    for (int leave = 0; leave < 6; ++leave) {
+        const QByteArray how = QList<QByteArray>{"tab key",     "click field", "push button",
+                                                 "tool button", "tab page",    "list item"}
+                                   .at(leave);
         QTest::newRow(("good, " + how).constData()) << QStringLiteral("good") << leave << true;
         QTest::newRow(("bad, " + how).constData()) << QStringLiteral("bad") << leave << false;
     }
@@ -115,6 +123,11 @@ void FieldCheckTest::LeavingRunsTheCheck() {
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
         break;
     }
+    case 5:
+        // The release of a refused press must not reach the list either.
+        QTest::mouseClick(list_->viewport(), Qt::LeftButton, {},
+                          list_->visualItemRect(list_->item(1)).center());
+        break;
     }
     if (!accepted) {
         QCOMPARE(checksRun_, 1);
@@ -122,6 +135,7 @@ void FieldCheckTest::LeavingRunsTheCheck() {
         QCOMPARE(QApplication::focusWidget(), a_);
         QCOMPARE(pushClicks_ + toolClicks_, 0);
         QCOMPARE(tabs_->currentIndex(), 0);
+        QCOMPARE(list_->currentRow(), 0);
         return;
     }
     // A page change may check the accepted value once more as it moves the focus.
@@ -129,6 +143,7 @@ void FieldCheckTest::LeavingRunsTheCheck() {
     QCOMPARE(pushClicks_, leave == 2 ? 1 : 0);
     QCOMPARE(toolClicks_, leave == 3 ? 1 : 0);
     QCOMPARE(tabs_->currentIndex(), leave == 4 ? 1 : 0);
+    QCOMPARE(list_->currentRow(), leave == 5 ? 1 : 0);
 }
 
 void FieldCheckTest::CloseButtonAndActivationDoNotCheck() {
@@ -161,4 +176,21 @@ void FieldCheckTest::CheckFocusedForOk() {
 }
 
 QTEST_MAIN(FieldCheckTest)
+
+// An item view remembers the item pressed last; a release after a refused press would click it
+// again, so the release goes with the press.
+void FieldCheckTest::RefusedPressDropsItsRelease() {
+    int listClicks = 0;
+    connect(list_, &QListWidget::clicked, this, [&listClicks] { ++listClicks; });
+    const QPoint second = list_->visualItemRect(list_->item(1)).center();
+    QTest::mouseClick(list_->viewport(), Qt::LeftButton, {}, second);
+    QCOMPARE(listClicks, 1);
+    a_->setFocus();
+    a_->setText(QStringLiteral("bad"));
+    QTest::mouseClick(list_->viewport(), Qt::LeftButton, {}, second);
+    QCOMPARE(checksRun_, 2);
+    QCOMPARE(QApplication::focusWidget(), a_);
+    QCOMPARE(listClicks, 1);
+}
+
 #include "field_check_test.moc"
