@@ -7,8 +7,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "analysis/application_data.h"
 #include "engine/queuing_system.h"
-#include "experiment/application_data.h"
 
 std::string ExactNumber(float value) {
     if (std::isnan(value)) {

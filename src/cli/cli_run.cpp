@@ -2,13 +2,13 @@
 
 #include <memory>
 
+#include "analysis/application_data.h"
 #include "cli/cli_output.h"
 #include "cli/run_options.h"
 #include "cli/window_setup.h"
 #include "engine/queuing_system.h"
-#include "experiment/application_data.h"
 #include "files/model_file.h"
-#include "files/text_codec.h"
+#include "stream/text_codec.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <limits>
 
-#include "experiment/application_data.h"
+#include "analysis/application_data.h"
 
 namespace {
 

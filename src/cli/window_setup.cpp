@@ -1,7 +1,7 @@
 #include "cli/window_setup.h"
 
+#include "analysis/factor_plan.h"
 #include "engine/queuing_system.h"
-#include "experiment/factor_plan.h"
 
 void AdjustFactorAsOnOpening(CQueuingSystem& model) {
     AdjustFactorPlan(model);

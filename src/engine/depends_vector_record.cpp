@@ -1,6 +1,6 @@
 // The response list's record in model files.
 #include "engine/depends_vector.h"
-#include "files/model_stream.h"
+#include "stream/model_stream.h"
 
 namespace {
 

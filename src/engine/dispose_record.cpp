@@ -1,9 +1,9 @@
 // The dispose's record in model files.
 #include "engine/dispose.h"
 #include "engine/queuing_system.h"
-#include "files/histogram_record.h"
-#include "files/model_stream.h"
-#include "files/record_fields.h"
+#include "stream/histogram_record.h"
+#include "stream/model_stream.h"
+#include "stream/record_fields.h"
 
 void CDispose::Save(ModelWriter& out) {
     const size_t entries = size_t(model->requestTypeCount) + 1;

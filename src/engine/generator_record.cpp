@@ -3,8 +3,8 @@
 
 #include "engine/generator.h"
 #include "engine/queuing_system.h"
-#include "files/model_stream.h"
-#include "files/record_fields.h"
+#include "stream/model_stream.h"
+#include "stream/record_fields.h"
 
 void CGenerator::Save(ModelWriter& out) {
     CQSObject::Save(out);

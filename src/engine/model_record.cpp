@@ -3,10 +3,11 @@
 #include <set>
 #include <tuple>
 
+#include "engine/model_links.h"
 #include "engine/queuing_system.h"
-#include "files/histogram_record.h"
-#include "files/model_stream.h"
-#include "files/record_fields.h"
+#include "stream/histogram_record.h"
+#include "stream/model_stream.h"
+#include "stream/record_fields.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The common part of every object record in model files.
 #include "engine/qs_object.h"
 #include "engine/queuing_system.h"
-#include "files/model_stream.h"
-#include "files/record_fields.h"
+#include "stream/model_stream.h"
+#include "stream/record_fields.h"
 
 void CQSObject::Save(ModelWriter& out) {
     const size_t entries = size_t(model->requestTypeCount) + 1;

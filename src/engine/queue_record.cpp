@@ -1,9 +1,9 @@
 // The queue's record in model files.
 #include "engine/queue.h"
 #include "engine/queuing_system.h"
-#include "files/histogram_record.h"
-#include "files/model_stream.h"
-#include "files/record_fields.h"
+#include "stream/histogram_record.h"
+#include "stream/model_stream.h"
+#include "stream/record_fields.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The request type's record in model files.
 #include "engine/request_type.h"
-#include "files/histogram_record.h"
-#include "files/model_stream.h"
+#include "stream/histogram_record.h"
+#include "stream/model_stream.h"
 
 void CRequestType::Save(ModelWriter& out) {
     out.Tag("NAME");

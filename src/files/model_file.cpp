@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "engine/queuing_system.h"
-#include "files/model_stream.h"
+#include "stream/model_stream.h"
 
 namespace {
 

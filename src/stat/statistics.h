@@ -1,16 +1,11 @@
-// The statistical procedures of the result analysis: the chi-square test at significance 0.05,
-// the variance of a law and the confidence-interval rule for the length of a run.
+// The arithmetic of the chi-square test at significance 0.05 and the variance of a law.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <vector>
 
 #include "stat/random_stat.h"
-
-class CQueuingSystem;
 
 // 0.95 quantiles of the chi-square distribution rounded to one decimal; entry df - 1 for the
 // degrees of freedom df = 1..30.
@@ -31,36 +26,5 @@ bool LawIsValid(const DLaw& law);
 // any other kind, which LawIsValid refuses anyway).
 int ChiSquareDegreesOfFreedom(uint8_t kind, int intervals);
 
-// The outcome of the test for an observed value and its degrees of freedom.
-struct ChiSquareVerdict {
-    std::optional<float> critical; // none when df is outside 1..30: no verdict then
-    bool accepted = false;         // chi2 <= critical; meaningful only with a critical value
-    std::string text;              // the text the Distributions page shows
-};
-
-ChiSquareVerdict MakeChiSquareVerdict(float chiSquare, int df);
-
-struct HypothesisTest {
-    float chiSquare = 0.0f;
-    int degreesOfFreedom = 0;
-    std::vector<float> expected; // expected frequency of every interval
-    ChiSquareVerdict verdict;
-};
-
-// The goodness-of-fit test of the histogram against the law; none for a law that LawIsValid
-// refuses, in which case nothing is computed.
-std::optional<HypothesisTest> TestHypothesis(const CDistribution& histogram, const DLaw& law);
-
 // The variance of a law; 0 for a deterministic law and for an unknown kind.
 float LawVariance(const DLaw& law);
-
-struct RunLength {
-    int32_t requests = 1;
-    bool clamped = false; // the rule asked for more than 2147483647 requests
-};
-
-// Number of arrived requests that a run must last so that means are estimated with the precision
-// e at the quantile t: n = t^2 * sigma^2 / e^2 for the most variable law of the model, at least 1.
-// A product beyond 2147483647 (the largest count the arrival-limit field reads back) is clamped
-// to it and flagged.
-RunLength ConfidenceRunLength(float t, float e, const CQueuingSystem& model);

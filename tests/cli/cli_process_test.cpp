@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/application_data.h"
 #include "engine/queuing_system.h"
-#include "experiment/application_data.h"
 #include "files/model_file.h"
-#include "files/text_codec.h"
 #include "json_value.h"
+#include "stream/text_codec.h"
 
 extern char** environ;
 

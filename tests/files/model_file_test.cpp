@@ -14,9 +14,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/queuing_system.h"
-#include "files/histogram_record.h"
-#include "files/model_stream.h"
-#include "files/text_codec.h"
+#include "stream/histogram_record.h"
+#include "stream/model_stream.h"
+#include "stream/text_codec.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // neutral answer (cancel, no file, no colour, no menu choice, dialog rejected).
 #pragma once
 
-#include "editor/prompts.h"
+#include "gui/common/prompts.h"
 
 #include <QColor>
 #include <QString>

@@ -1,0 +1,409 @@
+#include "analysis/application_data.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "engine/queuing_system.h"
+#include "stat/random_stat.h"
+
+std::string ValueFormatter::FormatValue(float x) const {
+    SetDecimalSeparator(separator);
+    int precision = digits;
+    if (x >= 10000000.0f) {
+        precision = 8;
+    } else if (x >= 1000000.0f) {
+        precision = 7;
+    } else if (x >= 100000.0f) {
+        precision = 6;
+    } else if (x >= 10000.0f) {
+        precision = 5;
+    } else if (x >= 1000.0f) {
+        precision = 4;
+    }
+    return FormatGeneral(x, precision);
+}
+
+bool ValueFormatter::SetSeparator(char c) {
+    const bool taken = c >= 33 && c <= 126;
+    if (taken) {
+        separator = c;
+    }
+    SetDecimalSeparator(separator);
+    return taken;
+}
+
+ValueFormatter& Formatter() {
+    static ValueFormatter formatter;
+    return formatter;
+}
+
+std::string FormatValue(float x) {
+    return Formatter().FormatValue(x);
+}
+
+namespace {
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+} // namespace
+
+bool ParseTypedNumber(const std::string& text, float& value) {
+    std::string_view s(text);
+    while (!s.empty() && IsBlank(s.front())) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && IsBlank(s.back())) {
+        s.remove_suffix(1);
+    }
+    const char separator = DecimalSeparator();
+    // Rebuilt with a point so that the conversion does not depend on the C locale.
+    std::string plain;
+    size_t i = 0;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) {
+        if (s[i] == '-') {
+            plain += '-';
+        }
+        ++i;
+    }
+    size_t mantissaDigits = 0;
+    while (i < s.size() && IsDigit(s[i])) {
+        plain += s[i++];
+        ++mantissaDigits;
+    }
+    if (i < s.size() && s[i] == separator) {
+        plain += '.';
+        ++i;
+        while (i < s.size() && IsDigit(s[i])) {
+            plain += s[i++];
+            ++mantissaDigits;
+        }
+    }
+    if (mantissaDigits == 0) {
+        return false;
+    }
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        plain += 'e';
+        ++i;
+        if (i < s.size() && (s[i] == '-' || s[i] == '+')) {
+            plain += s[i++];
+        }
+        size_t exponentDigits = 0;
+        while (i < s.size() && IsDigit(s[i])) {
+            plain += s[i++];
+            ++exponentDigits;
+        }
+        if (exponentDigits == 0) {
+            return false;
+        }
+    }
+    if (i != s.size()) {
+        return false;
+    }
+    double parsed = 0.0;
+    const char* end = plain.data() + plain.size();
+    const auto [ptr, ec] = std::from_chars(plain.data(), end, parsed);
+    if (ec != std::errc() || ptr != end || !std::isfinite(parsed)) {
+        return false;
+    }
+    if (std::fabs(parsed) > std::numeric_limits<float>::max()) {
+        return false;
+    }
+    const float result = static_cast<float>(parsed);
+    // A non-zero number too small for a float would silently become 0.
+    if (result == 0.0f && parsed != 0.0) {
+        return false;
+    }
+    value = result;
+    return true;
+}
+
+namespace {
+
+constexpr std::array<const char*, 29> kIndicatorNames = {
+    "Число поступивших заявок",
+    "Среднее время простоя",
+    "Максимальное время простоя",
+    "Минимальное время простоя",
+    "Распределение времени простоя",
+    "Среднее время обслуживания",
+    "Минимальное время обслуживания",
+    "Максимальное время обслуживания",
+    "Распределение времени обслуживания",
+    "Коэффициент загрузки",
+    "Средняя длина очереди",
+    "Максимальная длина очереди",
+    "Распределение длины очереди",
+    "Среднее время ожидания",
+    "Максимальное время ожидания",
+    "",
+    "Распределение времени ожидания",
+    "Число нулевых заявок",
+    "Доля заявок, получивших отказ",
+    "Среднее время жизни заявки",
+    "Минимальное время жизни заявки",
+    "Максимальное время жизни заявки",
+    "Распределение времеми жизни заявки",
+    "Пропускная способность",
+    "Число заявок, покинувших систему",
+    "Время моделирования",
+    "Среднее число заявок в системе",
+    "Максимальное число заявок в системе",
+    "Распределение числа заявок в системе",
+};
+
+constexpr std::array<const char*, 29> kShortIndicatorNames = {
+    "Число поступивших заявок",
+    "",
+    "",
+    "",
+    "Время простоя",
+    "",
+    "",
+    "",
+    "Время обслуживания",
+    "Коэффициент загрузки",
+    "",
+    "",
+    "Длина очереди",
+    "",
+    "",
+    "",
+    "Время ожидания",
+    "Число нулевых заявок",
+    "Доля заявок, получивших отказ",
+    "",
+    "",
+    "",
+    "Время жизни заявки",
+    "Попускная способность",
+    "Число заявок, покинувших систему",
+    "Время моделирования",
+    "",
+    "",
+    "Число заявок в системе",
+};
+
+constexpr std::array<const char*, 13> kFactorNames = {
+    "Число устройств",
+    "Предельная длина очереди",
+    "Предельное время ожидания",
+    "Мат. ожидание интервала между событиями",
+    "Среднекв. отклонение интервала",
+    "Интенсивность потока",
+    "Нижняя граница интервала",
+    "Верхняя граница интервала",
+    "Мат. ожидание времени обслуживания",
+    "Среднекв. отклонение времени обслуж.",
+    "Интенсивность обслуживания",
+    "Нижняя граница времени обслуж.",
+    "Верхняя граница времени обслуж.",
+};
+
+template <size_t N> std::string Lookup(const std::array<const char*, N>& table, uint8_t code) {
+    return code < N ? table[code] : "";
+}
+
+} // namespace
+
+std::string IndicatorName(uint8_t code) {
+    return Lookup(kIndicatorNames, code);
+}
+
+std::string ShortIndicatorName(uint8_t code) {
+    return Lookup(kShortIndicatorNames, code);
+}
+
+std::string FactorName(uint8_t code) {
+    return Lookup(kFactorNames, code);
+}
+
+namespace {
+
+constexpr uint8_t kWholeSystem = 255;
+constexpr uint8_t kAllTypes = 255;
+constexpr uint8_t kNoCaptionPart = 254;
+
+// An index that names no object reads as the whole system, as the indicator queries take it.
+std::string ObjectText(const CQueuingSystem& model, uint8_t object) {
+    return object < model.ObjectCount() ? model.Object(object)->name : "СМО";
+}
+
+// An index that names no request type reads as all types, as the indicator queries take it.
+std::string TypeText(const CQueuingSystem& model, uint8_t requestType) {
+    return requestType < model.RequestTypeCount() ? model.RequestType(requestType)->name
+                                                  : "Все типы заявок";
+}
+
+} // namespace
+
+std::string HistogramCaption(uint8_t code, uint8_t object, uint8_t requestType,
+                             const CQueuingSystem& experimentCopy, const CQueuingSystem& current) {
+    std::string caption = ShortIndicatorName(code) + " (" + ObjectText(experimentCopy, object);
+    if (code != 4 && current.RequestTypeCount() != 1) {
+        caption += ", " + TypeText(experimentCopy, requestType);
+    }
+    return caption + ")";
+}
+
+std::string ResponseCaption(uint8_t object, uint8_t requestType, uint8_t code,
+                            const CQueuingSystem& current) {
+    const bool severalTypes = current.RequestTypeCount() != 1;
+    std::string caption = IndicatorName(code);
+    if (code >= 19 && code <= 28) {
+        if (severalTypes) {
+            caption += " (" + TypeText(current, requestType) + ")";
+        }
+        return caption;
+    }
+    caption += " (" + ObjectText(current, object);
+    if (severalTypes) {
+        caption += ", " + TypeText(current, requestType);
+    }
+    return caption + ")";
+}
+
+std::string FactorCaption(uint8_t object, uint8_t requestType, uint8_t code,
+                          const CQueuingSystem& current) {
+    std::string caption = FactorName(code);
+    if (object == kNoCaptionPart || requestType == kNoCaptionPart) {
+        return caption;
+    }
+    const std::string objectText =
+        object < current.ObjectCount() ? current.Object(object)->name : "";
+    if (code < 8) {
+        return caption + " (" + objectText + ")";
+    }
+    caption += " (" + objectText;
+    if (current.RequestTypeCount() > 1) {
+        caption += ", " + (requestType < current.RequestTypeCount()
+                               ? current.RequestType(requestType)->name
+                               : std::string());
+    }
+    return caption + ")";
+}
+
+namespace {
+
+// Writes the indicators of one object (or of the whole system) into the report.
+class ReportWriter {
+public:
+    ReportWriter(const CQueuingSystem& model, std::string& text) : model(model), text(text) {}
+
+    // One line per code with the value for all request types, then an empty line.
+    void Lines(uint8_t object, std::initializer_list<uint8_t> codes) {
+        for (const uint8_t code : codes) {
+            text += "\t" + IndicatorName(code) + ":\t" + Value(code, object, kAllTypes) + "\n";
+        }
+        text += "\n";
+    }
+
+    // Per code a block with the value for all types and for each listed type.
+    void Blocks(uint8_t object, std::initializer_list<uint8_t> codes,
+                const std::vector<uint8_t>& types) {
+        for (const uint8_t code : codes) {
+            text += "\t" + IndicatorName(code) + ", по типам заявок:\n";
+            text += "\t\tвсе типы заявок:\t" + Value(code, object, kAllTypes) + "\n";
+            for (const uint8_t type : types) {
+                text += "\t\t" + model.RequestType(type)->name + ":\t" + Value(code, object, type) +
+                        "\n";
+            }
+            text += "\n";
+        }
+    }
+
+private:
+    std::string Value(uint8_t code, uint8_t object, uint8_t type) const {
+        return FormatValue(model.FloatIndicator(code, object, type));
+    }
+
+    const CQueuingSystem& model;
+    std::string& text;
+};
+
+} // namespace
+
+std::string IndicatorReport(const CQueuingSystem* experimentCopy) {
+    if (experimentCopy == nullptr) {
+        return "";
+    }
+    const CQueuingSystem& model = *experimentCopy;
+    std::vector<uint8_t> allTypes;
+    for (uint8_t type = 0; type < model.RequestTypeCount(); ++type) {
+        allTypes.push_back(type);
+    }
+    const bool severalTypes = allTypes.size() > 1;
+
+    std::string text = "Общесистемные показатели.\n\n";
+    ReportWriter writer(model, text);
+    const auto systemCodes = {uint8_t(0), uint8_t(23), uint8_t(26), uint8_t(27)};
+    if (severalTypes) {
+        writer.Blocks(kWholeSystem, systemCodes, allTypes);
+    } else {
+        writer.Lines(kWholeSystem, systemCodes);
+    }
+
+    for (uint8_t i = 0; i < model.ObjectCount(); ++i) {
+        const CQSObject* object = model.Object(i);
+        switch (object->kind) {
+        case okChannel:
+            text += object->name + " (канал)\n\n";
+            writer.Lines(i, {0, 1, 2, 5, 9});
+            break;
+        case okQueue: {
+            text += object->name + " (накопитель)\n\n";
+            const auto& admitted = static_cast<const CQueue*>(object)->admitted;
+            std::vector<uint8_t> admittedTypes;
+            for (const uint8_t type : allTypes) {
+                if (type < admitted.size() && admitted[type] != 0) {
+                    admittedTypes.push_back(type);
+                }
+            }
+            const auto queueCodes = {uint8_t(0),  uint8_t(17), uint8_t(10), uint8_t(13),
+                                     uint8_t(11), uint8_t(14), uint8_t(18)};
+            if (admittedTypes.size() > 1) {
+                writer.Blocks(i, queueCodes, admittedTypes);
+            } else {
+                writer.Lines(i, queueCodes);
+            }
+            break;
+        }
+        case okDispose: {
+            text += object->name + " (сток)\n\n";
+            const auto disposeCodes = {uint8_t(0), uint8_t(19), uint8_t(20), uint8_t(21)};
+            if (severalTypes) {
+                writer.Blocks(i, disposeCodes, allTypes);
+            } else {
+                writer.Lines(i, disposeCodes);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return text;
+}
+
+std::string ToCrLf(const std::string& text) {
+    std::string result;
+    result.reserve(text.size() + text.size() / 16);
+    for (const char c : text) {
+        if (c == '\n') {
+            result += '\r';
+        }
+        result += c;
+    }
+    return result;
+}

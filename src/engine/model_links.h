@@ -1,0 +1,13 @@
+// The checks of a model just read that need the whole model: indices, names and links.
+#pragma once
+
+#include <cstdint>
+
+class CQueuingSystem;
+
+// Whether an index names an object of the model, or is kNone where none is allowed.
+bool IndexOrNone(uint8_t index, uint8_t count);
+
+// The checks that need the whole model: unique names, links under the model's link rules,
+// channel sources that match the links into the channel, reserves that are channels.
+bool LinksValid(const CQueuingSystem& model);

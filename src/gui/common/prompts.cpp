@@ -1,0 +1,171 @@
+#include "gui/common/prompts.h"
+
+#include <QAbstractButton>
+#include <QColorDialog>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
+
+namespace {
+
+QMessageBox::Icon BoxIcon(MessageIcon icon) {
+    switch (icon) {
+    case MessageIcon::Warning:
+        return QMessageBox::Warning;
+    case MessageIcon::Error:
+        return QMessageBox::Critical;
+    case MessageIcon::Information:
+        return QMessageBox::Information;
+    case MessageIcon::Question:
+        return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// Qt's own file dialog takes these labels; a native dialog keeps its own.
+void SetRussianLabels(QFileDialog& dialog, bool save) {
+    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Папка:"));
+    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Имя файла:"));
+    dialog.setLabelText(QFileDialog::FileType, QStringLiteral("Тип файла:"));
+    dialog.setLabelText(QFileDialog::Accept,
+                        save ? QStringLiteral("Сохранить") : QStringLiteral("Открыть"));
+    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Отмена"));
+}
+
+QString RunFileDialog(QWidget* parent, const QString& filter, const QString& defaultSuffix,
+                      bool save) {
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setNameFilter(QtFileFilter(filter));
+    dialog.setDefaultSuffix(defaultSuffix);
+    SetRussianLabels(dialog, save);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return QString();
+    }
+    const QString path = dialog.selectedFiles().constFirst();
+    return save ? WithDefaultSuffix(path, defaultSuffix) : path;
+}
+
+} // namespace
+
+MessageButton QtPrompts::Message(QWidget* parent, MessageIcon icon, const QString& caption,
+                                 const QString& text, int buttons) {
+    QMessageBox box(BoxIcon(icon), caption, text, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    struct Choice {
+        MessageButton ours;
+        QMessageBox::StandardButton qt;
+        const char* text;
+    };
+    const Choice choices[] = {
+        {mbOk, QMessageBox::Ok, "OK"},
+        {mbYes, QMessageBox::Yes, "Да"},
+        {mbNo, QMessageBox::No, "Нет"},
+        {mbCancel, QMessageBox::Cancel, "Отмена"},
+    };
+    if (!(buttons & (mbOk | mbYes | mbNo | mbCancel))) {
+        buttons = mbOk;
+    }
+    QAbstractButton* escape = nullptr;
+    bool firstButton = true;
+    for (const Choice& choice : choices) {
+        if (!(buttons & choice.ours)) {
+            continue;
+        }
+        QPushButton* button = box.addButton(choice.qt);
+        button->setText(QString::fromUtf8(choice.text));
+        if (firstButton) {
+            box.setDefaultButton(button);
+            firstButton = false;
+        }
+        // Esc and the close box mean the most cautious answer offered.
+        if (choice.ours != mbYes) {
+            escape = button;
+        }
+    }
+    if (escape != nullptr) {
+        box.setEscapeButton(escape);
+    }
+    box.exec();
+    const QMessageBox::StandardButton pressed = box.standardButton(box.clickedButton());
+    for (const Choice& choice : choices) {
+        if (choice.qt == pressed && (buttons & choice.ours)) {
+            return choice.ours;
+        }
+    }
+    return (buttons & mbCancel) ? mbCancel : mbNo;
+}
+
+QString QtPrompts::OpenFileName(QWidget* parent, const QString& filter,
+                                const QString& defaultSuffix) {
+    return RunFileDialog(parent, filter, defaultSuffix, false);
+}
+
+QString QtPrompts::SaveFileName(QWidget* parent, const QString& filter,
+                                const QString& defaultSuffix) {
+    return RunFileDialog(parent, filter, defaultSuffix, true);
+}
+
+bool QtPrompts::ChooseColor(QWidget* parent, QColor& color) {
+    const QColor chosen = QColorDialog::getColor(color, parent);
+    if (!chosen.isValid()) {
+        return false;
+    }
+    color = chosen;
+    return true;
+}
+
+QAction* QtPrompts::PopupMenu(QMenu* menu, const QPoint& globalPos) {
+    return menu->exec(globalPos);
+}
+
+int QtPrompts::ExecDialog(QDialog* dialog) {
+    return dialog->exec();
+}
+
+QString QtFileFilter(const QString& filter) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList result;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString name = parts[i].trimmed();
+        // The shown name may carry its own "(...)"; the patterns after the bar are the real ones.
+        if (name.endsWith(QLatin1Char(')'))) {
+            const qsizetype open = name.lastIndexOf(QLatin1Char('('));
+            if (open >= 0) {
+                name = name.left(open).trimmed();
+            }
+        }
+        QStringList patterns;
+        for (const QString& pattern : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QString p = pattern.trimmed();
+            if (!p.isEmpty()) {
+                patterns.append(p == QStringLiteral("*.*") ? QStringLiteral("*") : p);
+            }
+        }
+        if (patterns.isEmpty()) {
+            patterns.append(QStringLiteral("*"));
+        }
+        if (name.isEmpty()) {
+            name = patterns.join(QLatin1Char(' '));
+        }
+        result.append(name + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+                      QLatin1Char(')'));
+    }
+    return result.join(QStringLiteral(";;"));
+}
+
+QString WithDefaultSuffix(const QString& path, const QString& suffix) {
+    if (path.isEmpty() || suffix.isEmpty()) {
+        return path;
+    }
+    const QString fileName = QFileInfo(path).fileName();
+    if (fileName.isEmpty() || fileName.contains(QLatin1Char('.'))) {
+        return path;
+    }
+    return path + QLatin1Char('.') + suffix;
+}

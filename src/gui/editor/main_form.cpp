@@ -1,0 +1,1021 @@
+#include "gui/editor/main_form.h"
+
+#include "engine/queuing_system.h"
+#include "files/model_file.h"
+#include "gui/common/pictures.h"
+#include "gui/common/prompts.h"
+#include "gui/editor/about_form.h"
+#include "gui/editor/add_object_form.h"
+#include "gui/editor/object_tree.h"
+#include "gui/editor/qsview.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kBaseCaption = QStringLiteral("Имитационное моделирование СМО");
+const QString kFileFilter = QStringLiteral("Файл модели (*.qsf)|*.qsf|Все файлы (*.*)|*.*");
+const QString kRefusalDisposeName = QStringLiteral("Сток отказов");
+const QString kWarning = QStringLiteral("Предупреждение");
+const QString kMessage = QStringLiteral("Сообщение");
+const QString kConfirmDelete = QStringLiteral("Подтверждение удаления");
+// M6 and M7 share their text.
+const QString kDisposeNotSource =
+    QStringLiteral("Сток не может быть выбран в качестве источника заявок.");
+
+constexpr int kIconSize = 48;
+
+QString FromStd(const std::string& text) {
+    return QString::fromStdString(text);
+}
+std::string ToStd(const QString& text) {
+    return text.toStdString();
+}
+
+} // namespace
+
+TMainForm::TMainForm(Prompts& prompts, QWidget* parent)
+    : QMainWindow(parent), prompts_(prompts), view_(std::make_unique<CQSView>()) {
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(kBaseCaption);
+    CreateActions();
+    CreateToolBar();
+    CreateCentre();
+    NewModel(false);
+    FillRefusalList();
+    ObjectTree->RebuildTree(*model_);
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::SetWindows(MainFormWindows windows) {
+    windows_ = std::move(windows);
+    if (windows_.addObject != nullptr) {
+        // The dialog always checks against the current model, whichever model that is by then.
+        windows_.addObject->SetNameInUse([this](TAddObjectForm::Mode mode, const QString& name) {
+            return mode == TAddObjectForm::ObjectMode
+                       ? model_->FindObject(ToStd(name)) != nullptr
+                       : model_->FindRequestType(ToStd(name)) != nullptr;
+        });
+    }
+}
+
+void TMainForm::SetExperimentCopy(std::unique_ptr<CQueuingSystem> copy) {
+    experimentCopy_ = std::move(copy);
+    experimentCopyShared_ = false;
+}
+
+void TMainForm::ShareExperimentCopy() {
+    experimentCopy_.reset();
+    experimentCopyShared_ = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction of the window
+
+void TMainForm::CreateActions() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("Файл"));
+    QAction* create = file->addAction(QStringLiteral("Создать"), this, &TMainForm::NewCommand);
+    create->setObjectName(QStringLiteral("NewAction"));
+    create->setShortcut(QKeySequence::New);
+    QAction* open = file->addAction(QStringLiteral("Открыть"), this, &TMainForm::OpenModel);
+    open->setObjectName(QStringLiteral("OpenAction"));
+    open->setShortcut(QKeySequence::Open);
+    QAction* save = file->addAction(QStringLiteral("Сохранить"), this, [this] { SaveCurrent(); });
+    save->setObjectName(QStringLiteral("SaveAction"));
+    save->setShortcut(QKeySequence::Save);
+    QAction* saveAs =
+        file->addAction(QStringLiteral("Сохранить как"), this, &TMainForm::SaveAsCommand);
+    saveAs->setObjectName(QStringLiteral("SaveAsAction"));
+    file->addSeparator();
+    QAction* exit = file->addAction(QStringLiteral("Выход"), this, &QWidget::close);
+    exit->setObjectName(QStringLiteral("ExitAction"));
+
+    QMenu* model = menuBar()->addMenu(QStringLiteral("Модель"));
+    model->addAction(QStringLiteral("Дерево объектов"), this, &TMainForm::ShowTree)
+        ->setObjectName(QStringLiteral("ShowTreeAction"));
+    model
+        ->addAction(QStringLiteral("Управление экспериментом"), this,
+                    [this] {
+                        if (windows_.experiment) {
+                            windows_.experiment();
+                        }
+                    })
+        ->setObjectName(QStringLiteral("ExperimentAction"));
+    model->addAction(QStringLiteral("Копировать схему"), this, &TMainForm::CopyScheme)
+        ->setObjectName(QStringLiteral("CopySchemeAction"));
+
+    QMenu* about = menuBar()->addMenu(QStringLiteral("О программе"));
+    about
+        ->addAction(QStringLiteral("О программе"), this,
+                    [this] {
+                        if (windows_.about != nullptr) {
+                            prompts_.ExecDialog(windows_.about);
+                        }
+                    })
+        ->setObjectName(QStringLiteral("AboutAction"));
+
+    // The context menus are shown through the prompts, which return the chosen action; their
+    // commands are dispatched on that, so nothing is connected to the actions themselves.
+    ObjectPopupMenu = new QMenu(this);
+    ObjectPopupMenu->setObjectName(QStringLiteral("ObjectPopupMenu"));
+    addObjectAction_ = ObjectPopupMenu->addAction(QStringLiteral("Добавить объект"));
+    deleteObjectAction_ = ObjectPopupMenu->addAction(QStringLiteral("Удалить объект"));
+    objectPropertiesAction_ = ObjectPopupMenu->addAction(QStringLiteral("Свойства объекта"));
+
+    LinkPopupMenu = new QMenu(this);
+    LinkPopupMenu->setObjectName(QStringLiteral("LinkPopupMenu"));
+    deleteLinkAction_ = LinkPopupMenu->addAction(QStringLiteral("Удалить связь"));
+    sourcePropertiesAction_ = LinkPopupMenu->addAction(QStringLiteral("Свойства источника заявок"));
+    receiverPropertiesAction_ =
+        LinkPopupMenu->addAction(QStringLiteral("Свойства приемника заявок"));
+}
+
+void TMainForm::CreateToolBar() {
+    QToolBar* bar = addToolBar(QStringLiteral("Панель инструментов"));
+    bar->setObjectName(QStringLiteral("ToolBar1"));
+    bar->setMovable(false);
+    bar->setIconSize(QSize(16, 16));
+
+    auto button = [this, bar](const char* name, const char* hint, int picture, bool check) {
+        auto* b = new QToolButton(bar);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setToolTip(QString::fromUtf8(hint));
+        b->setIcon(SmallIcon(picture));
+        b->setCheckable(check);
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        bar->addWidget(b);
+        return b;
+    };
+    QToolButton* newButton = button("ToolButton1", "Новый проект", 0, false);
+    connect(newButton, &QToolButton::clicked, this, &TMainForm::NewCommand);
+    QToolButton* openButton = button("ToolButton2", "Открыть проект", 1, false);
+    connect(openButton, &QToolButton::clicked, this, &TMainForm::OpenModel);
+    QToolButton* saveButton = button("ToolButton3", "Сохранить проект", 2, false);
+    connect(saveButton, &QToolButton::clicked, this, [this] { SaveCurrent(); });
+    bar->addSeparator();
+
+    static const char* const names[] = {"CursorToolButton", "LinkToolButton", "GenToolButton",
+                                        "QueToolButton",    "ChanToolButton", "DispToolButton"};
+    static const char* const hints[] = {"Указатель",  "Установка связи", "Генератор",
+                                        "Накопитель", "Канал",           "Сток"};
+    for (int m = 0; m < 6; ++m) {
+        modeButtons_[m] = button(names[m], hints[m], 3 + m, true);
+        connect(modeButtons_[m], &QToolButton::clicked, this,
+                [this, m] { ChooseTool(ToolMode(m)); });
+    }
+    QToolButton* reqButton = button("ReqToolButton", "Тип заявки", 9, false);
+    connect(reqButton, &QToolButton::clicked, this, [this] {
+        ObjectTree->setCurrentItem(ObjectTree->Group(tgRequestTypes));
+        AddByTreeSelection();
+    });
+
+    bar->addWidget(new QLabel(QStringLiteral("  Сток отказов: "), bar));
+    RefDisComboBox = new QComboBox(bar);
+    RefDisComboBox->setObjectName(QStringLiteral("RefDisComboBox"));
+    RefDisComboBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    RefDisComboBox->setMinimumContentsLength(16);
+    connect(RefDisComboBox, &QComboBox::activated, this, &TMainForm::RefDisComboBoxSelect);
+    bar->addWidget(RefDisComboBox);
+    bar->addSeparator();
+    QToolButton* experiment = button("ToolButton5", "Управление экспериментом", 12, false);
+    connect(experiment, &QToolButton::clicked, this, [this] {
+        if (windows_.experiment) {
+            windows_.experiment();
+        }
+    });
+}
+
+void TMainForm::CreateCentre() {
+    mainSplitter_ = new QSplitter(Qt::Horizontal, this);
+    mainSplitter_->setObjectName(QStringLiteral("MainSplitter"));
+    mainSplitter_->setChildrenCollapsible(false);
+
+    TreePanel = new QWidget(mainSplitter_);
+    TreePanel->setObjectName(QStringLiteral("TreePanel"));
+    auto* panelLayout = new QVBoxLayout(TreePanel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->setSpacing(0);
+    auto* strip = new QHBoxLayout;
+    strip->setContentsMargins(2, 1, 2, 1);
+    strip->addStretch();
+    auto* closeTree = new QToolButton(TreePanel);
+    closeTree->setObjectName(QStringLiteral("CloseTreeButton"));
+    closeTree->setText(QStringLiteral("×"));
+    QFont bold = closeTree->font();
+    bold.setBold(true);
+    closeTree->setFont(bold);
+    closeTree->setAutoRaise(true);
+    closeTree->setFocusPolicy(Qt::NoFocus);
+    connect(closeTree, &QToolButton::clicked, TreePanel, &QWidget::hide);
+    strip->addWidget(closeTree);
+    panelLayout->addLayout(strip);
+
+    auto* treeSplitter = new QSplitter(Qt::Vertical, TreePanel);
+    ObjectTree = new ObjectTreeWidget(treeSplitter);
+    std::array<QIcon, 5> groupIcons;
+    for (int g = 0; g < 5; ++g) {
+        groupIcons[g] = SmallIcon(5 + g);
+    }
+    ObjectTree->SetPictures(SmallIcon(10), groupIcons);
+    CommentMemo = new QPlainTextEdit(treeSplitter);
+    CommentMemo->setObjectName(QStringLiteral("CommentMemo"));
+    CommentMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    treeSplitter->setStretchFactor(0, 3);
+    treeSplitter->setStretchFactor(1, 1);
+    panelLayout->addWidget(treeSplitter);
+
+    MainScrollBox = new QScrollArea(mainSplitter_);
+    MainScrollBox->setObjectName(QStringLiteral("MainScrollBox"));
+    MainScrollBox->setWidgetResizable(false);
+    MainScrollBox->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    MainScrollBox->setBackgroundRole(QPalette::Base);
+    QPalette white = MainScrollBox->viewport()->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::Base, Qt::white);
+    MainScrollBox->viewport()->setPalette(white);
+    MainScrollBox->viewport()->setAutoFillBackground(true);
+
+    Image1 = new SchemeImage(MainScrollBox);
+    ResizeDrawing(600, 400);
+    MainScrollBox->setWidget(Image1);
+    connect(Image1, &SchemeImage::MouseDown, this, &TMainForm::Image1MouseDown);
+    connect(Image1, &SchemeImage::MouseMove, this, &TMainForm::Image1MouseMove);
+    connect(Image1, &SchemeImage::MouseUp, this, &TMainForm::Image1MouseUp);
+    connect(Image1, &SchemeImage::DoubleClick, this, &TMainForm::Image1DblClick);
+    MainScrollBox->viewport()->installEventFilter(this);
+    // The ghost lives in the visible area, above the drawing, so it never scrolls away.
+    DragImage = new DragGhost(MainScrollBox->viewport());
+
+    mainSplitter_->addWidget(TreePanel);
+    mainSplitter_->addWidget(MainScrollBox);
+    mainSplitter_->setStretchFactor(0, 0);
+    mainSplitter_->setStretchFactor(1, 1);
+    TreePanel->resize(250, TreePanel->height());
+    mainSplitter_->setSizes({250, 1000});
+    setCentralWidget(mainSplitter_);
+
+    connect(ObjectTree, &ObjectTreeWidget::AddRequested, this, &TMainForm::AddByTreeSelection);
+    connect(ObjectTree, &ObjectTreeWidget::DeleteRequested, this, &TMainForm::TreeDelete);
+    connect(ObjectTree, &ObjectTreeWidget::EditRequested, this, &TMainForm::TreeEdit);
+    connect(ObjectTree, &ObjectTreeWidget::MenuRequested, this, [this](const QPoint& at) {
+        view_->MenuObject = kNone;
+        ObjectMenu(at, true);
+    });
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (shown_) {
+        return;
+    }
+    shown_ = true;
+    FirstShow();
+}
+
+void TMainForm::FirstShow() {
+    view_->Selected = kNone;
+    DrawScheme();
+    ChooseTool(tmPointer);
+    FitDrawing();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tool modes and the mouse on the drawing
+
+void TMainForm::ReleaseToolButtons() {
+    for (QToolButton* b : modeButtons_) {
+        b->setChecked(false);
+    }
+    view_->LinkSource = kNone;
+}
+
+void TMainForm::ChooseTool(ToolMode mode) {
+    ReleaseToolButtons();
+    modeButtons_[mode]->setChecked(true);
+    mode_ = mode;
+    switch (mode) {
+    case tmPointer:
+        Image1->setCursor(Qt::ArrowCursor);
+        break;
+    case tmLink:
+        Image1->setCursor(Qt::UpArrowCursor);
+        break;
+    default:
+        Image1->setCursor(Qt::CrossCursor);
+        break;
+    }
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == MainScrollBox->viewport() && event->type() == QEvent::Resize && shown_) {
+        FitDrawing();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::Image1MouseDown(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    if (event->button() == Qt::LeftButton) {
+        switch (mode_) {
+        case tmPointer:
+            view_->Selected = view_->ObjectAt(at.x(), at.y());
+            break;
+        case tmLink:
+            LinkClick(view_->ObjectAt(at.x(), at.y()));
+            break;
+        default:
+            PlaceObject(at.x(), at.y());
+            break;
+        }
+        return;
+    }
+    if (event->button() == Qt::RightButton && !(event->buttons() & Qt::LeftButton)) {
+        const uint8_t o = view_->ObjectAt(at.x(), at.y());
+        if (o != kNone) {
+            view_->MenuObject = o;
+            ObjectMenu(event->globalPosition().toPoint(), false);
+        } else if (view_->LinkAt(at.x(), at.y())) {
+            LinkMenu(event->globalPosition().toPoint());
+        }
+    }
+}
+
+void TMainForm::LinkClick(uint8_t a) {
+    if (a == kNone) {
+        return;
+    }
+    CQSView& view = *view_;
+    if (view.LinkSource == kNone) {
+        if (model_->Object(a)->kind == okDispose) {
+            prompts_.Message(this, MessageIcon::Information, kMessage, kDisposeNotSource, mbOk);
+        } else {
+            view.LinkSource = a;
+        }
+        return;
+    }
+    if (a == view.LinkSource) {
+        return;
+    }
+    const uint8_t source = view.LinkSource;
+    switch (model_->AddLink(source, a)) {
+    case 0:
+        view.DrawLink(source, a, *Image1);
+        view.LinkSource = kNone;
+        break;
+    case 14:
+        prompts_.Message(this, MessageIcon::Warning, kMessage, kDisposeNotSource, mbOk);
+        view.LinkSource = kNone;
+        break;
+    case 15:
+        prompts_.Message(
+            this, MessageIcon::Information, kMessage,
+            QStringLiteral("Генератор не может быть выбран в качестве приемника заявок."), mbOk);
+        view.LinkSource = kNone;
+        break;
+    case 16:
+        break;
+    case 19:
+        prompts_.Message(this, MessageIcon::Information, kMessage,
+                         QStringLiteral("Накопитель не может быть выбран \nв качестве источника "
+                                        "заявок для другого накопителя \n(между двумя "
+                                        "накопителями нельзя установить связь)."),
+                         mbOk);
+        view.LinkSource = kNone;
+        break;
+    default:
+        prompts_.Message(this, MessageIcon::Warning, kMessage, QStringLiteral("Объект не найден."),
+                         mbOk);
+        break;
+    }
+}
+
+void TMainForm::PlaceObject(int x, int y) {
+    if (model_->ObjectCount() >= kMaxObjects) {
+        ShowObjectLimit();
+        return;
+    }
+    static constexpr uint8_t kinds[] = {okGenerator, okQueue, okChannel, okDispose};
+    const uint8_t kind = kinds[mode_ - tmGenerator];
+    const std::string name = model_->DefaultObjectName(kind);
+    CQSObject* object = nullptr;
+    switch (kind) {
+    case okGenerator:
+        object = model_->AddGenerator(name);
+        break;
+    case okQueue:
+        object = model_->AddQueue(name);
+        break;
+    case okChannel:
+        object = model_->AddChannel(name);
+        break;
+    default:
+        object = model_->AddDispose(name);
+        break;
+    }
+    if (object == nullptr) {
+        return;
+    }
+    ObjectTree->AddTreeItem(ObjectTreeWidget::GroupOfKind(kind), FromStd(name));
+    if (kind == okDispose) {
+        FillRefusalList();
+    }
+    ChooseTool(tmPointer);
+    object->x = x < 25 ? 1 : x - 24;
+    object->y = y < 25 ? 1 : y - 24;
+    view_->DrawObject(object->index, *Image1);
+}
+
+void TMainForm::Image1MouseMove(QMouseEvent* event) {
+    CQSView& view = *view_;
+    if (mode_ != tmPointer || !(event->buttons() & Qt::LeftButton) || view.Selected == kNone ||
+        view.Selected >= model_->ObjectCount()) {
+        return;
+    }
+    if (DragImage->isHidden()) {
+        // The ghost starts on the object, so a move the rules below refuse leaves it there.
+        const CQSObject* object = model_->Object(view.Selected);
+        DragImage->move(object->x + Image1->x(), object->y + Image1->y());
+    }
+    const QPoint at = event->position().toPoint();
+    const int left = at.x() - view.GrabX + Image1->x();
+    const int top = at.y() - view.GrabY + Image1->y();
+    const QWidget* area = MainScrollBox->viewport();
+    if (left > 0 && left + kIconSize < area->width()) {
+        DragImage->move(left, DragImage->y());
+    }
+    if (top > 0 && top + kIconSize < area->height()) {
+        DragImage->move(DragImage->x(), top);
+    }
+    if (DragImage->isHidden()) {
+        view.DrawObject(view.Selected, *Image1);
+        DragImage->show();
+        DragImage->raise();
+    }
+}
+
+void TMainForm::Image1MouseUp(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || mode_ != tmPointer) {
+        return;
+    }
+    CQSView& view = *view_;
+    if (view.Selected != kNone && view.Selected < model_->ObjectCount() && DragImage->isVisible()) {
+        DragImage->hide();
+        if (!(event->buttons() & Qt::RightButton)) {
+            CQSObject* object = model_->Object(view.Selected);
+            object->x = DragImage->x() - Image1->x();
+            object->y = DragImage->y() - Image1->y();
+            CQSView::Bounds bounds = view.SchemeBounds();
+            if ((bounds.right - bounds.left) + 50 > Image1->width()) {
+                ResizeDrawing(Image1->width() + 50, Image1->height());
+            }
+            bounds = view.SchemeBounds();
+            if ((bounds.bottom - bounds.top) + 50 > Image1->height()) {
+                ResizeDrawing(Image1->width(), Image1->height() + 50);
+            }
+        }
+        view.Selected = kNone;
+        DrawScheme();
+    }
+    view.Selected = kNone;
+}
+
+void TMainForm::Image1DblClick(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || mode_ != tmPointer) {
+        return;
+    }
+    const QPoint at = event->position().toPoint();
+    const uint8_t o = view_->ObjectAt(at.x(), at.y());
+    if (o != kNone) {
+        EditObject(o);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Context menus
+
+void TMainForm::ObjectMenu(const QPoint& globalPos, bool fromTree) {
+    const bool onItem = !fromTree || ObjectTree->ChildSelected();
+    addObjectAction_->setVisible(fromTree);
+    deleteObjectAction_->setEnabled(onItem);
+    objectPropertiesAction_->setEnabled(onItem);
+    QAction* chosen = prompts_.PopupMenu(ObjectPopupMenu, globalPos);
+    if (chosen == addObjectAction_) {
+        AddByTreeSelection();
+        return;
+    }
+    if (chosen != deleteObjectAction_ && chosen != objectPropertiesAction_) {
+        return;
+    }
+    uint8_t object = view_->MenuObject;
+    if (object == kNone) {
+        if (ObjectTree->SelectedGroup() == tgRequestTypes) {
+            if (chosen == deleteObjectAction_) {
+                ConfirmDeleteRequestType();
+            } else {
+                EditRequestType();
+            }
+            return;
+        }
+        object = SelectedTreeObject();
+    }
+    if (chosen == deleteObjectAction_) {
+        ConfirmDeleteObject(object);
+    } else {
+        EditObject(object);
+    }
+}
+
+void TMainForm::LinkMenu(const QPoint& globalPos) {
+    CQSView& view = *view_;
+    const uint8_t source = view.HitLinkSource;
+    const uint8_t receiver = view.HitLinkReceiver;
+    QAction* chosen = prompts_.PopupMenu(LinkPopupMenu, globalPos);
+    if (source >= model_->ObjectCount() || receiver >= model_->ObjectCount()) {
+        return;
+    }
+    if (chosen == deleteLinkAction_) {
+        if (model_->RemoveLink(source, receiver) == 0) {
+            view.Selected = kNone;
+            DrawScheme();
+        }
+    } else if (chosen == sourcePropertiesAction_) {
+        EditObject(source);
+    } else if (chosen == receiverPropertiesAction_) {
+        EditObject(receiver);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Object commands
+
+void TMainForm::ShowObjectLimit() {
+    prompts_.Message(this, MessageIcon::Warning, kWarning,
+                     QStringLiteral("Невозможно добавить новый объект.\nМодель содержит "
+                                    "максимально возможное количество объектов (%1).")
+                         .arg(int(kMaxObjects)),
+                     mbOk);
+}
+
+void TMainForm::ShowRequestTypeLimit() {
+    prompts_.Message(this, MessageIcon::Warning, kWarning,
+                     QStringLiteral("Невозможно добавить новый тип заявки.\nМодель содержит "
+                                    "максимально возможное количество типов заявок (%1).")
+                         .arg(int(kMaxRequestTypes)),
+                     mbOk);
+}
+
+void TMainForm::ConfirmDeleteObject(uint8_t i) {
+    if (i >= model_->ObjectCount()) {
+        return;
+    }
+    const CQSObject* object = model_->Object(i);
+    const QString name = FromStd(object->name);
+    const CQSObject* refusal = model_->RefusalDispose();
+    if (object->kind == okDispose && refusal != nullptr && object->name == refusal->name) {
+        prompts_.Message(this, MessageIcon::Warning, kWarning,
+                         QStringLiteral("Сток \"%1\" является стоком отказов,\nпоэтому не может "
+                                        "быть удален.")
+                             .arg(name),
+                         mbOk);
+        return;
+    }
+    if (object->kind == okGenerator) {
+        int generators = 0;
+        for (uint8_t k = 0; k < model_->ObjectCount(); ++k) {
+            generators += model_->Object(k)->kind == okGenerator ? 1 : 0;
+        }
+        if (generators == 1) {
+            prompts_.Message(this, MessageIcon::Warning, kWarning,
+                             QStringLiteral("Генератор заявок \"%1\" является единственным,\n"
+                                            "поэтому не может быть удален.")
+                                 .arg(name),
+                             mbOk);
+            return;
+        }
+    }
+    if (prompts_.Message(this, MessageIcon::Question, kConfirmDelete,
+                         QStringLiteral("Вы действительно хотите удалить объект \"%1\"?").arg(name),
+                         mbYes | mbNo) != mbYes) {
+        return;
+    }
+    const uint8_t kind = object->kind;
+    ObjectTree->RemoveTreeItem(ObjectTreeWidget::GroupOfKind(kind), name);
+    model_->DeleteObject(ToStd(name));
+    if (kind == okDispose) {
+        FillRefusalList();
+    }
+    // Indices above the deleted object moved down, so a picked source would now name another one.
+    view_->LinkSource = kNone;
+    view_->Selected = kNone;
+    DrawScheme();
+}
+
+void TMainForm::EditObject(uint8_t i) {
+    if (i >= model_->ObjectCount() || !windows_.editObject) {
+        return;
+    }
+    const CQSObject* object = model_->Object(i);
+    const QString oldName = FromStd(object->name);
+    const uint8_t kind = object->kind;
+    if (!windows_.editObject(i)) {
+        return;
+    }
+    const QString newName = FromStd(model_->Object(i)->name);
+    if (newName != oldName) {
+        ObjectTree->RenameTreeItem(ObjectTreeWidget::GroupOfKind(kind), oldName, newName);
+    }
+    // The dispose dialog may also have made this dispose the refusal dispose.
+    if (kind == okDispose) {
+        FillRefusalList();
+    }
+    view_->Selected = kNone;
+    DrawScheme();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tree commands
+
+uint8_t TMainForm::SelectedTreeObject() const {
+    if (!ObjectTree->ChildSelected() || ObjectTree->SelectedGroup() == tgRequestTypes) {
+        return kNone;
+    }
+    return model_->ObjectIndex(ToStd(ObjectTree->SelectedText()));
+}
+
+void TMainForm::TreeDelete() {
+    if (!ObjectTree->ChildSelected()) {
+        return;
+    }
+    if (ObjectTree->SelectedGroup() == tgRequestTypes) {
+        ConfirmDeleteRequestType();
+    } else {
+        ConfirmDeleteObject(SelectedTreeObject());
+    }
+}
+
+void TMainForm::TreeEdit() {
+    if (!ObjectTree->ChildSelected()) {
+        return;
+    }
+    if (ObjectTree->SelectedGroup() == tgRequestTypes) {
+        EditRequestType();
+    } else {
+        EditObject(SelectedTreeObject());
+    }
+}
+
+void TMainForm::AddByTreeSelection() {
+    const TreeGroup group = ObjectTree->SelectedGroup();
+    if (group == tgNone || windows_.addObject == nullptr) {
+        return;
+    }
+    TAddObjectForm& dialog = *windows_.addObject;
+    if (group == tgRequestTypes) {
+        if (model_->RequestTypeCount() >= kMaxRequestTypes) {
+            ShowRequestTypeLimit();
+            return;
+        }
+        dialog.Prepare(QStringLiteral("Добавить тип заявки"),
+                       QStringLiteral("Название типа заявки"),
+                       FromStd(model_->DefaultRequestTypeName()), TAddObjectForm::RequestTypeMode);
+        if (prompts_.ExecDialog(&dialog) != QDialog::Accepted) {
+            return;
+        }
+        const QString name = dialog.Name();
+        if (model_->AddRequestType(ToStd(name)) != nullptr) {
+            ObjectTree->AddTreeItem(tgRequestTypes, name);
+        }
+        return;
+    }
+    if (model_->ObjectCount() >= kMaxObjects) {
+        ShowObjectLimit();
+        return;
+    }
+    struct KindText {
+        uint8_t kind;
+        const char* caption;
+        const char* label;
+    };
+    static const KindText texts[] = {
+        {okGenerator, "Добавить генератор", "Название генератора"},
+        {okQueue, "Добавить накопитель", "Название накопителя"},
+        {okChannel, "Добавить канал", "Название канала"},
+        {okDispose, "Добавить сток", "Название стока"},
+    };
+    const KindText& text = texts[group];
+    dialog.Prepare(QString::fromUtf8(text.caption), QString::fromUtf8(text.label),
+                   FromStd(model_->DefaultObjectName(text.kind)), TAddObjectForm::ObjectMode);
+    if (prompts_.ExecDialog(&dialog) != QDialog::Accepted) {
+        return;
+    }
+    const QString name = dialog.Name();
+    const std::string stdName = ToStd(name);
+    CQSObject* object = nullptr;
+    switch (text.kind) {
+    case okGenerator:
+        object = model_->AddGenerator(stdName);
+        break;
+    case okQueue:
+        object = model_->AddQueue(stdName);
+        break;
+    case okChannel:
+        object = model_->AddChannel(stdName);
+        break;
+    default:
+        object = model_->AddDispose(stdName);
+        break;
+    }
+    if (object == nullptr) {
+        return;
+    }
+    ObjectTree->AddTreeItem(group, name);
+    if (text.kind == okDispose) {
+        FillRefusalList();
+    }
+    object->x = 15;
+    object->y = 15;
+    view_->Selected = kNone;
+    DrawScheme();
+}
+
+void TMainForm::ConfirmDeleteRequestType() {
+    if (!ObjectTree->ChildSelected() || ObjectTree->SelectedGroup() != tgRequestTypes) {
+        return;
+    }
+    const QString name = ObjectTree->SelectedText();
+    if (model_->RequestTypeCount() <= 1) {
+        prompts_.Message(this, MessageIcon::Warning, kWarning,
+                         QStringLiteral("Тип заявок \"%1\" является единственным,\nпоэтому не "
+                                        "может быть удален.")
+                             .arg(name),
+                         mbOk);
+        return;
+    }
+    if (prompts_.Message(
+            this, MessageIcon::Question, kConfirmDelete,
+            QStringLiteral("Вы действительно хотите удалить тип заявок \"%1\"?").arg(name),
+            mbYes | mbNo) != mbYes) {
+        return;
+    }
+    if (model_->DeleteRequestType(ToStd(name)) == 0) {
+        ObjectTree->RemoveTreeItem(tgRequestTypes, name);
+    }
+}
+
+void TMainForm::EditRequestType() {
+    if (!ObjectTree->ChildSelected() || ObjectTree->SelectedGroup() != tgRequestTypes ||
+        !windows_.editRequestType) {
+        return;
+    }
+    const QString oldName = ObjectTree->SelectedText();
+    const uint8_t t = model_->RequestTypeIndex(ToStd(oldName));
+    if (t == kNone || !windows_.editRequestType(t)) {
+        return;
+    }
+    ObjectTree->RenameTreeItem(tgRequestTypes, oldName, FromStd(model_->RequestType(t)->name));
+}
+
+void TMainForm::ShowTree() {
+    TreePanel->show();
+    ObjectTree->setFocus();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The refusal dispose list
+
+void TMainForm::FillRefusalList() {
+    QStringList names;
+    for (uint8_t i = 0; i < model_->ObjectCount(); ++i) {
+        if (model_->Object(i)->kind == okDispose) {
+            names.append(FromStd(model_->Object(i)->name));
+        }
+    }
+    SortRussian(names);
+    RefDisComboBox->clear();
+    RefDisComboBox->addItems(names);
+    const CQSObject* refusal = model_->RefusalDispose();
+    RefDisComboBox->setCurrentIndex(refusal != nullptr ? names.indexOf(FromStd(refusal->name))
+                                                       : -1);
+}
+
+void TMainForm::RefDisComboBoxSelect(int index) {
+    if (index >= 0) {
+        model_->SetRefusalDispose(ToStd(RefDisComboBox->itemText(index)));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+void TMainForm::DrawScheme() {
+    view_->DrawScheme(*Image1);
+}
+
+void TMainForm::ResizeDrawing(int width, int height) {
+    Image1->SetDrawingSize(QSize(width, height));
+    view_->DrawArea = QRect(0, 0, width, height);
+}
+
+void TMainForm::FitDrawing() {
+    const QWidget* area = MainScrollBox->viewport();
+    auto grow = [](int size, int client) {
+        if (size < client) {
+            return client - size >= 50 ? client : size + 50;
+        }
+        return size;
+    };
+    const int height = grow(Image1->height(), area->height());
+    const int width = grow(Image1->width(), area->width());
+    const bool changed = height != Image1->height() || width != Image1->width();
+    if (changed) {
+        ResizeDrawing(width, height);
+    }
+    view_->DrawArea = QRect(0, 0, Image1->width(), Image1->height());
+    view_->Selected = kNone;
+    if (changed) {
+        DrawScheme();
+    }
+}
+
+void TMainForm::CopyScheme() {
+    view_->CopyScheme(*Image1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Models and files
+
+void TMainForm::ReplaceModel(std::unique_ptr<CQueuingSystem> model,
+                             std::unique_ptr<CQueuingSystem> copy) {
+    CQSView& view = *view_;
+    view.ShownModel = model.get();
+    view.Selected = kNone;
+    view.LinkSource = kNone;
+    view.MenuObject = kNone;
+    view.HitLinkSource = kNone;
+    view.HitLinkReceiver = kNone;
+    model_ = std::move(model);
+    experimentCopy_ = std::move(copy);
+    experimentCopyShared_ = false;
+}
+
+void TMainForm::NewModel(bool repaint) {
+    auto model = std::make_unique<CQueuingSystem>();
+    CRequestType* type = model->AddRequestType(model->DefaultRequestTypeName());
+    CGenerator* generator = model->AddGenerator(model->DefaultObjectName(okGenerator));
+    generator->AddType(type->index);
+    generator->typeProbs[0] = 1.0f;
+    generator->x = 15;
+    generator->y = 15;
+    CDispose* refusal = model->AddDispose(ToStd(kRefusalDisposeName));
+    model->SetRefusalDispose(ToStd(kRefusalDisposeName));
+    refusal->x = 15;
+    refusal->y = kIconSize + 35;
+    model->description = "Новая модель";
+    ReplaceModel(std::move(model), nullptr);
+
+    CommentMemo->setPlainText(QStringLiteral("Новая модель"));
+    fileName_.clear();
+    UpdateCaption();
+    if (repaint) {
+        DrawScheme();
+        FillRefusalList();
+        ObjectTree->RebuildTree(*model_);
+    }
+}
+
+void TMainForm::UpdateCaption() {
+    if (fileName_.isEmpty()) {
+        setWindowTitle(kBaseCaption);
+    } else {
+        setWindowTitle(kBaseCaption + QStringLiteral(" - [") + QFileInfo(fileName_).fileName() +
+                       QStringLiteral("]"));
+    }
+}
+
+void TMainForm::ShowFileError(const QString& text) {
+    prompts_.Message(this, MessageIcon::Warning, QStringLiteral("Ошибка"), text, mbOk);
+}
+
+bool TMainForm::AskSaveBeforeReplacing() {
+    if (prompts_.Message(this, MessageIcon::Question, QStringLiteral("Новая модель"),
+                         QStringLiteral("Сохранить текущую модель?"), mbYes | mbNo) == mbYes) {
+        return SaveCurrent() != SaveOutcome::Failed;
+    }
+    return true;
+}
+
+void TMainForm::NewCommand() {
+    if (!AskSaveBeforeReplacing()) {
+        return;
+    }
+    NewModel(true);
+}
+
+SaveOutcome TMainForm::SaveCurrent() {
+    QString path = fileName_;
+    if (path.isEmpty()) {
+        path = prompts_.SaveFileName(this, kFileFilter, QStringLiteral("qsf"));
+        if (path.isEmpty()) {
+            return SaveOutcome::Cancelled;
+        }
+    }
+    return SaveModel(path) ? SaveOutcome::Saved : SaveOutcome::Failed;
+}
+
+void TMainForm::SaveAsCommand() {
+    const QString path = prompts_.SaveFileName(this, kFileFilter, QStringLiteral("qsf"));
+    if (!path.isEmpty()) {
+        SaveModel(path);
+    }
+}
+
+bool TMainForm::SaveModel(const QString& path) {
+    model_->description = ToStd(CommentMemo->toPlainText());
+    if (!SaveModelFile(QFile::encodeName(path).toStdString(), *model_, experimentCopy_.get())) {
+        ShowFileError(QStringLiteral("Невозможно открыть файл \"%1\" для записи.").arg(path));
+        return false;
+    }
+    fileName_ = path;
+    UpdateCaption();
+    return true;
+}
+
+void TMainForm::OpenModel() {
+    const QString path = prompts_.OpenFileName(this, kFileFilter, QStringLiteral("qsf"));
+    if (path.isEmpty() || !AskSaveBeforeReplacing()) {
+        return;
+    }
+    std::unique_ptr<CQueuingSystem> model;
+    std::unique_ptr<CQueuingSystem> copy;
+    switch (LoadModelFile(QFile::encodeName(path).toStdString(), model, copy)) {
+    case LoadResult::CannotOpen:
+        ShowFileError(QStringLiteral("Невозможно открыть файл \"%1\" для чтения.").arg(path));
+        return;
+    case LoadResult::ReadError:
+        ShowFileError(QStringLiteral("Ошибка при чтении файла \"%1\".").arg(path));
+        return;
+    case LoadResult::Ok:
+        break;
+    }
+    if (model == nullptr) {
+        ShowFileError(QStringLiteral("Ошибка при чтении файла \"%1\".").arg(path));
+        return;
+    }
+    ReplaceModel(std::move(model), std::move(copy));
+    ObjectTree->RebuildTree(*model_);
+    ObjectTree->OpenEveryGroup();
+    for (int g = tgGenerators; g <= tgRequestTypes; ++g) {
+        ObjectTree->SortGroup(TreeGroup(g));
+    }
+    fileName_ = path;
+    CommentMemo->setPlainText(FromStd(model_->description));
+    FillRefusalList();
+    UpdateCaption();
+
+    // A first full drawing places objects stored unplaced, so the size below covers them.
+    DrawScheme();
+    const int width = std::max(Image1->width(), view_->SchemeRight() + 10);
+    const int height = std::max(Image1->height(), view_->SchemeBottom() + 10);
+    if (width != Image1->width() || height != Image1->height()) {
+        ResizeDrawing(width, height);
+    }
+    MainScrollBox->horizontalScrollBar()->setValue(0);
+    MainScrollBox->verticalScrollBar()->setValue(0);
+    view_->Selected = kNone;
+    DrawScheme();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (closing_) {
+        event->accept();
+        return;
+    }
+    const MessageButton answer =
+        prompts_.Message(this, MessageIcon::Question, QStringLiteral("Выход из программы"),
+                         QStringLiteral("Сохранить текущую модель?"), mbYes | mbNo | mbCancel);
+    if (answer == mbCancel || answer == mbNone ||
+        (answer == mbYes && SaveCurrent() == SaveOutcome::Failed)) {
+        event->ignore();
+        return;
+    }
+    closing_ = true;
+    event->accept();
+}

@@ -1,0 +1,174 @@
+// The main window: the editor of the one current model. It owns the model, the experiment copy,
+// the scheme view and the current file name; the drawing, the object tree and the toolbar act on
+// the model at once (there is no undo).
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "gui/common/model_session.h"
+
+class CQSView;
+class CQueuingSystem;
+class ObjectTreeWidget;
+class Prompts;
+class QAction;
+class QComboBox;
+class QMenu;
+class QMouseEvent;
+class QPlainTextEdit;
+class QScrollArea;
+class QSplitter;
+class QToolButton;
+class QWidget;
+class SchemeImage;
+class TAboutForm;
+class TAddObjectForm;
+
+enum ToolMode : int {
+    tmPointer = 0,
+    tmLink = 1,
+    tmGenerator = 2,
+    tmQueue = 3,
+    tmChannel = 4,
+    tmDispose = 5,
+};
+
+// The windows the start-up code creates after the main window. A missing one makes its command
+// do nothing.
+struct MainFormWindows {
+    TAddObjectForm* addObject = nullptr;
+    TAboutForm* about = nullptr;
+    // The properties dialog for an object or a request type of the current model; true on OK.
+    std::function<bool(uint8_t object)> editObject;
+    std::function<bool(uint8_t requestType)> editRequestType;
+    // The experiment window, shown modally.
+    std::function<void()> experiment;
+};
+
+// How a save attempt ended. The file commands go on after Saved and Cancelled, never after Failed,
+// so a model that could not be written is not thrown away.
+enum class SaveOutcome { Saved, Cancelled, Failed };
+
+class TMainForm final : public QMainWindow, public ModelSession {
+    Q_OBJECT
+
+public:
+    // Creates a fresh model: Тип_заявки1, Генератор1 and "Сток отказов".
+    explicit TMainForm(Prompts& prompts, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    void SetWindows(MainFormWindows windows);
+
+    CQueuingSystem& Model() const override { return *model_; }
+    CQueuingSystem* ExperimentCopy() const override {
+        return experimentCopyShared_ ? model_.get() : experimentCopy_.get();
+    }
+    bool ExperimentCopyShared() const override { return experimentCopyShared_; }
+    void SetExperimentCopy(std::unique_ptr<CQueuingSystem> copy) override;
+    void ShareExperimentCopy() override;
+    CQSView& View() const { return *view_; }
+    const QString& FileName() const { return fileName_; }
+    ToolMode Mode() const { return mode_; }
+    ObjectTreeWidget& Tree() const { return *ObjectTree; }
+
+    // Editing commands shared by the drawing, the tree and the menus.
+    void ConfirmDeleteObject(uint8_t i);
+    void EditObject(uint8_t i);
+    void ShowObjectLimit();
+    void ShowRequestTypeLimit();
+    // All six mode buttons up and no link source picked.
+    void ReleaseToolButtons();
+    // Grows the drawing to the scrolling area; it never shrinks.
+    void FitDrawing();
+    void ChooseTool(ToolMode mode);
+
+    // Tree and file commands.
+    void AddByTreeSelection();
+    void ConfirmDeleteRequestType();
+    void EditRequestType();
+    void NewModel(bool repaint);
+    SaveOutcome SaveCurrent();
+    bool SaveModel(const QString& path);
+    void OpenModel();
+    // "Создать": asks whether to save, then starts a fresh model.
+    void NewCommand();
+    void SaveAsCommand();
+    void ShowTree();
+    void CopyScheme();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // No menu for hiding the toolbar: nothing would bring it back.
+    QMenu* createPopupMenu() override { return nullptr; }
+
+private:
+    void CreateActions();
+    void CreateToolBar();
+    void CreateCentre();
+    void FirstShow();
+
+    // Mouse on the drawing, in drawing pixels.
+    void Image1MouseDown(QMouseEvent* event);
+    void Image1MouseMove(QMouseEvent* event);
+    void Image1MouseUp(QMouseEvent* event);
+    void Image1DblClick(QMouseEvent* event);
+    void LinkClick(uint8_t a);
+    void PlaceObject(int x, int y);
+    void ObjectMenu(const QPoint& globalPos, bool fromTree);
+    void LinkMenu(const QPoint& globalPos);
+
+    // The object named by the tree's selection, or 255.
+    uint8_t SelectedTreeObject() const;
+    void TreeDelete();
+    void TreeEdit();
+    // Full repaint; the focus rectangle shows only during a drag.
+    void DrawScheme();
+    void ResizeDrawing(int width, int height);
+    void FillRefusalList();
+    void RefDisComboBoxSelect(int index);
+    void UpdateCaption();
+    // Asks Q1 and saves on Yes; false when the save failed and the command must stop.
+    bool AskSaveBeforeReplacing();
+    void ShowFileError(const QString& text);
+    // Replaces the current model and the experiment copy, clearing the view's references.
+    void ReplaceModel(std::unique_ptr<CQueuingSystem> model, std::unique_ptr<CQueuingSystem> copy);
+
+    Prompts& prompts_;
+    MainFormWindows windows_;
+    std::unique_ptr<CQueuingSystem> model_;
+    std::unique_ptr<CQueuingSystem> experimentCopy_;
+    bool experimentCopyShared_ = false;
+    std::unique_ptr<CQSView> view_;
+    QString fileName_;
+    ToolMode mode_ = tmPointer;
+    bool shown_ = false;
+    // Set once the close was agreed, so a second close request does not ask again.
+    bool closing_ = false;
+
+    std::array<QToolButton*, 6> modeButtons_{};
+    QComboBox* RefDisComboBox = nullptr;
+    QWidget* TreePanel = nullptr;
+    QSplitter* mainSplitter_ = nullptr;
+    ObjectTreeWidget* ObjectTree = nullptr;
+    QPlainTextEdit* CommentMemo = nullptr;
+    QScrollArea* MainScrollBox = nullptr;
+    SchemeImage* Image1 = nullptr;
+    QWidget* DragImage = nullptr;
+
+    QMenu* ObjectPopupMenu = nullptr;
+    QAction* addObjectAction_ = nullptr;
+    QAction* deleteObjectAction_ = nullptr;
+    QAction* objectPropertiesAction_ = nullptr;
+    QMenu* LinkPopupMenu = nullptr;
+    QAction* deleteLinkAction_ = nullptr;
+    QAction* sourcePropertiesAction_ = nullptr;
+    QAction* receiverPropertiesAction_ = nullptr;
+};

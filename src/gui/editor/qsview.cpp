@@ -1,0 +1,447 @@
+#include "gui/editor/qsview.h"
+
+#include "engine/queuing_system.h"
+#include "gui/common/pictures.h"
+#include "stat/random_stat.h"
+
+#include <QClipboard>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+SchemeImage::SchemeImage(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("Image1"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    SetDrawingSize(QSize(100, 100));
+}
+
+QImage SchemeImage::BlankPicture(const QSize& size) const {
+    const qreal ratio = devicePixelRatioF();
+    QImage picture(
+        QSize(qMax(1, qCeil(size.width() * ratio)), qMax(1, qCeil(size.height() * ratio))),
+        QImage::Format_RGB32);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::white);
+    return picture;
+}
+
+void SchemeImage::SetDrawingSize(const QSize& size) {
+    QImage picture = BlankPicture(size);
+    if (!picture_.isNull()) {
+        QPainter painter(&picture);
+        painter.drawImage(QPoint(0, 0), picture_);
+    }
+    picture_ = std::move(picture);
+    setFixedSize(size);
+    update();
+}
+
+void SchemeImage::SetPicture(QImage picture) {
+    picture_ = std::move(picture);
+    update();
+}
+
+void SchemeImage::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    painter.drawImage(QPoint(0, 0), picture_);
+}
+
+void SchemeImage::mousePressEvent(QMouseEvent* event) {
+    emit MouseDown(event);
+}
+
+void SchemeImage::mouseMoveEvent(QMouseEvent* event) {
+    emit MouseMove(event);
+}
+
+void SchemeImage::mouseReleaseEvent(QMouseEvent* event) {
+    emit MouseUp(event);
+}
+
+void SchemeImage::mouseDoubleClickEvent(QMouseEvent* event) {
+    emit DoubleClick(event);
+}
+
+DragGhost::DragGhost(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("DragImage"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFixedSize(CQSView::IconSize, CQSView::IconSize);
+    hide();
+}
+
+void DragGhost::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(QPen(Qt::gray, 1, Qt::DotLine));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+CQSView::CQSView() : NameFont(QStringLiteral("Sans Serif"), 8) {
+    PreparePictures(1.0);
+}
+
+void CQSView::PreparePictures(qreal devicePixelRatio) {
+    if (devicePixelRatio == picturesRatio_) {
+        return;
+    }
+    picturesRatio_ = devicePixelRatio;
+    GeneratorPicture = ObjectPicture(okGenerator, devicePixelRatio);
+    ChannelPicture = ObjectPicture(okChannel, devicePixelRatio);
+    QueuePicture = ObjectPicture(okQueue, devicePixelRatio);
+    DisposePicture = ObjectPicture(okDispose, devicePixelRatio);
+}
+
+bool CQSView::Valid(uint8_t i) const {
+    return ShownModel != nullptr && i < ShownModel->ObjectCount();
+}
+
+const QImage& CQSView::PictureOf(uint8_t kind) const {
+    switch (kind) {
+    case okGenerator:
+        return GeneratorPicture;
+    case okChannel:
+        return ChannelPicture;
+    case okQueue:
+        return QueuePicture;
+    default:
+        return DisposePicture;
+    }
+}
+
+QString CQSView::ShownName(const std::string& name) {
+    const QString text = QString::fromStdString(name);
+    if (text.size() > MaxNameLength) {
+        return text.left(11) + QChar(0x2026);
+    }
+    return text;
+}
+
+void CQSView::DrawScheme(SchemeImage& target) {
+    const QSize size = DrawArea.isEmpty() ? target.DrawingSize() : DrawArea.size();
+    QImage scheme = target.BlankPicture(size);
+    {
+        QPainter painter(&scheme);
+        if (ShownModel != nullptr) {
+            const uint8_t count = ShownModel->ObjectCount();
+            for (uint8_t i = 0; i < count; ++i) {
+                DrawObject(i, painter);
+            }
+            for (uint8_t i = 0; i < count; ++i) {
+                const CQSObject* object = ShownModel->Object(i);
+                for (uint8_t r = 0; r < object->receiverCount; ++r) {
+                    DrawLink(i, object->receivers[r], painter, Qt::SolidLine);
+                }
+                if (object->kind == okChannel) {
+                    const auto* channel = static_cast<const CChannel*>(object);
+                    if (channel->failuresOn != 0 && channel->reserve != kNone) {
+                        DrawLink(i, channel->reserve, painter, Qt::DotLine);
+                    }
+                }
+            }
+        }
+    }
+    if (scheme.size() == target.Picture().size()) {
+        target.SetPicture(std::move(scheme));
+    } else {
+        QPainter painter(&target.EditPicture());
+        painter.drawImage(QPoint(0, 0), scheme);
+        painter.end();
+        target.update();
+    }
+}
+
+void CQSView::DrawObject(uint8_t i, SchemeImage& target) {
+    {
+        QPainter painter(&target.EditPicture());
+        DrawObject(i, painter);
+    }
+    target.update();
+}
+
+void CQSView::DrawObject(uint8_t i, QPainter& painter) {
+    if (!Valid(i)) {
+        return;
+    }
+    CQSObject* object = ShownModel->Object(i);
+    // A coordinate of 0 marks an object never placed; a draw of 0 would leave it unplaced and
+    // move it again at every repaint, so the smallest position is 1.
+    if (object->x == 0) {
+        object->x = std::max<int32_t>(1, static_cast<int32_t>(RandomUniform() * 500));
+        if (object->y == 0) {
+            object->y = std::max<int32_t>(1, static_cast<int32_t>(RandomUniform() * 500));
+        }
+    } else if (object->y == 0) {
+        object->y = std::max<int32_t>(1, static_cast<int32_t>(RandomUniform() * 500));
+    }
+    const int32_t x = object->x;
+    const int32_t y = object->y;
+
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    PreparePictures(ratio);
+    painter.drawImage(QPoint(x, y), PictureOf(object->kind));
+
+    const QString text = ShownName(object->name);
+    painter.setFont(NameFont);
+    const QFontMetrics metrics = painter.fontMetrics();
+    const int32_t left = x + (IconSize - metrics.horizontalAdvance(text)) / 2;
+    // The font height is the em size in pixels, not the taller cell; the cell starts at top.
+    const int32_t top = y + IconSize - std::abs(painter.fontInfo().pixelSize()) - 2;
+    painter.setPen(Qt::black);
+    painter.setBackgroundMode(Qt::TransparentMode);
+    painter.drawText(QPoint(left, top + metrics.ascent()), text);
+
+    if (i == Selected) {
+        // An inverting dotted outline shows on any background and disappears when drawn twice.
+        painter.save();
+        painter.setCompositionMode(QPainter::RasterOp_NotDestination);
+        painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRect(x, y, IconSize - 1, IconSize - 1));
+        painter.restore();
+    }
+}
+
+void CQSView::LinkEnds(uint8_t a, uint8_t b, int32_t& x1, int32_t& y1, int32_t& x2,
+                       int32_t& y2) const {
+    x1 = y1 = x2 = y2 = 0;
+    if (!Valid(a) || !Valid(b)) {
+        return;
+    }
+    const CQSObject* from = ShownModel->Object(a);
+    const CQSObject* to = ShownModel->Object(b);
+    x1 = from->x;
+    y1 = from->y;
+    x2 = to->x;
+    y2 = to->y;
+    const int32_t dx = std::abs(x2 - x1);
+    const int32_t dy = std::abs(y2 - y1);
+    const int32_t h = IconSize / 2;
+    if (dx <= IconSize && dy <= IconSize) {
+        x1 += h;
+        y1 += h;
+        x2 += h;
+        y2 += h;
+    } else if (dx > dy) {
+        const int32_t t = dy * h / dx;
+        if (x2 > x1) {
+            x1 += IconSize;
+        } else {
+            x2 += IconSize;
+        }
+        if (y2 > y1) {
+            y1 += h + t;
+            y2 += h - t;
+        } else {
+            y1 += h - t;
+            y2 += h + t;
+        }
+    } else {
+        const int32_t t = dx * h / dy;
+        if (y2 > y1) {
+            y1 += IconSize;
+        } else {
+            y2 += IconSize;
+        }
+        if (x2 > x1) {
+            x1 += h + t;
+            x2 += h - t;
+        } else {
+            x1 += h - t;
+            x2 += h + t;
+        }
+    }
+}
+
+void CQSView::DrawLink(uint8_t a, uint8_t b, SchemeImage& target, Qt::PenStyle style) {
+    {
+        QPainter painter(&target.EditPicture());
+        DrawLink(a, b, painter, style);
+    }
+    target.update();
+}
+
+void CQSView::DrawLink(uint8_t a, uint8_t b, QPainter& painter, Qt::PenStyle style) {
+    if (a == b || !Valid(a) || !Valid(b)) {
+        return;
+    }
+    int32_t x1 = 0;
+    int32_t y1 = 0;
+    int32_t x2 = 0;
+    int32_t y2 = 0;
+    LinkEnds(a, b, x1, y1, x2, y2);
+    const int32_t ex = x1 - x2;
+    const int32_t ey = y1 - y2;
+    const float d = std::sqrt(static_cast<float>(ex * ex + ey * ey));
+    if (d < 1.0f) {
+        return;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(Qt::black, 1, style));
+    painter.drawLine(QPoint(x1, y1), QPoint(x2, y2));
+    painter.setPen(QPen(Qt::black, 1, Qt::SolidLine));
+    const auto part = [d](int32_t numerator) {
+        return static_cast<int32_t>(static_cast<float>(numerator) / d);
+    };
+    const int32_t L = ArrowLength;
+    const int32_t W = ArrowHalfWidth;
+    painter.drawLine(QPoint(x2, y2),
+                     QPoint(x2 + part(ex * L + ey * W), y2 + part(ey * L - ex * W)));
+    painter.drawLine(QPoint(x2, y2),
+                     QPoint(x2 + part(ex * L - ey * W), y2 + part(ey * L + ex * W)));
+    painter.restore();
+}
+
+bool CQSView::IsOnObject(uint8_t i, int32_t x, int32_t y) const {
+    if (!Valid(i)) {
+        return false;
+    }
+    const CQSObject* object = ShownModel->Object(i);
+    return object->x <= x && x <= object->x + IconSize && object->y <= y &&
+           y <= object->y + IconSize;
+}
+
+uint8_t CQSView::ObjectAt(int32_t x, int32_t y) {
+    if (ShownModel == nullptr) {
+        return None;
+    }
+    for (int i = ShownModel->ObjectCount() - 1; i >= 0; --i) {
+        const auto index = static_cast<uint8_t>(i);
+        if (IsOnObject(index, x, y)) {
+            const CQSObject* object = ShownModel->Object(index);
+            GrabX = x - object->x;
+            GrabY = y - object->y;
+            return index;
+        }
+    }
+    return None;
+}
+
+bool CQSView::IsOnLink(uint8_t a, uint8_t b, int32_t x, int32_t y) const {
+    if (a == b || !Valid(a) || !Valid(b)) {
+        return false;
+    }
+    const int32_t h = IconSize / 2;
+    const int32_t c1x = ShownModel->Object(a)->x + h;
+    const int32_t c1y = ShownModel->Object(a)->y + h;
+    const int32_t c2x = ShownModel->Object(b)->x + h;
+    const int32_t c2y = ShownModel->Object(b)->y + h;
+    const int32_t tol = LinkTolerance;
+    if (c1x == c2x) {
+        if (c1y == c2y || c1x < x - tol || c1x > x + tol) {
+            return false;
+        }
+        return std::min(c1y, c2y) <= y && y < std::max(c1y, c2y);
+    }
+    const float k = static_cast<float>(c2y - c1y) / static_cast<float>(c2x - c1x);
+    const auto yA = static_cast<int32_t>(static_cast<float>(x - tol - c1x) * k + c1y);
+    const auto yB = static_cast<int32_t>(static_cast<float>(x + tol - c1x) * k + c1y);
+    if (y - tol > yA) {
+        if (yB < y - tol) {
+            return false;
+        }
+    } else if (y + tol < yA) {
+        if (yB > y + tol) {
+            return false;
+        }
+    }
+    if (std::max(c1x, c2x) < x - tol || std::min(c1x, c2x) > x + tol) {
+        return false;
+    }
+    if (std::max(c1y, c2y) < y - tol || std::min(c1y, c2y) > y + tol) {
+        return false;
+    }
+    return true;
+}
+
+bool CQSView::LinkAt(int32_t x, int32_t y) {
+    if (ShownModel != nullptr) {
+        const uint8_t count = ShownModel->ObjectCount();
+        for (uint8_t i = 0; i < count; ++i) {
+            const CQSObject* object = ShownModel->Object(i);
+            for (uint8_t r = 0; r < object->receiverCount; ++r) {
+                if (IsOnLink(i, object->receivers[r], x, y)) {
+                    HitLinkSource = i;
+                    HitLinkReceiver = object->receivers[r];
+                    return true;
+                }
+            }
+        }
+    }
+    HitLinkSource = None;
+    HitLinkReceiver = None;
+    return false;
+}
+
+int32_t CQSView::SchemeRight() const {
+    int32_t right = 0;
+    if (ShownModel != nullptr) {
+        for (uint8_t i = 0; i < ShownModel->ObjectCount(); ++i) {
+            right = std::max(right, ShownModel->Object(i)->x + IconSize);
+        }
+    }
+    return right;
+}
+
+int32_t CQSView::SchemeBottom() const {
+    int32_t bottom = 0;
+    if (ShownModel != nullptr) {
+        for (uint8_t i = 0; i < ShownModel->ObjectCount(); ++i) {
+            bottom = std::max(bottom, ShownModel->Object(i)->y + IconSize);
+        }
+    }
+    return bottom;
+}
+
+CQSView::Bounds CQSView::SchemeBounds() const {
+    Bounds bounds{2000, 2000, 0, 0};
+    if (ShownModel != nullptr) {
+        for (uint8_t i = 0; i < ShownModel->ObjectCount(); ++i) {
+            const CQSObject* object = ShownModel->Object(i);
+            bounds.left = std::min(bounds.left, object->x);
+            bounds.top = std::min(bounds.top, object->y);
+            bounds.right = std::max(bounds.right, object->x + IconSize);
+            bounds.bottom = std::max(bounds.bottom, object->y + IconSize);
+        }
+    }
+    return bounds;
+}
+
+QImage CQSView::SchemeCopy(const SchemeImage& drawing) const {
+    if (ShownModel == nullptr || ShownModel->ObjectCount() == 0) {
+        return QImage();
+    }
+    const int32_t margin = 12;
+    const int32_t w = drawing.DrawingSize().width();
+    const int32_t h = drawing.DrawingSize().height();
+    const Bounds b = SchemeBounds();
+    const int32_t left = b.left <= margin ? 0 : b.left - margin;
+    const int32_t top = b.top <= margin ? 0 : b.top - margin;
+    const int32_t right = b.right >= w - margin ? w : b.right + margin;
+    const int32_t bottom = b.bottom >= h - margin ? h : b.bottom + margin;
+    if (right <= left || bottom <= top) {
+        return QImage();
+    }
+    const QImage& picture = drawing.Picture();
+    const qreal ratio = picture.devicePixelRatio();
+    QImage copy =
+        picture.copy(QRect(qRound(left * ratio), qRound(top * ratio),
+                           qRound((right - left) * ratio), qRound((bottom - top) * ratio)));
+    copy.setDevicePixelRatio(ratio);
+    return copy;
+}
+
+void CQSView::CopyScheme(const SchemeImage& drawing) const {
+    const QImage copy = SchemeCopy(drawing);
+    if (!copy.isNull()) {
+        QGuiApplication::clipboard()->setImage(copy);
+    }
+}

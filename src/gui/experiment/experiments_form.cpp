@@ -1,0 +1,465 @@
+#include "gui/experiment/experiments_form.h"
+
+#include "analysis/application_data.h"
+#include "analysis/run_length.h"
+#include "engine/queuing_system.h"
+#include "gui/common/field_check.h"
+#include "gui/common/model_session.h"
+#include "gui/common/prompts.h"
+#include "gui/experiment/distribution_grid.h"
+#include "gui/experiment/distributions_page.h"
+#include "gui/experiment/indicators_page.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QTabWidget>
+
+#include <memory>
+
+namespace {
+
+QString Incorrect(const QString& text, const QString& rule) {
+    return QStringLiteral("Введено некорректное значение \"") + text + QStringLiteral("\".\n") +
+           rule;
+}
+
+const QString kAnyPositive =
+    QStringLiteral("Правильным значением является любое положительное число.");
+
+} // namespace
+
+TResultsForm::TResultsForm(Prompts& prompts, ModelSession& session, TDLawForm* lawForm,
+                           QWidget* parent)
+    : QDialog(parent), prompts_(prompts), session_(session) {
+    setObjectName(QStringLiteral("ResultsForm"));
+    setWindowTitle(QStringLiteral("Управление экспериментом"));
+    setFixedSize(720, 524);
+    // The layout is in fixed pixels made for a small dialog font.
+    QFont small = font();
+    small.setPointSizeF(7.5);
+    setFont(small);
+    checks_ = new FieldCheck(this);
+
+    PageControl = new QTabWidget(this);
+    PageControl->setGeometry(0, 0, 720, 524 - 57);
+    PageControl->addTab(CreatePlanningPage(), QStringLiteral(" Планирование эксперимента"));
+    IndicatorsPage = new TIndicatorsPage(*this);
+    PageControl->addTab(IndicatorsPage, QStringLiteral("Показатели"));
+    DistributionsPage = new TDistributionsPage(*this, lawForm);
+    PageControl->addTab(DistributionsPage, QStringLiteral("Распределения"));
+    DependenciesPage = new ExperimentPage(*this);
+    PageControl->addTab(DependenciesPage, QStringLiteral("Зависимости"));
+
+    auto* bottom = new QWidget(this);
+    bottom->setGeometry(0, 524 - 57, 720, 57);
+    const auto button = [bottom](const char* name, const QString& caption, int width) {
+        auto* b = new QPushButton(caption, bottom);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setGeometry(8, 16, width, 25);
+        b->setAutoDefault(false);
+        return b;
+    };
+    RunButton = button("RunButton", QStringLiteral("Выполнить эксперимент"), 161);
+    RunButton->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    ShowTableButton = button("ShowTableButton", QStringLiteral("Показать таблицу"), 129);
+    SaveResultsButton = button("SaveResultsButton", QStringLiteral("Сохранить"), 129);
+    CopyButton = button("CopyButton", QStringLiteral("Копировать"), 129);
+    CloseButton = button("CloseButton", QStringLiteral("Закрыть"), 129);
+    CloseButton->setToolTip(QStringLiteral("Закрыть окно управления экспериментом"));
+    checks_->AddCloseButton(CloseButton);
+
+    connect(RunButton, &QPushButton::clicked, this, &TResultsForm::RunButtonClick);
+    connect(CloseButton, &QPushButton::clicked, this, [this] {
+        Grid->DropPendingEdit();
+        reject();
+    });
+    connect(ShowTableButton, &QPushButton::clicked, this,
+            [this] { ActivePage()->ShowTableButtonClick(); });
+    connect(SaveResultsButton, &QPushButton::clicked, this,
+            [this] { ActivePage()->SaveResultsButtonClick(); });
+    connect(CopyButton, &QPushButton::clicked, this, [this] { ActivePage()->CopyButtonClick(); });
+    connect(PageControl, &QTabWidget::currentChanged, this, &TResultsForm::PageChanged);
+}
+
+TResultsForm::~TResultsForm() = default;
+
+QWidget* TResultsForm::CreatePlanningPage() {
+    auto* page = new QWidget;
+    auto* stop = new QGroupBox(QStringLiteral(" Критерий остановки эксперимента "), page);
+    stop->setGeometry(8, 8, 696, 113);
+    RadioButton1 = new QRadioButton(QStringLiteral("Время моделирования"), stop);
+    RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
+    RadioButton1->setGeometry(16, 24, 200, 20);
+    RadioButton1->setChecked(true);
+    Edit25 = new QLineEdit(QStringLiteral("10000"), stop);
+    Edit25->setObjectName(QStringLiteral("Edit25"));
+    Edit25->setGeometry(232, 24, 97, 21);
+    RadioButton2 = new QRadioButton(QStringLiteral("Число поступивших заявок"), stop);
+    RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
+    RadioButton2->setGeometry(16, 52, 210, 20);
+    Edit26 = new QLineEdit(QStringLiteral("10000"), stop);
+    Edit26->setObjectName(QStringLiteral("Edit26"));
+    Edit26->setGeometry(232, 52, 97, 21);
+    Button9 =
+        new QPushButton(QStringLiteral("Определить по методу доверительных интервалов"), stop);
+    Button9->setObjectName(QStringLiteral("Button9"));
+    Button9->setGeometry(344, 50, 337, 25);
+    Button9->setAutoDefault(false);
+    Label40 = new QLabel(QStringLiteral("t"), stop);
+    Label40->setFont(QFont(QStringLiteral("Courier New"), 10));
+    Label40->setGeometry(352, 84, 10, 20);
+    Label41 = new QLabel(QStringLiteral("<sub>α</sub>"), stop);
+    Label41->setGeometry(362, 86, 10, 20);
+    Label42 = new QLabel(QStringLiteral("="), stop);
+    Label42->setGeometry(374, 84, 10, 20);
+    ComboBox17 = new QComboBox(stop);
+    ComboBox17->setObjectName(QStringLiteral("ComboBox17"));
+    ComboBox17->addItem(QStringLiteral("1.95"));
+    ComboBox17->setGeometry(388, 83, 73, 22);
+    Label43 = new QLabel(QStringLiteral("ε ="), stop);
+    Label43->setGeometry(496, 84, 24, 20);
+    Edit27 = new QLineEdit(QStringLiteral("0.01"), stop);
+    Edit27->setObjectName(QStringLiteral("Edit27"));
+    Edit27->setGeometry(524, 83, 73, 21);
+    CheckBox1 = new QCheckBox(QStringLiteral("Сообщать об окончании эксперимента"), page);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1->setGeometry(16, 126, 300, 20);
+    Grid = new DistributionGrid(prompts_, page);
+    Grid->setGeometry(8, 150, 696, 283);
+
+    connect(RadioButton1, &QRadioButton::clicked, this, &TResultsForm::RadioButton1Click);
+    connect(RadioButton2, &QRadioButton::clicked, this, &TResultsForm::RadioButton1Click);
+    connect(Button9, &QPushButton::clicked, this, &TResultsForm::Button9Click);
+    checks_->Add(Edit25, [this] { return Edit25Exit(); });
+    checks_->Add(Edit26, [this] { return Edit26Exit(); });
+    checks_->Add(Edit27, [this] { return Edit27Exit(); });
+    return page;
+}
+
+void TResultsForm::SetDependenciesPage(ExperimentPage* page) {
+    const bool wasCurrent = PageControl->currentIndex() == pgDependencies;
+    PageControl->blockSignals(true);
+    PageControl->removeTab(pgDependencies);
+    delete DependenciesPage;
+    DependenciesPage = page;
+    PageControl->insertTab(pgDependencies, page, QStringLiteral("Зависимости"));
+    if (wasCurrent) {
+        PageControl->setCurrentIndex(pgDependencies);
+    }
+    PageControl->blockSignals(false);
+}
+
+CQueuingSystem& TResultsForm::Model() const {
+    return session_.Model();
+}
+
+CQueuingSystem* TResultsForm::ExperimentCopy() const {
+    return session_.ExperimentCopy();
+}
+
+ExperimentCopyState TResultsForm::CopyState() const {
+    if (session_.ExperimentCopyShared()) {
+        return ExperimentCopyState::Shared;
+    }
+    return session_.ExperimentCopy() != nullptr ? ExperimentCopyState::Separate
+                                                : ExperimentCopyState::Absent;
+}
+
+void TResultsForm::Execute() {
+    prompts_.ExecDialog(this);
+}
+
+void TResultsForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!open_) {
+        open_ = true;
+        FormShow();
+    }
+}
+
+void TResultsForm::FormShow() {
+    CQueuingSystem& model = Model();
+    IndicatorListsOutdated = true;
+    IndicatorsPage->WindowOpened();
+    IndicatorsPage->FullRefill();
+    DistributionsPage->WindowOpened();
+    DistributionsPage->RebuildList();
+    HistogramListOutdated = true;
+    Grid->Open(model);
+    Edit25->setText(QString::fromStdString(FormatValue(model.timeLimit)));
+    Edit26->setText(QString::number(model.arrivalLimit));
+    RadioButton1->setChecked(model.stopByTime == 1);
+    RadioButton2->setChecked(model.stopByTime != 1);
+    EnableConfidenceControls();
+    DependenciesPage->WindowOpened();
+    DistributionsPage->BorrowLawBox();
+    PageControl->blockSignals(true);
+    PageControl->setCurrentIndex(activePage_);
+    PageControl->blockSignals(false);
+    if (ExperimentPage* page = ActivePage()) {
+        page->PageEntered();
+    }
+    ArrangeButtons();
+}
+
+void TResultsForm::done(int result) {
+    if (open_) {
+        FormClose();
+    }
+    QDialog::done(result);
+}
+
+void TResultsForm::FormClose() {
+    open_ = false;
+    if (ExperimentPage* page = ActivePage()) {
+        page->PageLeft();
+    }
+    MakeCopySeparate();
+    Model().resultsPresent = 0;
+    DistributionsPage->ReturnLawBox();
+}
+
+ExperimentPage* TResultsForm::ActivePage() const {
+    switch (PageControl->currentIndex()) {
+    case pgIndicators:
+        return IndicatorsPage;
+    case pgDistributions:
+        return DistributionsPage;
+    case pgDependencies:
+        return DependenciesPage;
+    default:
+        return nullptr;
+    }
+}
+
+void TResultsForm::MakeCopySeparate() {
+    if (!session_.ExperimentCopyShared()) {
+        return;
+    }
+    auto copy = std::make_unique<CQueuingSystem>();
+    copy->Copy(Model(), true);
+    session_.SetExperimentCopy(std::move(copy));
+}
+
+void TResultsForm::LeavePage(int index) {
+    if (index == pgIndicators || index == pgDistributions) {
+        MakeCopySeparate();
+    }
+    if (index == pgDistributions) {
+        HistogramListOutdated = true;
+    }
+}
+
+void TResultsForm::PageChanged(int index) {
+    if (!open_) {
+        activePage_ = index;
+        return;
+    }
+    const int previous = activePage_;
+    ExperimentPage* left = previous == pgIndicators ? static_cast<ExperimentPage*>(IndicatorsPage)
+                           : previous == pgDistributions ? DistributionsPage
+                           : previous == pgDependencies  ? DependenciesPage
+                                                         : nullptr;
+    if (left != nullptr) {
+        left->PageLeft();
+    }
+    LeavePage(previous);
+    activePage_ = index;
+    if (ExperimentPage* page = ActivePage()) {
+        page->PageEntered();
+    }
+    ArrangeButtons();
+}
+
+void TResultsForm::ArrangeButtons() {
+    for (QPushButton* b : {RunButton, ShowTableButton, SaveResultsButton, CopyButton}) {
+        b->hide();
+    }
+    const auto place = [](QPushButton* b, int left) {
+        b->move(left, 16);
+        b->show();
+    };
+    switch (PageControl->currentIndex()) {
+    case pgPlanning:
+        place(CloseButton, 8);
+        break;
+    case pgIndicators:
+        place(RunButton, 8);
+        place(SaveResultsButton, 176);
+        place(CopyButton, 312);
+        place(CloseButton, 448);
+        SaveResultsButton->setToolTip(
+            QStringLiteral("Сохранить значения показателей в текстовый файл."));
+        CopyButton->setToolTip(QStringLiteral("Копировать значения показателей в буфер"));
+        break;
+    case pgDistributions:
+    case pgDependencies: {
+        const bool distributions = PageControl->currentIndex() == pgDistributions;
+        place(RunButton, 8);
+        place(ShowTableButton, 176);
+        place(SaveResultsButton, 312);
+        place(CopyButton, 448);
+        place(CloseButton, 584);
+        ShowTableButton->setToolTip(distributions
+                                        ? QStringLiteral("Показать таблицу значений распределения.")
+                                        : QStringLiteral("Показать таблицу точек графиков."));
+        SaveResultsButton->setToolTip(distributions
+                                          ? QStringLiteral("Сохранить гистограмму распределения.")
+                                          : QStringLiteral("Сохранить графики."));
+        CopyButton->setToolTip(distributions
+                                   ? QStringLiteral("Копировать гистограмму распределения в буфер")
+                                   : QStringLiteral("Копировать графики в буфер"));
+        break;
+    }
+    default:
+        break;
+    }
+    UpdateBottomButtons();
+}
+
+void TResultsForm::UpdateBottomButtons() {
+    const ExperimentPage* page = ActivePage();
+    const bool enabled = page != nullptr && page->ButtonsEnabled();
+    for (QPushButton* b : {ShowTableButton, SaveResultsButton, CopyButton}) {
+        b->setEnabled(enabled);
+    }
+}
+
+void TResultsForm::Inform(const QString& text, const QString& caption) {
+    prompts_.Message(this, MessageIcon::Information, caption, text, mbOk);
+}
+
+void TResultsForm::Warn(const QString& text) {
+    prompts_.Message(this, MessageIcon::Warning, QStringLiteral("Предупреждение"), text, mbOk);
+}
+
+void TResultsForm::RadioButton1Click() {
+    Model().stopByTime = RadioButton1->isChecked() ? 1 : 0;
+    EnableConfidenceControls();
+}
+
+void TResultsForm::EnableConfidenceControls() {
+    const bool enabled = !RadioButton1->isChecked();
+    for (QWidget* w : std::initializer_list<QWidget*>{Button9, Label40, Label41, Label42, Label43,
+                                                      ComboBox17, Edit27}) {
+        w->setEnabled(enabled);
+    }
+}
+
+bool TResultsForm::Edit25Exit() {
+    float value = 0.0f;
+    if (!ParseTypedNumber(Edit25->text().toStdString(), value)) {
+        Warn(Incorrect(Edit25->text(), kAnyPositive));
+        return false;
+    }
+    if (value <= 0.0f) {
+        Warn(QStringLiteral("Введено некорректное значение.\n") + kAnyPositive);
+        return false;
+    }
+    Model().timeLimit = value;
+    return true;
+}
+
+bool TResultsForm::Edit26Exit() {
+    bool ok = false;
+    const int value = Edit26->text().trimmed().toInt(&ok);
+    if (!ok || value <= 0) {
+        Warn(Incorrect(Edit26->text(),
+                       QStringLiteral("Правильным значением является целое положительное число.")));
+        return false;
+    }
+    Model().arrivalLimit = uint32_t(value);
+    return true;
+}
+
+bool TResultsForm::Edit27Exit() {
+    float value = 0.0f;
+    if (!ParseTypedNumber(Edit27->text().toStdString(), value) || value <= 0.0f) {
+        Warn(Incorrect(Edit27->text(), kAnyPositive));
+        return false;
+    }
+    return true;
+}
+
+void TResultsForm::Button9Click() {
+    float t = 0.0f;
+    float e = 0.0f;
+    // The precision is checked again: the field may still hold a refused text.
+    if (!ParseTypedNumber(ComboBox17->currentText().toStdString(), t) ||
+        !ParseTypedNumber(Edit27->text().toStdString(), e) || e <= 0.0f) {
+        Warn(Incorrect(Edit27->text(), kAnyPositive));
+        Edit27->setFocus();
+        return;
+    }
+    const RunLength n = ConfidenceRunLength(t, e, Model());
+    Model().arrivalLimit = uint32_t(n.requests);
+    Edit26->setText(QString::number(n.requests));
+}
+
+void TResultsForm::RunButtonClick() {
+    CQueuingSystem& model = Model();
+    const int page = PageControl->currentIndex();
+    if (page == pgDependencies) {
+        if (model.factor.object == 255) {
+            Inform(QStringLiteral("Перед проведением эксперимента нужно выбрать фактор.\nФактором "
+                                  "является параметр системы, значение которого\nизменяется в ходе "
+                                  "эксперимента."),
+                   QStringLiteral("Сообщение"));
+            return;
+        }
+        if (model.ResponseCount() == 0) {
+            Inform(QStringLiteral("Перед проведением эксперимента необходимо составить\nсписок "
+                                  "откликов для построения зависимостей."),
+                   QStringLiteral("Сообщение"));
+            return;
+        }
+        model.factorRun = 1;
+        if (model.Run() != 0) {
+            Warn(QStringLiteral(
+                "Фактор установлен некорректно.\nЭксперимент не может быть проведен."));
+            return;
+        }
+        if (CheckBox1->isChecked()) {
+            Inform(QStringLiteral("Эксперимент успешно завершен."),
+                   QStringLiteral("Результат эксперимента"));
+        }
+        DependenciesPage->ModelRun();
+        UpdateBottomButtons();
+        return;
+    }
+    if (page != pgIndicators && page != pgDistributions) {
+        return;
+    }
+    model.factorRun = 0;
+    model.Run();
+    if (CheckBox1->isChecked()) {
+        Inform(QStringLiteral("Эксперимент успешно завершен."),
+               QStringLiteral("Результат эксперимента"));
+    }
+    session_.ShareExperimentCopy();
+    Grid->DropPendingEdit();
+    // Only the page that ran is brought up to date, so only its flag is cleared: clearing both
+    // would leave the other page's lists as they were at opening (empty on a fresh model) for good.
+    if (page == pgIndicators) {
+        if (IndicatorListsOutdated) {
+            IndicatorsPage->FullRefill();
+        } else {
+            IndicatorsPage->RefreshValues();
+        }
+        IndicatorListsOutdated = false;
+    } else {
+        if (HistogramListOutdated) {
+            DistributionsPage->RebuildList();
+        } else {
+            DistributionsPage->DrawChosen();
+        }
+        HistogramListOutdated = false;
+    }
+    UpdateBottomButtons();
+}

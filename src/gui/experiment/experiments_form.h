@@ -1,0 +1,109 @@
+// The experiment window "Управление экспериментом": the planning page with the stop criterion
+// and the histogram plan, the Indicators, Distributions and Dependencies pages, and the Run
+// command. It runs the current model and shows the results of the experiment copy, which the
+// main window owns.
+#pragma once
+
+#include "gui/experiment/experiment_page.h"
+
+#include <QDialog>
+
+class DistributionGrid;
+class FieldCheck;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class TDistributionsPage;
+class TDLawForm;
+class TIndicatorsPage;
+class ModelSession;
+
+class TResultsForm final : public QDialog, public ExperimentContext {
+    Q_OBJECT
+
+public:
+    // lawForm may be null: the Distributions page then has no law editor.
+    TResultsForm(Prompts& prompts, ModelSession& session, TDLawForm* lawForm,
+                 QWidget* parent = nullptr);
+    ~TResultsForm() override;
+
+    // Shows the window modally through the prompts.
+    void Execute();
+    // Puts the Dependencies page in its place as the fourth page and takes it over.
+    void SetDependenciesPage(ExperimentPage* page);
+    // The table window is created after this window at start-up; until it is set (or when it is
+    // null) Show table shows nothing.
+    void SetTableWindow(TTableForm* tableForm) { tableForm_ = tableForm; }
+
+    // ExperimentContext
+    Prompts& Dialogs() const override { return prompts_; }
+    QWidget* DialogParent() const override { return const_cast<TResultsForm*>(this); }
+    CQueuingSystem& Model() const override;
+    CQueuingSystem* ExperimentCopy() const override;
+    ExperimentCopyState CopyState() const override;
+    TTableForm* TableWindow() const override { return tableForm_; }
+    void UpdateBottomButtons() override;
+
+    void done(int result) override;
+
+    enum Page { pgPlanning = 0, pgIndicators = 1, pgDistributions = 2, pgDependencies = 3 };
+
+    QTabWidget* PageControl;
+    QPushButton* RunButton;
+    QPushButton* ShowTableButton;
+    QPushButton* SaveResultsButton;
+    QPushButton* CopyButton;
+    QPushButton* CloseButton;
+    QRadioButton* RadioButton1;
+    QLineEdit* Edit25;
+    QRadioButton* RadioButton2;
+    QLineEdit* Edit26;
+    QPushButton* Button9;
+    QLabel* Label40;
+    QLabel* Label41;
+    QLabel* Label42;
+    QComboBox* ComboBox17;
+    QLabel* Label43;
+    QLineEdit* Edit27;
+    QCheckBox* CheckBox1;
+    DistributionGrid* Grid;
+    TIndicatorsPage* IndicatorsPage;
+    TDistributionsPage* DistributionsPage;
+    ExperimentPage* DependenciesPage;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* CreatePlanningPage();
+    void FormShow();
+    void FormClose();
+    void PageChanged(int index);
+    // The page stops being the active one: a shared copy becomes separate.
+    void LeavePage(int index);
+    void ArrangeButtons();
+    ExperimentPage* ActivePage() const;
+    void RadioButton1Click();
+    void EnableConfidenceControls();
+    bool Edit25Exit();
+    bool Edit26Exit();
+    bool Edit27Exit();
+    void Button9Click();
+    void RunButtonClick();
+    void Inform(const QString& text, const QString& caption);
+    void Warn(const QString& text);
+    void MakeCopySeparate();
+
+    Prompts& prompts_;
+    ModelSession& session_;
+    TTableForm* tableForm_ = nullptr;
+    FieldCheck* checks_;
+    bool IndicatorListsOutdated = true;
+    bool HistogramListOutdated = true;
+    int activePage_ = pgIndicators;
+    bool open_ = false;
+};

@@ -1,0 +1,929 @@
+#include "gui/experiment/experiments_form.h"
+
+#include "analysis/application_data.h"
+#include "analysis/hypothesis.h"
+#include "analysis/run_length.h"
+#include "engine/queuing_system.h"
+#include "gui/common/dlaw_form.h"
+#include "gui/editor/main_form.h"
+#include "gui/experiment/dependencies_page.h"
+#include "gui/experiment/distribution_grid.h"
+#include "gui/experiment/distributions_page.h"
+#include "gui/experiment/indicators_page.h"
+#include "gui/experiment/table_form.h"
+#include "recording_prompts.h"
+#include "stream/text_codec.h"
+#include "type_text.h"
+
+#include <QApplication>
+#include <QChartView>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+
+#include <memory>
+
+namespace {
+
+const QString kWarning = QStringLiteral("Предупреждение");
+
+QStringList Items(const QComboBox* box) {
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i) {
+        items << box->itemText(i);
+    }
+    return items;
+}
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What the table window shows, row by row, with its caption first; read while it is open.
+struct ShownTable {
+    QString caption;
+    QString title;
+    std::vector<QStringList> rows;
+};
+
+void ExpectTable(RecordingPrompts& prompts, ShownTable& shown) {
+    prompts.ExpectDialog([&shown](QDialog& dialog) {
+        auto& window = dynamic_cast<TTableForm&>(dialog);
+        shown.caption = window.windowTitle();
+        shown.title = window.findChild<QLabel*>(QStringLiteral("LabelName"))->text();
+        const auto* grid = window.findChild<QTableWidget*>(QStringLiteral("ResultsSG"));
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            QStringList row;
+            for (int c = 0; c <= grid->columnCount(); ++c) {
+                row << window.CellText(r, c);
+            }
+            shown.rows.push_back(row);
+        }
+    });
+}
+
+// Types into whatever has the focus, one character at a time, as the in-place editor opens.
+void TypeIntoFocus(const QString& text) {
+    for (const QChar c : text) {
+        TypeText(QApplication::focusWidget(), QString(c));
+    }
+}
+
+} // namespace
+
+class ExperimentsFormTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void FirstOpeningRunAndClose();
+    void FirstRunOnEitherPageFillsTheOtherOnItsRun_data();
+    void FirstRunOnEitherPageFillsTheOtherOnItsRun();
+    void PlanningPageButtonsAndConfidenceControls();
+    void ModelTimeField_data();
+    void ModelTimeField();
+    void ConfidenceButtonSetsArrivalLimit();
+    void ResultsSurviveLeavingPagesAndGridEdits();
+    void FactorMessages();
+    void GridChecks_data();
+    void GridChecks();
+    void GridFlagTogglesAndIsTakenOverOnLeaving();
+    void GridQueueColumnsFollowAdmittedTypes();
+    void IndicatorsOfOneAndTwoTypes();
+    void HistogramListAndHypothesisTest();
+    void HistogramListSortedRegardlessOfCase();
+    void LawTypedOnTheDistributionsPageIsTested_data();
+    void LawTypedOnTheDistributionsPageIsTested();
+    void IndicatorReportSavedAndCopied();
+    void DistributionTableAndChartExport_data();
+    void DistributionTableAndChartExport();
+    void DependenciesPageExportsThroughTheBottomButtons();
+    void LookNothingCutOff();
+
+private:
+    CQueuingSystem& M() { return main_->Model(); }
+    void Open(int page);
+    // Generator -> queue -> channel -> dispose, deterministic arrivals every 1, service 0.5.
+    void BuildLine(int types);
+    void ClickCell(int row, int col);
+    void SetTab(int page) { form_->PageControl->setCurrentIndex(page); }
+
+    RecordingPrompts prompts_;
+    std::unique_ptr<TMainForm> main_;
+    TDLawForm* law_ = nullptr;
+    TResultsForm* form_ = nullptr;
+    TTableForm* table_ = nullptr;
+};
+
+void ExperimentsFormTest::init() {
+    ResetRandomSource();
+    prompts_.Clear();
+    main_ = std::make_unique<TMainForm>(prompts_);
+    law_ = new TDLawForm(prompts_, main_.get());
+    // Wired as at start-up.
+    form_ = new TResultsForm(prompts_, *main_, law_, main_.get());
+    form_->SetDependenciesPage(new TDependenciesPage(*form_));
+    table_ = new TTableForm(prompts_, main_.get());
+    form_->SetTableWindow(table_);
+}
+
+void ExperimentsFormTest::cleanup() {
+    if (form_->isVisible()) {
+        form_->reject();
+    }
+    QVERIFY2(!prompts_.Unexpected(), qPrintable(prompts_.UnexpectedText()));
+    main_.reset();
+}
+
+void ExperimentsFormTest::Open(int page) {
+    form_->show();
+    QApplication::setActiveWindow(form_);
+    QVERIFY(QTest::qWaitForWindowActive(form_));
+    form_->PageControl->setCurrentIndex(page);
+}
+
+void ExperimentsFormTest::BuildLine(int types) {
+    CQueuingSystem& m = M();
+    for (int t = 1; t < types; ++t) {
+        m.AddRequestType("Тип_заявки" + std::to_string(t + 1));
+    }
+    auto* generator = static_cast<CGenerator*>(m.Object(0));
+    generator->intervalLaw = DLaw{lkDeterministic, 1.0f, 0.0f};
+    CQueue* queue = m.AddQueue("Накопитель1");
+    CChannel* channel = m.AddChannel("Канал1");
+    for (DLaw& law : channel->serviceLaws) {
+        law = DLaw{lkDeterministic, 0.5f, 0.0f};
+    }
+    CDispose* dispose = m.AddDispose("Сток1");
+    m.AddLink(generator->index, queue->index);
+    m.AddLink(queue->index, channel->index);
+    m.AddLink(channel->index, dispose->index);
+    m.stopByTime = 1;
+    m.timeLimit = 100.0f;
+}
+
+void ExperimentsFormTest::ClickCell(int row, int col) {
+    QTableWidget* grid = form_->Grid->DistrSG;
+    const QRect r = grid->visualRect(grid->model()->index(row, col));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+void ExperimentsFormTest::FirstOpeningRunAndClose() {
+    BuildLine(1);
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_));
+    QCOMPARE(form_->PageControl->currentIndex(), int(TResultsForm::pgIndicators));
+    QVERIFY(form_->RunButton->isVisible());
+    QVERIFY(!form_->SaveResultsButton->isEnabled());
+    QVERIFY(!form_->CopyButton->isEnabled());
+    QVERIFY(!form_->ShowTableButton->isVisible());
+    QVERIFY(form_->IndicatorsPage->ValueBox("Edit3")->text().isEmpty());
+
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    QCOMPARE(form_->CopyState(), ExperimentCopyState::Shared);
+    QCOMPARE(form_->ExperimentCopy(), &M());
+    QVERIFY(form_->SaveResultsButton->isEnabled());
+    QVERIFY(form_->CopyButton->isEnabled());
+    QCOMPARE(form_->IndicatorsPage->ValueBox("Edit3")->text(),
+             QString::number(M().IntIndicator(0, 255, 255)));
+    QVERIFY(prompts_.Calls().empty()); // no completion notice unless asked for
+
+    const uint32_t arrived = M().IntIndicator(0, 255, 255);
+    QTest::mouseClick(form_->CloseButton, Qt::LeftButton);
+    QVERIFY(!form_->isVisible());
+    QCOMPARE(form_->CopyState(), ExperimentCopyState::Separate);
+    QVERIFY(main_->ExperimentCopy() != &M());
+    QCOMPARE(M().resultsPresent, uint8_t(0));
+    QCOMPARE(main_->ExperimentCopy()->IntIndicator(0, 255, 255), arrived);
+
+    // Reopens on the page where it was closed, with the stored results shown.
+    form_->PageControl->setCurrentIndex(TResultsForm::pgDistributions);
+    form_->show();
+    QCOMPARE(form_->PageControl->currentIndex(), int(TResultsForm::pgDistributions));
+    SetTab(TResultsForm::pgIndicators);
+    QCOMPARE(form_->IndicatorsPage->ValueBox("Edit3")->text(), QString::number(arrived));
+    QVERIFY(form_->SaveResultsButton->isEnabled());
+}
+
+// The window opened on a model without results has empty lists on both result pages; a run on one
+// page must not leave the other page's lists empty after its own run.
+void ExperimentsFormTest::FirstRunOnEitherPageFillsTheOtherOnItsRun_data() {
+    QTest::addColumn<int>("first");
+    QTest::newRow("distributions first") << int(TResultsForm::pgDistributions);
+    QTest::newRow("indicators first") << int(TResultsForm::pgIndicators);
+}
+
+void ExperimentsFormTest::FirstRunOnEitherPageFillsTheOtherOnItsRun() {
+    QFETCH(int, first);
+    BuildLine(1);
+    auto* channel = static_cast<CChannel*>(M().FindObject("Канал1"));
+    QVERIFY(channel != nullptr);
+    channel->collectServiceHistogram = 1;
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_));
+    SetTab(first);
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    const int second = first == TResultsForm::pgIndicators ? TResultsForm::pgDistributions
+                                                           : TResultsForm::pgIndicators;
+    SetTab(second);
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    if (second == TResultsForm::pgIndicators) {
+        QCOMPARE(form_->IndicatorsPage->ValueBox("Edit3")->text(),
+                 QString::number(M().IntIndicator(0, 255, 255)));
+    } else {
+        QVERIFY(form_->DistributionsPage->DistrListBox->count() > 0);
+    }
+}
+
+void ExperimentsFormTest::PlanningPageButtonsAndConfidenceControls() {
+    M().stopByTime = 1;
+    Open(TResultsForm::pgPlanning);
+    QVERIFY(form_->CloseButton->isVisible());
+    QCOMPARE(form_->CloseButton->x(), 8);
+    for (QPushButton* b :
+         {form_->RunButton, form_->ShowTableButton, form_->SaveResultsButton, form_->CopyButton}) {
+        QVERIFY(!b->isVisible());
+    }
+    QVERIFY(form_->RadioButton1->isChecked());
+    for (QWidget* w : std::initializer_list<QWidget*>{form_->Button9, form_->ComboBox17,
+                                                      form_->Edit27, form_->Label43}) {
+        QVERIFY(!w->isEnabled());
+    }
+    QVERIFY(form_->Edit25->isEnabled());
+    QVERIFY(form_->Edit26->isEnabled());
+
+    QTest::mouseClick(form_->RadioButton2, Qt::LeftButton);
+    QCOMPARE(M().stopByTime, uint8_t(0));
+    QVERIFY(form_->Button9->isEnabled());
+    QVERIFY(form_->Edit27->isEnabled());
+    QTest::mouseClick(form_->RadioButton1, Qt::LeftButton);
+    QCOMPARE(M().stopByTime, uint8_t(1));
+    QVERIFY(!form_->Button9->isEnabled());
+
+    // The notice after a successful run, once asked for.
+    form_->CheckBox1->setChecked(true);
+    SetTab(TResultsForm::pgDistributions);
+    prompts_.ExpectMessage(mbOk);
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    QCOMPARE(prompts_.MessageTexts(), QStringList{QStringLiteral("Эксперимент успешно завершен.")});
+    QCOMPARE(prompts_.Calls().back().caption, QStringLiteral("Результат эксперимента"));
+}
+
+void ExperimentsFormTest::ModelTimeField_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<float>("limit");
+    QTest::newRow("zero") << QStringLiteral("0")
+                          << QStringLiteral("Введено некорректное значение.\nПравильным значением "
+                                            "является любое положительное число.")
+                          << 10000.0f;
+    QTest::newRow("letters") << QStringLiteral("абв")
+                             << QStringLiteral("Введено некорректное значение \"абв\".\nПравильным "
+                                               "значением является любое положительное число.")
+                             << 10000.0f;
+    QTest::newRow("positive") << QStringLiteral("250.5") << QString() << 250.5f;
+}
+
+void ExperimentsFormTest::ModelTimeField() {
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    QFETCH(float, limit);
+    Open(TResultsForm::pgPlanning);
+    form_->Edit25->setFocus();
+    form_->Edit25->selectAll();
+    TypeText(form_->Edit25, typed);
+    if (!message.isEmpty()) {
+        prompts_.ExpectMessage(mbOk);
+    }
+    QTest::mouseClick(form_->Edit26, Qt::LeftButton);
+    QCOMPARE(M().timeLimit, limit);
+    if (message.isEmpty()) {
+        QVERIFY(prompts_.Calls().empty());
+        return;
+    }
+    QCOMPARE(prompts_.MessageTexts(), QStringList{message});
+    QCOMPARE(prompts_.Calls().front().caption, kWarning);
+    QCOMPARE(QApplication::focusWidget(), form_->Edit25);
+}
+
+void ExperimentsFormTest::ConfidenceButtonSetsArrivalLimit() {
+    BuildLine(1);
+    Open(TResultsForm::pgPlanning);
+    QTest::mouseClick(form_->RadioButton2, Qt::LeftButton);
+    QTest::mouseClick(form_->Button9, Qt::LeftButton);
+    const uint32_t expected = uint32_t(ConfidenceRunLength(1.95f, 0.01f, M()).requests);
+    QCOMPARE(M().arrivalLimit, expected);
+    QCOMPARE(form_->Edit26->text(), QString::number(expected));
+    QVERIFY(form_->RadioButton2->isChecked());
+
+    form_->Edit26->setFocus();
+    form_->Edit26->selectAll();
+    TypeText(form_->Edit26, QStringLiteral("-3"));
+    prompts_.ExpectMessage(mbOk);
+    QTest::mouseClick(form_->Edit25, Qt::LeftButton);
+    QCOMPARE(prompts_.MessageTexts(),
+             QStringList{QStringLiteral("Введено некорректное значение \"-3\".\nПравильным "
+                                        "значением является целое положительное число.")});
+    QCOMPARE(M().arrivalLimit, expected);
+}
+
+void ExperimentsFormTest::ResultsSurviveLeavingPagesAndGridEdits() {
+    BuildLine(1);
+    static_cast<CChannel*>(M().FindObject("Канал1"))->collectServiceHistogram = 1;
+    Open(TResultsForm::pgIndicators);
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    const QString arrived = form_->IndicatorsPage->ValueBox("Edit3")->text();
+    SetTab(TResultsForm::pgDistributions);
+    QCOMPARE(form_->CopyState(), ExperimentCopyState::Separate);
+    QCOMPARE(form_->DistributionsPage->DistrListBox->count(), 1);
+    const QList<double> bars = form_->DistributionsPage->ObservedBars();
+    SetTab(TResultsForm::pgIndicators);
+
+    // Another model time and another histogram bound in the model change nothing shown.
+    M().timeLimit = 5.0f;
+    M().Run();
+    static_cast<CChannel*>(M().FindObject("Канал1"))->serviceHistogram.upper = 2.0f;
+    SetTab(TResultsForm::pgPlanning);
+    SetTab(TResultsForm::pgIndicators);
+    QCOMPARE(form_->IndicatorsPage->ValueBox("Edit3")->text(), arrived);
+    SetTab(TResultsForm::pgDistributions);
+    QCOMPARE(form_->DistributionsPage->ObservedBars(), bars);
+}
+
+void ExperimentsFormTest::FactorMessages() {
+    BuildLine(1);
+    Open(TResultsForm::pgDependencies);
+    QVERIFY(form_->ShowTableButton->isVisible());
+    QVERIFY(!form_->ShowTableButton->isEnabled());
+    prompts_.ExpectMessage(mbOk);
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    QCOMPARE(prompts_.MessageTexts(),
+             QStringList{QStringLiteral(
+                 "Перед проведением эксперимента нужно выбрать фактор.\nФактором является "
+                 "параметр системы, значение которого\nизменяется в ходе эксперимента.")});
+    QCOMPARE(prompts_.Calls().back().caption, QStringLiteral("Сообщение"));
+    QCOMPARE(M().resultsPresent, uint8_t(0));
+
+    M().factor.object = M().ObjectIndex("Канал1");
+    prompts_.ExpectMessage(mbOk);
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    QCOMPARE(prompts_.MessageTexts().last(),
+             QStringLiteral("Перед проведением эксперимента необходимо составить\nсписок "
+                            "откликов для построения зависимостей."));
+    QCOMPARE(form_->CopyState(), ExperimentCopyState::Absent);
+}
+
+void ExperimentsFormTest::GridChecks_data() {
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("rule"); // empty: accepted
+    QTest::addColumn<QString>("cell"); // the cell's text afterwards
+    QTest::newRow("integer intervals clamped to the range")
+        << QStringLiteral("Накопитель1") << 8 << QStringLiteral("300") << QString()
+        << QStringLiteral("8");
+    QTest::newRow("float intervals clamped to a byte")
+        << QStringLiteral("Канал1") << 4 << QStringLiteral("300") << QString()
+        << QStringLiteral("255");
+    QTest::newRow("left equal to right")
+        << QStringLiteral("Канал1") << 2 << QStringLiteral("8")
+        << QStringLiteral("Левая граница должна быть меньше правой.") << QStringLiteral("8");
+    QTest::newRow("letters as a float right bound")
+        << QStringLiteral("Канал1") << 3 << QStringLiteral("abc")
+        << QStringLiteral("Правильным значением является вещественное положительное число.")
+        << QStringLiteral("abc");
+    QTest::newRow("negative integer left bound")
+        << QStringLiteral("СМО") << 2 << QStringLiteral("-1")
+        << QStringLiteral("Правильным значением является целое неотрицательное число.")
+        << QStringLiteral("-1");
+    QTest::newRow("zero as a float right bound")
+        << QStringLiteral("Сток1") << 3 << QStringLiteral("0")
+        << QStringLiteral("Правильным значением является вещественное положительное число.")
+        << QStringLiteral("0");
+    QTest::newRow("zero as an integer right bound")
+        << QStringLiteral("СМО") << 3 << QStringLiteral("0")
+        << QStringLiteral("Правильным значением является целое положительное число.")
+        << QStringLiteral("0");
+    QTest::newRow("float left bound accepted")
+        << QStringLiteral("Сток1") << 2 << QStringLiteral("1.5") << QString()
+        << QStringLiteral("1.5");
+}
+
+void ExperimentsFormTest::GridChecks() {
+    QFETCH(QString, object);
+    QFETCH(int, row);
+    QFETCH(QString, typed);
+    QFETCH(QString, rule);
+    QFETCH(QString, cell);
+    BuildLine(1);
+    Open(TResultsForm::pgPlanning);
+    QComboBox* list = form_->Grid->ComboBox7;
+    QCOMPARE(Items(list), (QStringList{QStringLiteral("СМО"), QStringLiteral("Сток отказов"),
+                                       QStringLiteral("Накопитель1"), QStringLiteral("Канал1"),
+                                       QStringLiteral("Сток1")}));
+    list->setCurrentIndex(list->findText(object));
+    emit list->activated(list->currentIndex());
+    QTableWidget* grid = form_->Grid->DistrSG;
+    grid->setFocus();
+    ClickCell(row, 1);
+    TypeIntoFocus(typed);
+    if (!rule.isEmpty()) {
+        prompts_.ExpectMessage(mbOk);
+    }
+    ClickCell(1, 1);
+    QCOMPARE(grid->item(row, 1)->text(), cell);
+    if (rule.isEmpty()) {
+        QVERIFY(prompts_.Calls().empty());
+    } else {
+        QCOMPARE(prompts_.MessageTexts(),
+                 QStringList{QStringLiteral("Введено некорректное значение.\n") + rule});
+        QCOMPARE(grid->currentRow(), row);
+    }
+    // The model holds the value the cell shows when accepted, the previous one when refused.
+    const CQueuingSystem& m = M();
+    const CQSObject* o = m.FindObject(object.toStdString());
+    const CDistribution* h = nullptr;
+    if (object == QStringLiteral("СМО")) {
+        h = &m.countHistogram;
+    } else if (const auto* q = dynamic_cast<const CQueue*>(o)) {
+        h = row >= 5 ? static_cast<const CDistribution*>(q->lengthHist[0].get())
+                     : q->waitHist[0].get();
+    } else if (const auto* c = dynamic_cast<const CChannel*>(o)) {
+        h = row >= 5 ? &c->serviceHistogram : &c->idleHistogram;
+    } else {
+        h = static_cast<const CDispose*>(o)->lifeHist[0].get();
+    }
+    const int what = (row - 1) % 4;
+    float value = 0.0f;
+    if (what == 3) {
+        value = h->intervals;
+    } else {
+        value = what == 1 ? h->GetLower() : h->GetUpper();
+    }
+    const float defaults[] = {0.0f, 0.0f, dynamic_cast<const CIDistribution*>(h) ? 7.0f : 8.0f,
+                              8.0f};
+    if (rule.isEmpty()) {
+        float shown = 0.0f;
+        QVERIFY(ParseTypedNumber(cell.toStdString(), shown));
+        QCOMPARE(value, shown);
+    } else {
+        QCOMPARE(value, defaults[what]);
+    }
+}
+
+void ExperimentsFormTest::GridFlagTogglesAndIsTakenOverOnLeaving() {
+    BuildLine(1);
+    Open(TResultsForm::pgPlanning);
+    QTableWidget* grid = form_->Grid->DistrSG;
+    grid->setFocus();
+    ClickCell(1, 1);
+    QCOMPARE(grid->item(1, 1)->text(), QStringLiteral("√"));
+    ClickCell(1, 1);
+    QCOMPARE(grid->item(1, 1)->text(), QString());
+    ClickCell(1, 1);
+    QCOMPARE(M().collectCountHistogram, uint8_t(0)); // not taken over yet
+    QTest::mouseClick(form_->Edit25, Qt::LeftButton);
+    QCOMPARE(M().collectCountHistogram, uint8_t(1));
+    QVERIFY(!form_->Grid->Pending());
+}
+
+void ExperimentsFormTest::GridQueueColumnsFollowAdmittedTypes() {
+    BuildLine(3);
+    auto* queue = static_cast<CQueue*>(M().FindObject("Накопитель1"));
+    queue->admitted = {1, 0, 1};
+    Open(TResultsForm::pgPlanning);
+    QComboBox* list = form_->Grid->ComboBox7;
+    list->setCurrentIndex(list->findText(QStringLiteral("Накопитель1")));
+    emit list->activated(list->currentIndex());
+    QTableWidget* grid = form_->Grid->DistrSG;
+    QCOMPARE(grid->columnCount(), 4);
+    QCOMPARE(grid->item(0, 2)->text(), QStringLiteral("Тип_заявки1"));
+    QCOMPARE(grid->item(0, 3)->text(), QStringLiteral("Тип_заявки3"));
+    QCOMPARE(grid->item(4, 3)->text(), QStringLiteral("8"));
+    grid->setFocus();
+    ClickCell(5, 3);
+    ClickCell(1, 1);
+    QCOMPARE(queue->lengthHistOn[3], uint8_t(1));
+    QCOMPARE(queue->lengthHistOn[2], uint8_t(0));
+}
+
+void ExperimentsFormTest::IndicatorsOfOneAndTwoTypes() {
+    BuildLine(2);
+    auto* queue = static_cast<CQueue*>(M().FindObject("Накопитель1"));
+    queue->admitted = {0, 1};
+    auto* generator = static_cast<CGenerator*>(M().Object(0));
+    generator->AddType(1);
+    generator->typeProbs = {0.5f, 0.5f};
+    // Half of the generated requests go to a second dispose through nothing but their type.
+    Open(TResultsForm::pgIndicators);
+    TIndicatorsPage* page = form_->IndicatorsPage;
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    QCOMPARE(Items(page->ComboBox1),
+             (QStringList{QStringLiteral("Все типы заявок"), QStringLiteral("Тип_заявки1"),
+                          QStringLiteral("Тип_заявки2")}));
+    QCOMPARE(Items(page->ComboBox4),
+             (QStringList{QStringLiteral("Все типы заявок"), QStringLiteral("Тип_заявки2")}));
+    QCOMPARE(Items(page->ComboBox5),
+             (QStringList{QStringLiteral("Сток отказов"), QStringLiteral("Сток1")}));
+    const CQueuingSystem& m = M();
+    const uint8_t q = m.ObjectIndex("Накопитель1");
+    const uint32_t total = m.IntIndicator(0, 255, 255);
+    const uint32_t part = m.IntIndicator(0, q, 255);
+    QVERIFY(total > 0);
+    QCOMPARE(page->ValueBox("Edit11")->text(), QString::number(part));
+    QCOMPARE(page->ValueBox("Edit21")->text(),
+             QString::fromStdString(FormatValue(float(part) / float(total) * 100.0f)) + "%");
+    QCOMPARE(page->ValueBox("Edit14")->text(),
+             QString::fromStdString(FormatValue(m.FloatIndicator(18, q, 255))));
+
+    // A chosen type stays chosen over a run and a new opening.
+    page->ComboBox1->setCurrentIndex(2);
+    emit page->ComboBox1->activated(2);
+    QCOMPARE(page->ValueBox("Edit3")->text(), QString::number(m.IntIndicator(0, 255, 1)));
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    form_->reject();
+    form_->show();
+    QCOMPARE(page->ComboBox1->currentText(), QStringLiteral("Тип_заявки2"));
+    QCOMPARE(page->ValueBox("Edit3")->text(),
+             QString::number(main_->ExperimentCopy()->IntIndicator(0, 255, 1)));
+}
+
+void ExperimentsFormTest::HistogramListAndHypothesisTest() {
+    BuildLine(1);
+    auto* channel = static_cast<CChannel*>(M().FindObject("Канал1"));
+    auto* queue = static_cast<CQueue*>(M().FindObject("Накопитель1"));
+    auto* dispose = static_cast<CDispose*>(M().FindObject("Сток1"));
+    static_cast<CGenerator*>(M().Object(0))->intervalLaw = DLaw{lkExponential, 1.0f, 0.0f};
+    channel->collectServiceHistogram = 1;
+    queue->lengthHistOn[0] = 1;
+    queue->lengthHist[0] = std::make_unique<CIDistribution>();
+    queue->lengthHist[0]->intervals = 4;
+    dispose->lifeHistOn[0] = 1;
+    M().timeLimit = 2000.0f;
+    Open(TResultsForm::pgDistributions);
+    TDistributionsPage* page = form_->DistributionsPage;
+    QCOMPARE(page->DistrListBox->count(), 0);
+    QVERIFY(!form_->ShowTableButton->isEnabled());
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    QCOMPARE(page->DistrListBox->count(), 3);
+    QStringList texts;
+    for (int i = 0; i < 3; ++i) {
+        texts << page->DistrListBox->item(i)->text();
+    }
+    QStringList sorted = texts;
+    sorted.sort();
+    QCOMPARE(texts, sorted);
+    QVERIFY(form_->ShowTableButton->isEnabled());
+
+    // The queue length cells carry their first and last values.
+    const uint8_t q = M().ObjectIndex("Накопитель1");
+    const QString lengthCaption = QString::fromStdString(HistogramCaption(12, q, 255, M(), M()));
+    QListWidgetItem* length = page->DistrListBox->findItems(lengthCaption, Qt::MatchExactly)[0];
+    page->DistrListBox->setCurrentItem(length);
+    emit page->DistrListBox->itemDoubleClicked(length);
+    QCOMPARE(page->BarLabels(), (QStringList{QStringLiteral("0…1"), QStringLiteral("2…3"),
+                                             QStringLiteral("4…5"), QStringLiteral("6…7")}));
+    QCOMPARE(page->Label25->text(), QStringLiteral("Общая сумма"));
+
+    // Chi-square test of an exponential law on the service time.
+    const QString serviceCaption =
+        QString::fromStdString(HistogramCaption(8, M().ObjectIndex("Канал1"), 255, M(), M()));
+    QListWidgetItem* service = page->DistrListBox->findItems(serviceCaption, Qt::MatchExactly)[0];
+    page->DistrListBox->setCurrentItem(service);
+    emit page->DistrListBox->itemDoubleClicked(service);
+    QCOMPARE(page->Label25->text(), QStringLiteral("Объем выборки"));
+    QCOMPARE(page->Edit22->text(), QString::number(channel->serviceHistogram.valueCount));
+    law_->ComboBox1->setCurrentIndex(lkExponential);
+    emit law_->ComboBox1->activated(lkExponential);
+    QTest::mouseClick(page->AutoParamsButton, Qt::LeftButton);
+    const DLaw fitted = LawFromHistogram(lkExponential, channel->serviceHistogram);
+    QCOMPARE(law_->editedLaw.p1, fitted.p1);
+    prompts_.ExpectMessage(mbOk);
+    QTest::mouseClick(page->Button11, Qt::LeftButton);
+    const auto test = TestHypothesis(channel->serviceHistogram, law_->editedLaw);
+    QVERIFY(test.has_value());
+    QCOMPARE(prompts_.MessageTexts(), QStringList{QString::fromStdString(test->verdict.text)});
+    QCOMPARE(prompts_.Calls().back().caption, QStringLiteral("Результат"));
+    QVERIFY(page->ExpectedShown());
+    QCOMPARE(page->ExpectedBars().size(), int(test->expected.size()));
+    ShownTable shown;
+    ExpectTable(prompts_, shown);
+    QTest::mouseClick(form_->ShowTableButton, Qt::LeftButton);
+    QCOMPARE(int(shown.rows.size()), 4);
+    QCOMPARE(shown.rows[3].size(), channel->serviceHistogram.intervals + 1);
+    QCOMPARE(shown.rows[3][0], QStringLiteral("Теоретическая частота"));
+
+    // Another histogram hides the expected bars; the table loses its row.
+    emit page->DistrListBox->itemDoubleClicked(length);
+    QVERIFY(!page->ExpectedShown());
+    QCOMPARE(page->Table().RowCount(), 3);
+
+    // The law dialog gets its own law back when the window closes.
+    const DLaw dialogLaw = law_->editedLaw;
+    form_->reject();
+    QVERIFY(law_->editedLaw.kind != dialogLaw.kind || law_->editedLaw.p1 != dialogLaw.p1 ||
+            dialogLaw.kind == lkDeterministic);
+    QVERIFY(law_->DLawGroupBox->window() == law_);
+}
+
+void ExperimentsFormTest::HistogramListSortedRegardlessOfCase() {
+    BuildLine(1);
+    auto* first = static_cast<CChannel*>(M().FindObject("Канал1"));
+    first->name = "Бета";
+    first->collectServiceHistogram = 1;
+    CChannel* second = M().AddChannel("альфа");
+    second->collectServiceHistogram = 1;
+    M().AddLink(M().ObjectIndex("Накопитель1"), second->index);
+    M().AddLink(second->index, M().ObjectIndex("Сток1"));
+    Open(TResultsForm::pgDistributions);
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    TDistributionsPage* page = form_->DistributionsPage;
+    QCOMPARE(page->DistrListBox->count(), 2);
+    QCOMPARE(page->DistrListBox->item(0)->text(),
+             QString::fromStdString(HistogramCaption(8, second->index, 255, M(), M())));
+    QCOMPARE(page->DistrListBox->item(1)->text(),
+             QString::fromStdString(HistogramCaption(8, first->index, 255, M(), M())));
+}
+
+void ExperimentsFormTest::LawTypedOnTheDistributionsPageIsTested_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<float>("intensity");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("accepted") << QStringLiteral("2.5") << 2.5f << QString();
+    QTest::newRow("letters") << QStringLiteral("абв") << 1.0f
+                             << QStringLiteral("Введено некорректное значение.\nПравильным "
+                                               "значением является любое положительное число.");
+}
+
+void ExperimentsFormTest::LawTypedOnTheDistributionsPageIsTested() {
+    QFETCH(QString, typed);
+    QFETCH(float, intensity);
+    QFETCH(QString, warning);
+    BuildLine(1);
+    auto* channel = static_cast<CChannel*>(M().FindObject("Канал1"));
+    channel->serviceLaws[0] = DLaw{lkExponential, 2.0f, 0.0f};
+    channel->collectServiceHistogram = 1;
+    Open(TResultsForm::pgDistributions);
+    TDistributionsPage* page = form_->DistributionsPage;
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    QCOMPARE(page->DistrListBox->count(), 1);
+    law_->ComboBox1->setCurrentIndex(lkExponential);
+    emit law_->ComboBox1->activated(lkExponential);
+    QCOMPARE(law_->editedLaw.p1, 1.0f);
+
+    // The typed intensity is taken over on leaving the field, before the test runs.
+    law_->Edit1->setFocus();
+    law_->Edit1->selectAll();
+    TypeText(law_->Edit1, typed);
+    prompts_.ExpectMessage(mbOk);
+    QTest::mouseClick(page->Button11, Qt::LeftButton);
+    QCOMPARE(law_->editedLaw.p1, intensity);
+    if (warning.isEmpty()) {
+        const auto test =
+            TestHypothesis(channel->serviceHistogram, DLaw{lkExponential, intensity, 0.0f});
+        QCOMPARE(prompts_.MessageTexts(), QStringList{QString::fromStdString(test->verdict.text)});
+        QVERIFY(page->ExpectedShown());
+    } else {
+        QCOMPARE(prompts_.MessageTexts(), QStringList{warning});
+        QCOMPARE(prompts_.Calls().front().caption, kWarning);
+        QVERIFY(!page->ExpectedShown());
+        QCOMPARE(QApplication::focusWidget(), law_->Edit1);
+    }
+}
+
+void ExperimentsFormTest::IndicatorReportSavedAndCopied() {
+    BuildLine(1);
+    Open(TResultsForm::pgIndicators);
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("показатели.txt"));
+    prompts_.ExpectSaveFile(path);
+    QTest::mouseClick(form_->SaveResultsButton, Qt::LeftButton);
+    const auto saves = prompts_.CallsOf(RecordingPrompts::Kind::SaveFile);
+    QCOMPARE(saves.size(), std::size_t(1));
+    QCOMPARE(saves.front().filter,
+             QStringLiteral("Текстовый файл (*.txt)|*.txt|Все файлы (*.*)|*.*"));
+    QCOMPARE(saves.front().defaultSuffix, QStringLiteral("txt"));
+
+    const std::string report = IndicatorReport(form_->ExperimentCopy());
+    const QByteArray bytes = FileBytes(path);
+    QCOMPARE(bytes, QByteArray::fromStdString(Utf8ToCp1251(ToCrLf(report))));
+    QVERIFY(bytes.count("\r\n") > 10);
+    QCOMPARE(bytes.count("\n"), bytes.count("\r\n"));
+    QVERIFY(bytes.contains("\xCA\xE0\xED\xE0\xEB"
+                           "1")); // "Канал1" in CP1251
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("прежний"));
+    QTest::mouseClick(form_->CopyButton, Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(report));
+}
+
+void ExperimentsFormTest::DistributionTableAndChartExport_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("intervals"); // 0: the default plan
+    QTest::addColumn<bool>("zeroWaits");
+    QTest::addColumn<QStringList>("first"); // the column of the first interval, top down
+    QTest::addColumn<QStringList>("second");
+    // Every service takes 0.5 and nothing ever waits; arrivals at 0, 1, ..., 100.
+    QTest::newRow("service time") << 8 << 0 << false
+                                  << QStringList{QStringLiteral("Середина интервала"),
+                                                 QStringLiteral("0,5"), QStringLiteral("101"),
+                                                 QStringLiteral("1")}
+                                  << QStringList{QStringLiteral("1,5"), QStringLiteral("0"),
+                                                 QStringLiteral("0")};
+    QTest::newRow("waiting time without the zero waits")
+        << 16 << 0 << false
+        << QStringList{QStringLiteral("Середина интервала"), QStringLiteral("0,5"),
+                       QStringLiteral("0"), QStringLiteral("0")}
+        << QStringList{QStringLiteral("1,5"), QStringLiteral("0"), QStringLiteral("0")};
+    QTest::newRow("waiting time with the zero waits")
+        << 16 << 0 << true
+        << QStringList{QStringLiteral("Середина интервала"), QStringLiteral("0,5"),
+                       QStringLiteral("101"), QStringLiteral("1")}
+        << QStringList{QStringLiteral("1,5"), QStringLiteral("0"), QStringLiteral("0")};
+    // With services of 1.5 the queue grows; its lengths are weighted by time, 10.5 in all.
+    QTest::newRow("queue length in cells of two values")
+        << 12 << 4 << false
+        << QStringList{QStringLiteral("Интервал"), QStringLiteral("0…1"), QStringLiteral("4,5"),
+                       QStringLiteral("0,429")}
+        << QStringList{QStringLiteral("2…3"), QStringLiteral("5,5"), QStringLiteral("0,524")};
+}
+
+void ExperimentsFormTest::DistributionTableAndChartExport() {
+    QFETCH(int, code);
+    QFETCH(int, intervals);
+    QFETCH(bool, zeroWaits);
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, second);
+    BuildLine(1);
+    auto* queue = static_cast<CQueue*>(M().FindObject("Накопитель1"));
+    uint8_t object = queue->index;
+    if (code == 8) {
+        auto* channel = static_cast<CChannel*>(M().FindObject("Канал1"));
+        channel->collectServiceHistogram = 1;
+        object = channel->index;
+    } else if (code == 16) {
+        queue->waitHistOn[0] = 1;
+    } else {
+        queue->lengthHistOn[0] = 1;
+        queue->lengthHist[0] = std::make_unique<CIDistribution>();
+        queue->lengthHist[0]->intervals = intervals;
+        static_cast<CChannel*>(M().FindObject("Канал1"))->serviceLaws[0] =
+            DLaw{lkDeterministic, 1.5f, 0.0f};
+        M().timeLimit = 10.0f;
+    }
+    Open(TResultsForm::pgDistributions);
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    TDistributionsPage* page = form_->DistributionsPage;
+    QCOMPARE(page->DistrListBox->count(), 1);
+    if (zeroWaits) {
+        QTest::mouseClick(page->NullRequestCheckBox, Qt::LeftButton);
+    }
+    QVERIFY(form_->ShowTableButton->isEnabled());
+
+    ShownTable shown;
+    ExpectTable(prompts_, shown);
+    QTest::mouseClick(form_->ShowTableButton, Qt::LeftButton);
+    QCOMPARE(shown.caption,
+             QStringLiteral("Распределение - ") +
+                 QString::fromStdString(HistogramCaption(uint8_t(code), object, 255, M(), M())));
+    QCOMPARE(shown.title, QString());
+    const CDistribution* histogram = M().HistogramIndicator(uint8_t(code), object, 255);
+    QVERIFY(histogram != nullptr);
+    QCOMPARE(int(shown.rows.size()), 3);
+    QCOMPARE(shown.rows[0].size(), histogram->intervals + 1);
+    QCOMPARE(shown.rows[1][0], QStringLiteral("Абсолютная частота"));
+    QCOMPARE(shown.rows[2][0], QStringLiteral("Относительная частота"));
+    for (int r = 0; r < 3; ++r) {
+        QCOMPARE(shown.rows[std::size_t(r)][1], first[r + 1]);
+        QCOMPARE(shown.rows[std::size_t(r)][2], second[r]);
+    }
+    QCOMPARE(shown.rows[0][0], first[0]);
+    QCOMPARE(QString::fromStdString(FormatValue(0.5f)), QStringLiteral("0.5"));
+    QVERIFY(table_->Table().rows.empty()); // released on closing
+
+    // The chart goes to a BMP file and to the clipboard as the picture shown.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("гистограмма.bmp"));
+    prompts_.ExpectSaveFile(path);
+    QTest::mouseClick(form_->SaveResultsButton, Qt::LeftButton);
+    QCOMPARE(prompts_.CallsOf(RecordingPrompts::Kind::SaveFile).front().filter,
+             QStringLiteral("*.bmp|*.bmp"));
+    const QImage saved(path, "BMP");
+    QCOMPARE(saved.size(), page->Chart1->size());
+    QTest::mouseClick(form_->CopyButton, Qt::LeftButton);
+    const QImage picture = ChartPicture(*page->Chart1);
+    QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), picture);
+    QCOMPARE(saved.convertToFormat(QImage::Format_RGB32), picture);
+}
+
+void ExperimentsFormTest::DependenciesPageExportsThroughTheBottomButtons() {
+    BuildLine(1);
+    QCOMPARE(form_->PageControl->tabText(TResultsForm::pgDependencies),
+             QStringLiteral("Зависимости"));
+    auto* page = dynamic_cast<TDependenciesPage*>(form_->DependenciesPage);
+    QVERIFY(page != nullptr);
+    QCOMPARE(form_->PageControl->widget(TResultsForm::pgDependencies), page);
+    // The service time steps 0.5, 1, 1.5: the queue starts to fill at the last level.
+    const uint8_t channel = M().ObjectIndex("Канал1");
+    const uint8_t queue = M().ObjectIndex("Накопитель1");
+    M().factor = FactorPlan{channel, 0, 8, 0.5f, 0.5f, 3};
+    M().AddResponse(channel, 255, 9);
+    M().AddResponse(queue, 255, 10);
+    Open(TResultsForm::pgDependencies);
+    QVERIFY(form_->ShowTableButton->isVisible());
+    QVERIFY(!form_->ShowTableButton->isEnabled());
+    page->findChild<QListWidget*>(QStringLiteral("DependListBox"))->selectAll();
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    QCOMPARE(form_->CopyState(), ExperimentCopyState::Absent);
+    for (QPushButton* b : {form_->ShowTableButton, form_->SaveResultsButton, form_->CopyButton}) {
+        QVERIFY(b->isEnabled());
+    }
+
+    ShownTable shown;
+    ExpectTable(prompts_, shown);
+    QTest::mouseClick(form_->ShowTableButton, Qt::LeftButton);
+    QCOMPARE(shown.caption, QStringLiteral("Таблица зависимостей"));
+    QCOMPARE(shown.title, QStringLiteral("Первая строка таблицы содержит значения фактора"));
+    QCOMPARE(int(shown.rows.size()), 3);
+    QCOMPARE(shown.rows[0],
+             (QStringList{QString::fromStdString(FactorCaption(channel, 0, 8, M())),
+                          QStringLiteral("0,5"), QStringLiteral("1"), QStringLiteral("1,5")}));
+
+    auto* chart = page->findChild<QChartView*>(QStringLiteral("DependChart"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("графики.bmp"));
+    prompts_.ExpectSaveFile(path);
+    QTest::mouseClick(form_->SaveResultsButton, Qt::LeftButton);
+    QCOMPARE(QImage(path, "BMP").size(), chart->size());
+    QTest::mouseClick(form_->CopyButton, Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
+             ChartPicture(*chart));
+}
+
+void ExperimentsFormTest::LookNothingCutOff() {
+    BuildLine(2);
+    static_cast<CGenerator*>(M().Object(0))->intervalLaw = DLaw{lkExponential, 1.0f, 0.0f};
+    auto* channel = static_cast<CChannel*>(M().FindObject("Канал1"));
+    channel->serviceLaws[0] = DLaw{lkUniform, 0.2f, 1.4f};
+    channel->collectServiceHistogram = 1;
+    const uint8_t queue = M().ObjectIndex("Накопитель1");
+    M().factor = FactorPlan{channel->index, 0, 11, 0.1f, 0.1f, 6};
+    M().AddResponse(255, 255, 26);
+    M().AddResponse(channel->index, 255, 9);
+    M().AddResponse(queue, 255, 13);
+    Open(TResultsForm::pgIndicators);
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    SetTab(TResultsForm::pgDependencies);
+    form_->DependenciesPage->findChild<QListWidget*>(QStringLiteral("DependListBox"))->selectAll();
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    QVERIFY(form_->ShowTableButton->isEnabled());
+    const QString dir = qEnvironmentVariable("SMO_SHOT_DIR");
+    // The law with two parameters fills the borrowed law box most.
+    law_->ComboBox1->setCurrentIndex(lkNormal);
+    emit law_->ComboBox1->activated(lkNormal);
+    for (int page = 0; page < 4; ++page) {
+        SetTab(page);
+        QApplication::processEvents();
+        if (!dir.isEmpty()) {
+            form_->grab().save(dir + QStringLiteral("/experiment_page%1.png").arg(page));
+        }
+    }
+    // Every indicator caption fits its box.
+    for (const QLineEdit* box : form_->IndicatorsPage->findChildren<QLineEdit*>()) {
+        if (!box->text().isEmpty() && box->text().front().isLetter()) {
+            QVERIFY2(QFontMetrics(box->font()).horizontalAdvance(box->text()) <= box->width() - 8,
+                     qPrintable(box->text()));
+        }
+    }
+    for (QPushButton* b : {form_->RunButton, form_->ShowTableButton, form_->SaveResultsButton,
+                           form_->CopyButton, form_->CloseButton}) {
+        QVERIFY(b->sizeHint().width() <= b->width() + 2);
+    }
+    // The table window fits its table.
+    prompts_.ExpectDialog([&dir](QDialog& window) {
+        QApplication::processEvents();
+        const auto* grid = window.findChild<QTableWidget*>(QStringLiteral("ResultsSG"));
+        QVERIFY(grid->horizontalScrollBar()->maximum() == 0 || window.width() == 800);
+        if (!dir.isEmpty()) {
+            window.grab().save(dir + QStringLiteral("/table_window.png"));
+        }
+    });
+    QTest::mouseClick(form_->ShowTableButton, Qt::LeftButton);
+}
+
+QTEST_MAIN(ExperimentsFormTest)
+#include "experiments_form_test.moc"
