@@ -66,10 +66,9 @@ std::vector<uint8_t> FactorCodes(const CQueuingSystem& model, uint8_t object, ui
     case okChannel: {
         std::vector<uint8_t> codes{fpDeviceCount};
         const auto& channel = static_cast<const CChannel&>(*found);
-        if (Contains(FactorRequestTypes(model, object), requestType) &&
-            requestType < channel.serviceLaws.size()) {
+        if (Contains(FactorRequestTypes(model, object), requestType)) {
             const std::vector<uint8_t> law =
-                LawCodes(channel.serviceLaws[requestType].kind, fpServiceMean, fpServiceDeviation,
+                LawCodes(channel.ServiceLaw(requestType).kind, fpServiceMean, fpServiceDeviation,
                          fpServiceIntensity, fpServiceLower, fpServiceUpper);
             codes.insert(codes.end(), law.begin(), law.end());
         }

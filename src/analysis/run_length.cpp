@@ -53,9 +53,8 @@ RunLength ConfidenceRunLength(float t, float e, const CQueuingSystem& model) {
         case okChannel: {
             const auto* channel = static_cast<const CChannel*>(object);
             for (uint8_t type = 0; type < types; ++type) {
-                if (type < channel->accepted.size() && type < channel->serviceLaws.size() &&
-                    channel->accepted[type] != 0) {
-                    maximum.Visit(channel->serviceLaws[type]);
+                if (type < channel->accepted.size() && channel->accepted[type] != 0) {
+                    maximum.Visit(channel->ServiceLaw(type));
                 }
             }
             break;
@@ -66,9 +65,8 @@ RunLength ConfidenceRunLength(float t, float e, const CQueuingSystem& model) {
                 break;
             }
             for (uint8_t type = 0; type < types; ++type) {
-                if (type < queue->admitted.size() && type < queue->waitLimitLaws.size() &&
-                    queue->admitted[type] != 0) {
-                    maximum.Visit(queue->waitLimitLaws[type]);
+                if (type < queue->admitted.size() && queue->admitted[type] != 0) {
+                    maximum.Visit(queue->WaitLimitLaw(type));
                 }
             }
             break;

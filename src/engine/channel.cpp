@@ -23,6 +23,11 @@ void CChannel::SizeForTypes(uint8_t n) {
     serviceLaws.assign(n, DLaw{});
 }
 
+const DLaw& CChannel::ServiceLaw(uint8_t type) const {
+    static const DLaw kDefault{};
+    return type < serviceLaws.size() ? serviceLaws[type] : kDefault;
+}
+
 void CChannel::IdleStatistics(float idle) {
     if (idle > maxIdle)
         maxIdle = idle;
@@ -108,7 +113,7 @@ void CChannel::Receive(Request request) {
         return;
     }
     const uint8_t t = request.type;
-    const DLaw& law = serviceLaws[t];
+    const DLaw& law = ServiceLaw(t);
     if (IsZeroService(law)) {
         // A cycle of zero-time services would hand the request round for ever.
         if (m.passDepth >= CQueuingSystem::kMaxPassDepth) {
@@ -308,9 +313,9 @@ void CChannel::ProcessEvent() {
             if (s == kNone || m.objects[s]->kind != okQueue)
                 break;
             const QueueRequest q = static_cast<CQueue*>(m.objects[s].get())->TakeRequest(accepted);
-            if (q.type >= serviceLaws.size())
+            if (q.type == kNone)
                 break;
-            const double service = Duration(serviceLaws[q.type]);
+            const double service = Duration(ServiceLaw(q.type));
             const ServiceRecord record{q.type, float(double(now) + service), now, q.birthTime};
             const float old = devices.StartService(record);
             if (switchEvent)
@@ -446,7 +451,8 @@ std::unique_ptr<CQSObject> CChannel::Clone(CQueuingSystem& owner, bool withResul
 void CChannel::RequestTypeAdded() {
     const uint8_t n = model->requestTypeCount;
     accepted.resize(n, 1);
-    serviceLaws.resize(n, DLaw{});
+    if (!serviceLaws.empty())
+        serviceLaws.resize(n, DLaw{});
     if (!transform.empty() || transformOn) {
         // Existing entries keep their targets; the new type (and any missing one) maps to itself.
         for (size_t t = transform.size(); t < n; ++t)

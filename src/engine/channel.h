@@ -33,7 +33,7 @@ public:
     std::vector<float> sourceProbs;
     uint8_t sourceRule = crInOrder;
     std::vector<uint8_t> accepted;  // per type
-    std::vector<DLaw> serviceLaws;  // per type
+    std::vector<DLaw> serviceLaws;  // per type; empty while absent (a file without "RQPT")
     std::vector<uint8_t> transform; // per type; empty while absent
     uint8_t transformOn = 0;
     uint8_t failuresOn = 0;
@@ -53,6 +53,9 @@ public:
     CFDistribution serviceHistogram;
 
     CChannel() : CQSObject(okChannel) {}
+
+    // The service law of a type; the default law while serviceLaws is absent.
+    const DLaw& ServiceLaw(uint8_t type) const;
 
     void Init() override;
     void Finish() override;

@@ -91,7 +91,8 @@ bool CChannel::Load(ModelReader& in) {
     } else if (!in.Ok() || n > 0) {
         return in.Fail();
     }
-    serviceLaws.assign(n, DLaw{});
+    // Absent arrays stay absent, so that saving the file again writes what it held.
+    serviceLaws.clear();
     if (in.Optional("RQPT") && !ReadUsableLaws(in, serviceLaws, n)) {
         return false;
     }
@@ -104,12 +105,6 @@ bool CChannel::Load(ModelReader& in) {
             if (target >= n) {
                 return in.Fail();
             }
-        }
-    }
-    if (transformOn && transform.empty()) {
-        // The flag asks for a table that the file lacks: map every type to itself.
-        for (uint8_t t = 0; t < n; ++t) {
-            transform.push_back(t);
         }
     }
     failuresOn = 0;

@@ -81,6 +81,9 @@ DLaw* CQueuingSystem::FactorLaw() {
         return &static_cast<CGenerator*>(object)->intervalLaw;
     if (object->kind == okChannel) {
         auto* channel = static_cast<CChannel*>(object);
+        // The experiment stores the law it varies, so an absent array is created here.
+        if (channel->serviceLaws.empty() && factor.requestType < requestTypeCount)
+            channel->serviceLaws.assign(requestTypeCount, DLaw{});
         if (factor.requestType < channel->serviceLaws.size())
             return &channel->serviceLaws[factor.requestType];
     }

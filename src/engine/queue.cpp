@@ -159,7 +159,7 @@ void CQueue::Receive(Request request) {
         q.deadline = float(double(m.now) + double(waitLimit));
     } else if (waitLimitRule == wlRandom) {
         // A negative draw would date the refusal before now; the limit is at least 0.
-        const DLaw law = t < waitLimitLaws.size() ? waitLimitLaws[t] : DLaw{};
+        const DLaw law = WaitLimitLaw(t);
         const float d = float(std::max(SampleLaw(law), 0.0));
         q.deadline = float(double(m.now) + double(d));
     }
@@ -360,8 +360,6 @@ std::unique_ptr<CQSObject> CQueue::Clone(CQueuingSystem& owner, bool withResults
     copy->lengthLimit = lengthLimit;
     copy->admitted = admitted;
     copy->waitLimitLaws = waitLimitLaws;
-    if (copy->waitLimitLaws.empty())
-        copy->waitLimitLaws.assign(admitted.size(), DLaw{});
     copy->lengthHistOn = lengthHistOn;
     copy->waitHistOn = waitHistOn;
     copy->waitHist.clear();

@@ -52,6 +52,11 @@ public:
 
     CQueue();
 
+    // The waiting-limit law of a type; the default law while waitLimitLaws is absent.
+    DLaw WaitLimitLaw(uint8_t type) const {
+        return type < waitLimitLaws.size() ? waitLimitLaws[type] : DLaw{};
+    }
+
     void Init() override;
     void Finish() override;
     void Receive(Request request) override;

@@ -121,7 +121,8 @@ bool CQueue::Load(ModelReader& in) {
     } else if (!in.Ok() || n > 0) {
         return in.Fail();
     }
-    waitLimitLaws.assign(n, DLaw{});
+    // Without "WLDL" the array stays absent, so that saving the file again does not add it.
+    waitLimitLaws.clear();
     if (in.Optional("WLDL") && !ReadUsableLaws(in, waitLimitLaws, n)) {
         return false;
     }

@@ -349,9 +349,9 @@ TEST(ModelFileTest, OptionalTagsTakeTheirDefaultsWhenAbsent) {
     const auto* c = static_cast<const CChannel*>(back->Object(1));
     EXPECT_EQ(c->transformOn, 0);
     EXPECT_TRUE(c->transform.empty());
-    ASSERT_EQ(c->serviceLaws.size(), 1u);
-    EXPECT_EQ(c->serviceLaws[0].kind, lkDeterministic);
-    EXPECT_EQ(c->serviceLaws[0].p1, 1.0f);
+    EXPECT_TRUE(c->serviceLaws.empty());
+    EXPECT_EQ(c->ServiceLaw(0).kind, lkDeterministic);
+    EXPECT_EQ(c->ServiceLaw(0).p1, 1.0f);
     EXPECT_EQ(c->failuresOn, 0);
     EXPECT_EQ(c->workLaw.p1, 1.0f);
     EXPECT_EQ(c->repairLaw.p1, 1.0f);
@@ -360,22 +360,114 @@ TEST(ModelFileTest, OptionalTagsTakeTheirDefaultsWhenAbsent) {
     const auto* q = static_cast<const CQueue*>(back->Object(2));
     EXPECT_EQ(q->usePriority, 0);
 
-    // Without "WLDL" every type gets the default waiting-limit law.
+    // Without "WLDL" the array stays absent and every type has the default waiting-limit law.
     Bytes noLaws = Save(*m);
     Erase(noLaws, Find(noLaws, "WLDL"), 4 + 12);
     ASSERT_EQ(Read(noLaws, back, copy), LoadResult::Ok);
     const auto* q2 = static_cast<const CQueue*>(back->Object(2));
-    ASSERT_EQ(q2->waitLimitLaws.size(), 1u);
-    EXPECT_EQ(q2->waitLimitLaws[0].p1, 1.0f);
+    EXPECT_TRUE(q2->waitLimitLaws.empty());
+    EXPECT_EQ(q2->WaitLimitLaw(0).kind, lkDeterministic);
+    EXPECT_EQ(q2->WaitLimitLaw(0).p1, 1.0f);
 }
 
-TEST(ModelFileTest, TransformFlagWithoutTableMapsEveryTypeToItself) {
+TEST(ModelFileTest, TransformFlagWithoutTableKeepsEveryType) {
     auto m = OptionsModel();
     Bytes bytes = Save(*m);
     Erase(bytes, Find(bytes, "TRQT"), 5);
     std::unique_ptr<CQueuingSystem> back, copy;
     ASSERT_EQ(Read(bytes, back, copy), LoadResult::Ok);
-    EXPECT_EQ(static_cast<const CChannel*>(back->Object(1))->transform, std::vector<uint8_t>{0});
+    const auto* c = static_cast<const CChannel*>(back->Object(1));
+    EXPECT_EQ(c->transformOn, 1);
+    EXPECT_TRUE(c->transform.empty()) << "the table stays absent; the run leaves types as they are";
+}
+
+// An optional per-type or per-entry array of one object record, for the rich model's 3 types.
+struct OptionalArray {
+    const char* tag;
+    const char* record; // a tag of the record the array belongs to, found before it
+    size_t content;
+};
+const OptionalArray kOptionalArrays[] = {
+    {"WLDL", "RQCH", 3 * 12}, // the queue's waiting-limit laws
+    {"RQPT", "DVCT", 3 * 12}, // the first channel's service laws
+    {"TRQT", "DVCT", 3},      // its type transformation, while the flag stays set
+    {"RQCT", "DVCT", 4 * 4},  // its reserved counts
+};
+
+void Cut(Bytes& bytes, const OptionalArray& array) {
+    Erase(bytes, Find(bytes, array.tag, 0, Find(bytes, array.record)), 4 + array.content);
+}
+
+TEST(ModelFileTest, FileWithoutAnOptionalArraySavesAgainByteForByte) {
+    auto m = RichModel();
+    static_cast<CChannel*>(m->FindObject("Канал1"))->reservedCounts = {5, 6, 7, 8};
+    const Bytes whole = Save(*m);
+    std::vector<std::pair<std::string, Bytes>> files{{"every array", whole}};
+    Bytes none = whole;
+    for (const OptionalArray& array : kOptionalArrays) {
+        Bytes cut = whole;
+        Cut(cut, array);
+        files.emplace_back(std::string("without ") + array.tag, cut);
+        Cut(none, array);
+    }
+    files.emplace_back("without any", none);
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<CQueuingSystem> back, copy;
+        ASSERT_EQ(Read(bytes, back, copy), LoadResult::Ok);
+        EXPECT_EQ(NormaliseCapacity(bytes, *back), Save(*back));
+        // The experiment copy is made by copying the model: it keeps the absence too.
+        CQueuingSystem experiment;
+        experiment.Copy(*back, true);
+        for (const char* object : {"Накопитель1", "Канал1"}) {
+            const CQSObject* original = back->FindObject(object);
+            const CQSObject* copied = experiment.FindObject(object);
+            if (original->kind == okQueue) {
+                EXPECT_EQ(static_cast<const CQueue*>(copied)->waitLimitLaws.size(),
+                          static_cast<const CQueue*>(original)->waitLimitLaws.size());
+            } else {
+                const auto* from = static_cast<const CChannel*>(original);
+                const auto* to = static_cast<const CChannel*>(copied);
+                EXPECT_EQ(to->serviceLaws.size(), from->serviceLaws.size());
+                EXPECT_EQ(to->transform, from->transform);
+            }
+        }
+    }
+}
+
+// Arrays that hold exactly the defaults run as if they were absent, and a run or a factor
+// experiment does not bring back the records the file lacked.
+TEST(ModelFileTest, AbsentArraysRunLikeTheirDefaultsAndStayAbsent) {
+    auto m = RichModel();
+    auto* q = static_cast<CQueue*>(m->FindObject("Накопитель1"));
+    auto* c = static_cast<CChannel*>(m->FindObject("Канал1"));
+    q->waitLimitLaws.assign(3, DLaw{});
+    c->serviceLaws.assign(3, DLaw{});
+    c->transform = {0, 1, 2};
+    const Bytes whole = Save(*m);
+    auto RunAndSave = [](const Bytes& bytes) {
+        std::unique_ptr<CQueuingSystem> model, copy;
+        EXPECT_EQ(Read(bytes, model, copy), LoadResult::Ok);
+        if (model == nullptr) {
+            return Bytes{};
+        }
+        ResetRandomSource();
+        model->factorRun = 1;
+        EXPECT_EQ(model->Run(), 0);
+        model->factorRun = 0;
+        EXPECT_EQ(model->Run(), 0);
+        return Save(*model);
+    };
+    const Bytes wholeAfter = RunAndSave(whole);
+    for (size_t i = 0; i < 3; ++i) { // the laws and the transformation
+        const OptionalArray& array = kOptionalArrays[i];
+        SCOPED_TRACE(array.tag);
+        Bytes cut = whole;
+        Cut(cut, array);
+        Bytes expected = wholeAfter;
+        Cut(expected, array);
+        EXPECT_EQ(RunAndSave(cut), expected);
+    }
 }
 
 struct DamageRow {
