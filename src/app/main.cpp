@@ -10,6 +10,7 @@
 #include "stat/random_stat.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
 
@@ -54,6 +55,12 @@ int main(int argc, char* argv[]) {
         resultsForm->SetTableWindow(new TTableForm(prompts, &mainForm));
         mainForm.SetWindows(std::move(windows));
         mainForm.showMaximized();
+        // A file named on the command line, as the desktop entry passes a double-clicked model,
+        // opens as through "Открыть"; the fresh model has nothing to save.
+        const QStringList arguments = QCoreApplication::arguments();
+        if (arguments.size() > 1 && !arguments.at(1).isEmpty()) {
+            mainForm.OpenFile(QFileInfo(arguments.at(1)).absoluteFilePath());
+        }
         return app.exec();
     } catch (const std::exception& error) {
         QMessageBox::critical(nullptr, QStringLiteral("Ошибка"), QString::fromUtf8(error.what()));
