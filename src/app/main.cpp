@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QIcon>
 #include <QLocale>
 #include <QMessageBox>
 
@@ -29,6 +30,10 @@ char LocaleDecimalSeparator() {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    // Ties the windows to the installed menu entry and its icon (the Wayland app id, the X11
+    // window icon); from the build folder there is no theme icon and Qt keeps its own.
+    QGuiApplication::setDesktopFileName(QStringLiteral("smo-studio"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("smo-studio")));
     SetDecimalSeparator(LocaleDecimalSeparator());
     try {
         QtPrompts prompts;
