@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,24 +61,170 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
-// Saving through a symbolic link replaces the file it points to, not the link.
-std::string SaveTarget(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char resolved[PATH_MAX];
-        if (::realpath(path.c_str(), resolved) != nullptr) {
-            return resolved;
-        }
-    }
-    return path;
-}
-
 std::string DirectoryOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) {
         return ".";
     }
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Saving through a symbolic link replaces the file it points to and keeps the link; a link to a
+// file that does not exist yet creates that file. Follows chains of links as the system does.
+std::string SaveTarget(const std::string& path) {
+    std::string target = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            return target;
+        }
+        char link[PATH_MAX];
+        const ssize_t n = ::readlink(target.c_str(), link, sizeof link - 1);
+        if (n <= 0) {
+            return target;
+        }
+        const std::string to(link, static_cast<size_t>(n));
+        target = to.front() == '/' ? to : DirectoryOf(target) + "/" + to;
+    }
+    return target; // a loop of links: the open below fails on it
+}
+
+// A name beside target that nothing uses yet, for the last step of the save.
+std::string FreshName(const std::string& target, unsigned attempt) {
+    static unsigned counter = 0;
+    struct timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const unsigned long long mix = (static_cast<unsigned long long>(::getpid()) << 40) ^
+                                   (static_cast<unsigned long long>(now.tv_nsec) << 8) ^
+                                   (++counter * 2654435761u) ^ attempt;
+    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::string name = target + ".";
+    unsigned long long rest = mix;
+    for (int i = 0; i < 6; ++i) {
+        name += kDigits[rest % 62];
+        rest /= 62;
+    }
+    return name;
+}
+
+// An unnamed file in dir (Linux O_TMPFILE): it vanishes with the process until it is linked in.
+// Returns -1 where the file system or the system does not offer one.
+int OpenUnnamed(const std::string& dir, mode_t mode) {
+#ifdef O_TMPFILE
+    return ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+#else
+    (void)dir;
+    (void)mode;
+    errno = EOPNOTSUPP;
+    return -1;
+#endif
+}
+
+// Gives the unnamed file fd the name name; false when the name exists or linking fails.
+bool LinkUnnamed(int fd, const std::string& name) {
+    // An ordinary user may link a file through /proc; AT_EMPTY_PATH needs a privilege.
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        return true;
+    }
+    if (errno == EEXIST) {
+        return false;
+    }
+#ifdef AT_EMPTY_PATH
+    return ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
+#else
+    return false;
+#endif
+}
+
+enum class Placed { Done, Failed, CannotLink };
+
+// Puts the complete unnamed file in target's place: linked straight in for a new file, else
+// linked under a fresh name and renamed over target, which replaces it in one step.
+Placed PlaceUnnamed(int fd, const std::string& target, bool exists) {
+    if (!exists && LinkUnnamed(fd, target)) {
+        return Placed::Done;
+    }
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = FreshName(target, attempt);
+        if (!LinkUnnamed(fd, name)) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return Placed::CannotLink;
+        }
+        if (::rename(name.c_str(), target.c_str()) == 0) {
+            return Placed::Done;
+        }
+        ::unlink(name.c_str());
+        return Placed::Failed;
+    }
+    return Placed::Failed;
+}
+
+// The new file takes the old one's owner and group where the user may give them (a privileged
+// user, or a group the user belongs to), then its permissions.
+void KeepOwnerAndMode(int fd, const struct stat& old) {
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    }
+    (void)::fchmod(fd, old.st_mode & 07777);
+}
+
+bool WriteAndSync(int fd, const std::vector<uint8_t>& bytes) {
+    return WriteAll(fd, bytes) && ::fsync(fd) == 0;
+}
+
+enum class Saved { Done, Failed, Unavailable };
+
+// The save through an unnamed file: a save cut short by a crash or a kill leaves nothing behind.
+Saved SaveUnnamed(const std::string& dir, const std::string& target, const struct stat* old,
+                  const std::vector<uint8_t>& bytes) {
+    const int fd = OpenUnnamed(dir, old != nullptr ? (old->st_mode & 0777) : NewFileMode());
+    if (fd < 0) {
+        // No named file could be made there either.
+        const bool refused = errno == EACCES || errno == EPERM || errno == EROFS ||
+                             errno == ENOENT || errno == ENOTDIR || errno == ENOSPC ||
+                             errno == EDQUOT;
+        return refused ? Saved::Failed : Saved::Unavailable;
+    }
+    if (old != nullptr) {
+        KeepOwnerAndMode(fd, *old);
+    }
+    Placed placed = Placed::Failed;
+    if (WriteAndSync(fd, bytes)) {
+        placed = PlaceUnnamed(fd, target, old != nullptr);
+    }
+    const bool closed = ::close(fd) == 0;
+    if (placed == Placed::CannotLink) {
+        return Saved::Unavailable; // e.g. without /proc: the named file below still works
+    }
+    return placed == Placed::Done && closed ? Saved::Done : Saved::Failed;
+}
+
+// The save through a named temporary file beside the target (the rename stays on one file
+// system); a kill during the save leaves that file.
+bool SaveNamed(const std::string& target, const struct stat* old,
+               const std::vector<uint8_t>& bytes) {
+    std::string temp = target + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        return false;
+    }
+    // mkstemp creates the file for its owner only; give it the old file's owner and permissions
+    // (or the usual ones for a new file). Should that fail, it stays stricter.
+    if (old != nullptr) {
+        KeepOwnerAndMode(fd, *old);
+    } else {
+        (void)::fchmod(fd, NewFileMode());
+    }
+    bool ok = WriteAndSync(fd, bytes);
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+    }
+    return ok;
 }
 
 } // namespace
@@ -118,35 +265,38 @@ LoadResult ReadModelBytes(const uint8_t* data, size_t size, std::unique_ptr<CQue
 }
 
 bool SaveModelFile(const std::string& path, CQueuingSystem& model, CQueuingSystem* experimentCopy) {
-    const std::vector<uint8_t> bytes = WriteModelBytes(model, experimentCopy);
     const std::string target = SaveTarget(path);
-
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode)) {
+    if (exists) {
+        if (!S_ISREG(old.st_mode)) {
+            return false;
+        }
+        // The save replaces the file's content only where the user may write that file: opening
+        // it for writing (without truncating) asks the system, ACLs and read-only mounts included.
+        const int probe = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (probe < 0) {
+            return false;
+        }
+        const bool regular = ::fstat(probe, &old) == 0 && S_ISREG(old.st_mode);
+        ::close(probe);
+        if (!regular) {
+            return false;
+        }
+    }
+    const std::vector<uint8_t> bytes = WriteModelBytes(model, experimentCopy);
+    const std::string dir = DirectoryOf(target);
+    const struct stat* kept = exists ? &old : nullptr;
+    const Saved saved = SaveUnnamed(dir, target, kept, bytes);
+    if (saved == Saved::Failed ||
+        (saved == Saved::Unavailable && !SaveNamed(target, kept, bytes))) {
         return false;
     }
-    // A fresh, unpredictable name beside the target, so the rename stays on one file system.
-    std::string temp = target + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        return false;
-    }
-    // mkstemp creates the file for its owner only; give it the old file's permissions (or the
-    // usual ones for a new file). Should that fail, the stricter permissions are kept.
-    (void)::fchmod(fd, exists ? (old.st_mode & 07777) : NewFileMode());
-    bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    // Make the rename itself durable; a failure here leaves a complete file either way.
-    const int dir = ::open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
+    // Make the new name itself durable; a failure here leaves a complete file either way.
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
     }
     return true;
 }

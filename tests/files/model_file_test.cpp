@@ -4,10 +4,13 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <grp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -780,6 +783,203 @@ TEST_F(SaveFileTest, UnwritableDirectoryOrDirectoryPathFails) {
     }
     EXPECT_EQ(Contents(), "old model");
     EXPECT_EQ(FilesInDir(), 2u); // the old file and the directory sub.qsf
+}
+
+// The user id of "nobody", who owns none of the test's files.
+constexpr uid_t kOrdinaryUser = 65534;
+
+// Runs body in a child process as an ordinary user (dropping the privileges of a privileged
+// one) and returns its exit code; 100 when the privileges could not be dropped.
+int AsOrdinaryUser(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kOrdinaryUser) != 0 ||
+                                 ::setuid(kOrdinaryUser) != 0)) {
+            ::_exit(100);
+        }
+        ::_exit(body());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+struct stat StatOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+TEST_F(SaveFileTest, TargetTheUserMayNotWriteIsRefusedAndKept) {
+    const bool privileged = ::geteuid() == 0;
+    std::filesystem::permissions(dir_, std::filesystem::perms::all); // anyone may add files
+    struct Case {
+        mode_t mode;
+        bool saved; // by an ordinary user who does not own the file (or owns it, unprivileged)
+    };
+    const Case cases[] = {{0444, false}, {0644, !privileged}, {0400, false}, {0666, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        std::filesystem::remove(path_);
+        WriteOld();
+        ASSERT_EQ(::chmod(path_.c_str(), c.mode), 0);
+        const struct stat before = StatOf(path_);
+        const int code = AsOrdinaryUser([&] { return SaveModelFile(path_, *model_, nullptr); });
+        ASSERT_NE(code, 100) << "no ordinary user";
+        EXPECT_EQ(code, c.saved ? 1 : 0);
+        const struct stat after = StatOf(path_);
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        if (!c.saved) {
+            EXPECT_EQ(Contents(), "old model");
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_uid, before.st_uid);
+            EXPECT_EQ(after.st_mtime, before.st_mtime);
+        } else {
+            const Bytes expected = Save(*model_);
+            EXPECT_EQ(Contents(), std::string(expected.begin(), expected.end()));
+        }
+        EXPECT_EQ(FilesInDir(), 1u) << "no temporary file is left";
+    }
+}
+
+TEST_F(SaveFileTest, SaveThroughASymbolicLinkReplacesItsTargetAndKeepsTheLink) {
+    const std::string real = (dir_ / "real.qsf").string();
+    std::filesystem::create_directory(dir_ / "sub");
+    struct Case {
+        const char* name;
+        std::string link;   // created as a link to target
+        std::string target; // as written in the link
+        bool targetExists;
+    };
+    const Case cases[] = {
+        {"relative", "link.qsf", "real.qsf", true},
+        {"absolute", "link.qsf", real, true},
+        {"from a sub-folder", "sub/link.qsf", "../real.qsf", true},
+        {"dangling", "link.qsf", "real.qsf", false},
+    };
+    const Bytes expected = Save(*model_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(real);
+        std::filesystem::remove(dir_ / c.link);
+        if (c.targetExists) {
+            std::ofstream(real, std::ios::binary) << "old model";
+            ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+        }
+        const std::string link = (dir_ / c.link).string();
+        std::filesystem::create_symlink(c.target, link);
+        ASSERT_TRUE(SaveModelFile(link, *model_, nullptr));
+        ASSERT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_EQ(std::filesystem::read_symlink(link).string(), c.target);
+        std::ifstream in(real, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+                  std::string(expected.begin(), expected.end()));
+        if (c.targetExists) {
+            EXPECT_EQ(StatOf(real).st_mode & 07777, 0640u);
+        }
+        std::filesystem::remove(link);
+        EXPECT_EQ(FilesInDir(), 2u) << "real.qsf and sub, nothing else";
+    }
+}
+
+TEST_F(SaveFileTest, OwnerGroupAndModeAreKeptWhereTheUserMay) {
+    if (::geteuid() == 0) {
+        // A privileged user keeps another user's owner and group.
+        WriteOld();
+        ASSERT_EQ(::chown(path_.c_str(), kOrdinaryUser, kOrdinaryUser), 0);
+        ASSERT_EQ(::chmod(path_.c_str(), 0640), 0);
+        ASSERT_TRUE(SaveModelFile(path_, *model_, nullptr));
+        const struct stat st = StatOf(path_);
+        EXPECT_EQ(st.st_uid, kOrdinaryUser);
+        EXPECT_EQ(st.st_gid, kOrdinaryUser);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        std::filesystem::remove(path_);
+        ASSERT_EQ(::chown(dir_.c_str(), kOrdinaryUser, kOrdinaryUser), 0);
+    }
+    // The owner of the file keeps its unusual permissions, also for a file made by the save.
+    const std::string made = (dir_ / "made.qsf").string();
+    const int code = AsOrdinaryUser([&] {
+        WriteOld();
+        if (::chmod(path_.c_str(), 0604) != 0 || !SaveModelFile(path_, *model_, nullptr)) {
+            return 1;
+        }
+        struct stat st {};
+        if (::stat(path_.c_str(), &st) != 0 || (st.st_mode & 07777) != 0604 ||
+            st.st_uid != ::getuid()) {
+            return 2;
+        }
+        ::umask(027);
+        if (!SaveModelFile(made, *model_, nullptr) || ::stat(made.c_str(), &st) != 0 ||
+            (st.st_mode & 07777) != 0640) {
+            return 3;
+        }
+        return 0;
+    });
+    EXPECT_EQ(code, 0) << "1: not saved, 2: permissions or owner changed, 3: new file's mode";
+}
+
+TEST_F(SaveFileTest, OtherHardLinksKeepTheOldContent) {
+    WriteOld();
+    const std::string other = (dir_ / "other.qsf").string();
+    std::filesystem::create_hard_link(path_, other);
+    ASSERT_TRUE(SaveModelFile(path_, *model_, nullptr));
+    std::ifstream in(other, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old model");
+    EXPECT_EQ(StatOf(path_).st_nlink, 1u);
+    const Bytes expected = Save(*model_);
+    EXPECT_EQ(Contents(), std::string(expected.begin(), expected.end()));
+}
+
+TEST_F(SaveFileTest, KilledSaveLeavesNoTemporaryFile) {
+    const int probe = ::open(dir_.c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (probe < 0) {
+        GTEST_SKIP() << "the file system has no unnamed files; the save names its temporary file";
+    }
+    ::close(probe);
+    model_->description.assign(size_t(4) << 20, 'x');
+    ASSERT_TRUE(SaveModelFile(path_, *model_, nullptr));
+    const std::string first = Contents();
+    model_->description.assign(size_t(5) << 20, 'y');
+    const size_t size = Save(*model_).size();
+    // The file-size limit kills the child with SIGXFSZ (it is not ignored) exactly when the
+    // save has written that many bytes: a kill at a known point of the write.
+    for (const size_t written : {size_t(1), size / 4, size / 2, size - 1}) {
+        SCOPED_TRACE(written);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_DFL);
+            struct rlimit limit {};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = written;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            SaveModelFile(path_, *model_, nullptr);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+        EXPECT_EQ(FilesInDir(), 1u) << "only the model file";
+        EXPECT_TRUE(Contents() == first) << "the old file stays whole";
+    }
+    // And a kill at a moment nobody chose, while saves follow one another.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (;;) {
+            SaveModelFile(path_, *model_, nullptr);
+        }
+    }
+    ::usleep(200000);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(FilesInDir(), 1u) << "only the model file";
+    std::unique_ptr<CQueuingSystem> back, copy;
+    EXPECT_EQ(LoadModelFile(path_, back, copy), LoadResult::Ok);
 }
 
 TEST(ModelFileTest, SeedCorpusFilesAreValidModelFiles) {
