@@ -938,10 +938,10 @@ TEST_F(SaveFileTest, KilledSaveLeavesNoTemporaryFile) {
         GTEST_SKIP() << "the file system has no unnamed files; the save names its temporary file";
     }
     ::close(probe);
-    model_->description.assign(size_t(4) << 20, 'x');
+    model_->description.assign(size_t(1) << 20, 'x');
     ASSERT_TRUE(SaveModelFile(path_, *model_, nullptr));
     const std::string first = Contents();
-    model_->description.assign(size_t(5) << 20, 'y');
+    model_->description.assign(size_t(2) << 20, 'y');
     const size_t size = Save(*model_).size();
     // The file-size limit kills the child with SIGXFSZ (it is not ignored) exactly when the
     // save has written that many bytes: a kill at a known point of the write.
