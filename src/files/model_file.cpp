@@ -1,5 +1,6 @@
 #include "files/model_file.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -70,7 +71,8 @@ std::string DirectoryOf(const std::string& path) {
 }
 
 // Saving through a symbolic link replaces the file it points to and keeps the link; a link to a
-// file that does not exist yet creates that file. Follows chains of links as the system does.
+// file that does not exist yet creates that file. Follows chains of links as the system does;
+// empty for a loop of links.
 std::string SaveTarget(const std::string& path) {
     std::string target = path;
     for (int depth = 0; depth < 40; ++depth) {
@@ -86,12 +88,12 @@ std::string SaveTarget(const std::string& path) {
         const std::string to(link, static_cast<size_t>(n));
         target = to.front() == '/' ? to : DirectoryOf(target) + "/" + to;
     }
-    return target; // a loop of links: the open below fails on it
+    return {}; // a loop of links
 }
 
 // A name beside target that nothing uses yet, for the last step of the save.
 std::string FreshName(const std::string& target, unsigned attempt) {
-    static unsigned counter = 0;
+    static std::atomic<unsigned> counter{0};
     struct timespec now {};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     const unsigned long long mix = (static_cast<unsigned long long>(::getpid()) << 40) ^
@@ -267,7 +269,10 @@ LoadResult ReadModelBytes(const uint8_t* data, size_t size, std::unique_ptr<CQue
 bool SaveModelFile(const std::string& path, CQueuingSystem& model, CQueuingSystem* experimentCopy) {
     const std::string target = SaveTarget(path);
     struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
+    const bool exists = !target.empty() && ::stat(target.c_str(), &old) == 0;
+    if (!exists && (target.empty() || errno != ENOENT)) {
+        return false;
+    }
     if (exists) {
         if (!S_ISREG(old.st_mode)) {
             return false;

@@ -882,6 +882,13 @@ TEST_F(SaveFileTest, SaveThroughASymbolicLinkReplacesItsTargetAndKeepsTheLink) {
         std::filesystem::remove(link);
         EXPECT_EQ(FilesInDir(), 2u) << "real.qsf and sub, nothing else";
     }
+    // A loop of links has no file to replace: the save fails and the links stay.
+    const std::string a = (dir_ / "a.qsf").string();
+    std::filesystem::create_symlink("b.qsf", a);
+    std::filesystem::create_symlink("a.qsf", dir_ / "b.qsf");
+    EXPECT_FALSE(SaveModelFile(a, *model_, nullptr));
+    EXPECT_EQ(std::filesystem::read_symlink(a).string(), "b.qsf");
+    EXPECT_EQ(FilesInDir(), 4u);
 }
 
 TEST_F(SaveFileTest, OwnerGroupAndModeAreKeptWhereTheUserMay) {
