@@ -150,10 +150,10 @@ std::string PrecisionWarning(const CQueuingSystem& model) {
     if (!from)
         return {};
     return "С модельного времени " + FormatValue(*from) +
-           " его шаг больше 1/1000 наименьшего среднего интервала или времени обслуживания "
-           "модели (" +
-           FormatValue(float(*SmallestMeanTime(model))) + "):\nпрогон дошёл до времени " +
-           FormatValue(model.now) + ", и результаты потеряли точность.\nСократите прогон.";
+           " его шаг (время хранится с одинарной точностью) больше 1/1000 наименьшего среднего "
+           "интервала или времени обслуживания модели, " +
+           FormatValue(float(*SmallestMeanTime(model))) + ".\nПрогон дошёл до времени " +
+           FormatValue(model.now) + ", и его результаты неточны. Сократите прогон.";
 }
 
 std::vector<std::string> NonFiniteIndicators(const CQueuingSystem& results) {

@@ -459,11 +459,6 @@ void TResultsForm::RunButtonClick() {
     if (!RunWatched(model, code)) {
         return;
     }
-    const bool finished = ReportRunEnd(model);
-    if (finished && CheckBox1->isChecked()) {
-        Inform(QStringLiteral("Эксперимент успешно завершен."),
-               QStringLiteral("Результат эксперимента"));
-    }
     session_.ShareExperimentCopy();
     Grid->DropPendingEdit();
     // Only the page that ran is brought up to date, so only its flag is cleared: clearing both
@@ -484,6 +479,11 @@ void TResultsForm::RunButtonClick() {
         HistogramListOutdated = false;
     }
     UpdateBottomButtons();
+    // The messages come over the pages that already show the results.
+    if (ReportRunEnd(model) && CheckBox1->isChecked()) {
+        Inform(QStringLiteral("Эксперимент успешно завершен."),
+               QStringLiteral("Результат эксперимента"));
+    }
 }
 
 bool TResultsForm::RunAllowed(const CQueuingSystem& model) {
