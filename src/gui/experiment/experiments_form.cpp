@@ -518,7 +518,9 @@ bool TResultsForm::ReportRunEnd(const CQueuingSystem& model) {
     if (end != rnCriterion && end != rnInterrupted) {
         Warn(QString::fromStdString(line));
     }
-    const std::string precision = PrecisionWarning(model);
+    // An experiment cut short shows only its levels done, not the run that was stopped.
+    const bool levelsOnly = model.factorRun && end != rnCriterion;
+    const std::string precision = levelsOnly ? std::string() : PrecisionWarning(model);
     if (!precision.empty()) {
         Warn(QString::fromStdString(precision));
     }
