@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -70,6 +71,9 @@ public:
             return false;
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget == nullptr) {
+            // Closing the progress window means "Прервать".
+            if (allowed_ != nullptr && watched == allowed_->windowHandle())
+                return false;
             // A window passes mouse and keys on to its widgets, which are filtered there; a
             // shortcut goes to its action and a close to the window, so those stop here.
             if (type != QEvent::Close && type != QEvent::Shortcut &&

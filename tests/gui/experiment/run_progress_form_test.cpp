@@ -50,6 +50,7 @@ class RunProgressFormTest : public QObject {
 private slots:
     void init();
     void cleanup();
+    void AbortKeepsTheStatisticsAndSaysWhere_data();
     void AbortKeepsTheStatisticsAndSaysWhere();
     void ClicksDuringAndRightAfterARunAreNotReplayed();
     void AnInterruptedExperimentKeepsItsLevelsAndRestoresTheFactor();
@@ -127,7 +128,15 @@ void RunProgressFormTest::During(std::function<bool()> act) {
     timer_->start();
 }
 
+void RunProgressFormTest::AbortKeepsTheStatisticsAndSaysWhere_data() {
+    QTest::addColumn<int>("way");
+    QTest::newRow("Прервать") << 0;
+    QTest::newRow("Esc") << 1;
+    QTest::newRow("closing the window") << 2;
+}
+
 void RunProgressFormTest::AbortKeepsTheStatisticsAndSaysWhere() {
+    QFETCH(int, way);
     BuildLine(0.5f);
     M().stopByTime = 1;
     M().timeLimit = 3.4e38f;
@@ -145,7 +154,13 @@ void RunProgressFormTest::AbortKeepsTheStatisticsAndSaysWhere() {
             progress_->LevelLabel->isVisible() || M().entered < 4000) {
             return false;
         }
-        QTest::mouseClick(progress_->AbortButton, Qt::LeftButton);
+        if (way == 0) {
+            QTest::mouseClick(progress_->AbortButton, Qt::LeftButton);
+        } else if (way == 1) {
+            QTest::keyClick(progress_, Qt::Key_Escape);
+        } else {
+            progress_->close();
+        }
         return true;
     });
     QTest::mouseClick(form_->RunButton, Qt::LeftButton);
