@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <signal.h>
 #include <sstream>
 #include <sys/resource.h>
@@ -123,6 +124,26 @@ protected:
         return at == std::string::npos ? -1.0 : std::stod(report.substr(at + key.size()));
     }
 
+    // Waits until the process has spent the given CPU time (in clock ticks): well into its run,
+    // since reading the model takes next to none.
+    static bool Busy(pid_t pid, long ticks) {
+        for (int attempt = 0; attempt < 10000000; ++attempt) {
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            std::string text((std::istreambuf_iterator<char>(stat)), {});
+            const size_t close = text.rfind(')');
+            if (close == std::string::npos)
+                return false;
+            std::istringstream fields(text.substr(close + 2));
+            std::string field;
+            for (int i = 3; i <= 14 && fields >> field; ++i) {
+            }
+            if (std::stol(field) >= ticks)
+                return true;
+            ::sched_yield();
+        }
+        return false;
+    }
+
     fs::path dir_;
 };
 
@@ -148,6 +169,7 @@ TEST_F(RunStopProcess, SigintPrintsTheIndicatorsSoFarAndExits130) {
         SCOPED_TRACE(c.signal);
         const pid_t pid = Start({Mm1(), "--time", "3.4e38", "--save", Temp("cut.qsf")});
         ASSERT_TRUE(Catches(pid, c.signal));
+        ASSERT_TRUE(Busy(pid, 5));
         ::kill(pid, c.signal);
         const Outcome cut = Wait(pid);
         EXPECT_EQ(cut.status, c.status);
@@ -159,6 +181,7 @@ TEST_F(RunStopProcess, SigintPrintsTheIndicatorsSoFarAndExits130) {
         ASSERT_EQ(LoadModelFile(Temp("cut.qsf"), saved, copy), LoadResult::Ok);
         EXPECT_EQ(saved->resultsPresent, 1);
         EXPECT_EQ(IndicatorReport(saved.get()), cut.out);
+        EXPECT_GT(saved->entered, 10000u);
         EXPECT_NE(cut.err.find("после " + std::to_string(saved->entered) + " поступивших"),
                   std::string::npos);
     }
