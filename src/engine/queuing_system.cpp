@@ -246,6 +246,21 @@ void CQueuingSystem::Refuse(Request request) {
         requestTypes[request.type]->ChangeCount(-1);
 }
 
+namespace {
+
+class FactorRestorer {
+public:
+    explicit FactorRestorer(CQueuingSystem& model) : model_(model) {}
+    ~FactorRestorer() { model_.RestoreFactor(); }
+    FactorRestorer(const FactorRestorer&) = delete;
+    FactorRestorer& operator=(const FactorRestorer&) = delete;
+
+private:
+    CQueuingSystem& model_;
+};
+
+} // namespace
+
 uint8_t CQueuingSystem::Run() {
     stopRequested_.store(false, std::memory_order_relaxed);
     runLevel_ = 0;
@@ -259,26 +274,22 @@ uint8_t CQueuingSystem::Run() {
     if (code != 0)
         return code;
     if (PrepareFactor() == 0) {
-        try {
-            for (uint8_t level = 0; level < factor.levels; ++level) {
-                SetLevel(level);
-                runLevel_ = level;
-                RunOnce();
-                // A level cut short is no point of the dependency; the levels done are kept.
-                if (runEnd_ == rnInterrupted || runEnd_ == rnMemoryLimit)
-                    break;
-                for (uint32_t j = 0; j < responses.count; ++j) {
-                    CDependInfo& response = *responses.Item(j);
-                    response.values[level] =
-                        FloatIndicator(response.indicator, response.object, response.requestType);
-                }
-                levelsDone_ = uint8_t(level + 1);
+        // The parameter gets its own value back however the levels end.
+        const FactorRestorer restorer(*this);
+        for (uint8_t level = 0; level < factor.levels; ++level) {
+            SetLevel(level);
+            runLevel_ = level;
+            RunOnce();
+            // A level cut short is no point of the dependency; the levels done are kept.
+            if (runEnd_ == rnInterrupted || runEnd_ == rnMemoryLimit)
+                break;
+            for (uint32_t j = 0; j < responses.count; ++j) {
+                CDependInfo& response = *responses.Item(j);
+                response.values[level] =
+                    FloatIndicator(response.indicator, response.object, response.requestType);
             }
-        } catch (...) {
-            RestoreFactor();
-            throw;
+            levelsDone_ = uint8_t(level + 1);
         }
-        RestoreFactor();
     }
     usedFactor = factor;
     if (levelsDone_ < factor.levels && factor.levels != 0) {
