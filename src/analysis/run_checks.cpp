@@ -124,8 +124,12 @@ std::optional<double> SmallestMeanTime(const CQueuingSystem& model) {
             if (generator.typeCount > 0)
                 take(generator.intervalLaw);
         } else if (object.kind == okChannel) {
-            for (const DLaw& law : static_cast<const CChannel&>(object).serviceLaws)
-                take(law);
+            // The law of a type the channel does not take is never drawn.
+            const auto& channel = static_cast<const CChannel&>(object);
+            for (size_t t = 0; t < channel.serviceLaws.size(); ++t) {
+                if (t < channel.accepted.size() && channel.accepted[t])
+                    take(channel.serviceLaws[t]);
+            }
         }
     }
     return smallest;

@@ -82,6 +82,18 @@ INSTANTIATE_TEST_SUITE_P(
             "NoMeans", {lkDeterministic, 0.0f, 0}, {lkExponential, 0.0f, 0}, 1e30f, 0.0f}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(RunChecksTest, OnlyLawsThatAreDrawnSetTheSmallestMean) {
+    Line t({lkExponential, 0.5f, 0}, {lkExponential, 1.0f, 0});
+    t.m.AddRequestType("B");
+    t.k->serviceLaws[1] = {lkDeterministic, 0.0001f, 0};
+    EXPECT_EQ(*SmallestMeanTime(t.m), 0.0001f);
+    t.k->accepted[1] = 0; // type B never reaches the channel's law
+    EXPECT_EQ(*SmallestMeanTime(t.m), 1.0);
+    t.g->typeCount = 0; // a generator without a mix draws no intervals either
+    t.g->intervalLaw = {lkDeterministic, 0.001f, 0};
+    EXPECT_EQ(*SmallestMeanTime(t.m), 1.0);
+}
+
 TEST(RunChecksTest, NonFiniteIndicatorsAreNamedWithTheirObject) {
     Line t({lkExponential, 1.0f, 0}, {lkExponential, 2.0f, 0});
     t.m.stopByTime = 0;
