@@ -31,7 +31,8 @@ constexpr uint32_t kCheckInterval = 4096;
 // Requests created within one generator event between two such looks: one event may create a
 // whole batch of a billion.
 constexpr uint32_t kBatchCheckInterval = 65536;
-// The bound on requests in the model at once: about 250 MB of queue storage.
+// The bound on requests in the model at once: 16 bytes each in a queue, so with the growth of
+// the queue storage at most about 400 MB.
 constexpr uint32_t kDefaultRequestLimit = 10000000;
 
 // Whether a generator's requests-per-event law can ever give a batch of at least one (the batch
