@@ -1,5 +1,8 @@
 // libFuzzer target over the model-file reader. A file that reads must also save, read back to
-// the same bytes, answer every indicator and survive a short run.
+// the same bytes and answer every indicator; then it runs as the file says (a single run or the
+// one-factor experiment, with its own laws and stop criterion) under the engine's run control,
+// and what it saves after the run must read back too.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,46 +20,59 @@ void Check(bool condition) {
     }
 }
 
-void BoundedRun(CQueuingSystem& model) {
-    model.InitRun();
-    for (int step = 0; step < 2000 && !model.Stopped(); ++step) {
-        model.Step();
+// The budget of one input: the run control looks every few thousand events (and every few ten
+// thousand requests of one batch); after this many looks, or this much time, the run stops as
+// if the user had interrupted it. Counting looks keeps an input's run the same on every replay;
+// the clock only guards against looks that come slowly.
+class RunBudget final : public CRunObserver {
+public:
+    bool RunProgress(const CQueuingSystem&) override {
+        return ++looks_ > kLooks || std::chrono::steady_clock::now() > deadline_;
     }
-    model.FinishRun();
-}
 
-void Exercise(CQueuingSystem& model) {
+private:
+    static constexpr int kLooks = 48;
+    int looks_ = 0;
+    std::chrono::steady_clock::time_point deadline_ =
+        std::chrono::steady_clock::now() + std::chrono::seconds(3);
+};
+
+// Requests held at once: 16 bytes each in a queue, so the run stays far below -rss_limit_mb.
+constexpr uint32_t kRequestLimit = 1000000;
+
+void Indicators(CQueuingSystem& model) {
     for (int indicator = 0; indicator <= 28; ++indicator) {
         for (int object = 0; object <= model.objectCount; ++object) {
             for (int type = 0; type <= model.requestTypeCount; ++type) {
                 const auto o = static_cast<uint8_t>(object == model.objectCount ? 255 : object);
                 const auto t = static_cast<uint8_t>(type == model.requestTypeCount ? 255 : type);
                 const auto c = static_cast<uint8_t>(indicator);
+                (void)model.IntIndicator(c, o, t);
                 (void)model.FloatIndicator(c, o, t);
                 (void)model.HistogramIndicator(c, o, t);
             }
         }
     }
-    // A bounded run: at most 2000 events of at most a few requests each, since the file's own
-    // limits and batch laws may ask for as long a run as the user likes.
-    for (const auto& object : model.objects) {
-        if (object->kind == okGenerator) {
-            DLaw& batch = static_cast<CGenerator&>(*object).batchLaw;
-            if (batch.kind > lkUniform || !(batch.p1 <= 8.0f) || !(batch.p2 <= 8.0f)) {
-                batch = DLaw{};
-            }
-        }
-    }
+}
+
+void SavesAndReadsBack(CQueuingSystem& model, CQueuingSystem* copy) {
+    const std::vector<uint8_t> saved = WriteModelBytes(model, copy);
+    std::unique_ptr<CQueuingSystem> again;
+    std::unique_ptr<CQueuingSystem> againCopy;
+    Check(ReadModelBytes(saved.data(), saved.size(), again, againCopy) == LoadResult::Ok);
+    Check((againCopy != nullptr) == (copy != nullptr));
+    Check(WriteModelBytes(*again, againCopy.get()) == saved);
+}
+
+void Exercise(CQueuingSystem& model) {
+    Indicators(model);
+    RunBudget budget;
+    model.runObserver = &budget;
+    model.requestLimit = kRequestLimit;
     ResetRandomSource();
-    BoundedRun(model);
-    // The first levels of the one-factor experiment, as Run would carry them out.
-    if (model.CheckFactor() == 0 && model.PrepareFactor() == 0) {
-        for (uint8_t level = 0; level < model.factor.levels && level < 3; ++level) {
-            model.SetLevel(level);
-            BoundedRun(model);
-        }
-        model.RestoreFactor();
-    }
+    (void)model.Run();
+    model.runObserver = nullptr;
+    Indicators(model);
 }
 
 } // namespace
@@ -68,15 +84,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(model == nullptr && copy == nullptr);
         return 0;
     }
-    const std::vector<uint8_t> saved = WriteModelBytes(*model, copy.get());
-    std::unique_ptr<CQueuingSystem> again;
-    std::unique_ptr<CQueuingSystem> againCopy;
-    Check(ReadModelBytes(saved.data(), saved.size(), again, againCopy) == LoadResult::Ok);
-    Check((againCopy != nullptr) == (copy != nullptr));
-    Check(WriteModelBytes(*again, againCopy.get()) == saved);
+    SavesAndReadsBack(*model, copy.get());
     Exercise(*model);
     if (copy) {
         Exercise(*copy);
     }
+    // What the run left (results, histograms, a factor's responses) is stored and read again.
+    SavesAndReadsBack(*model, copy.get());
     return 0;
 }
