@@ -72,6 +72,27 @@ void Network(CQueuingSystem& m) {
     m.AddResponse(255, 0, 26);
 }
 
+// What a damaged file may well ask for: batches of 3.4e38 requests into an unlimited queue
+// that no channel empties, by count of arrivals, with a factor experiment over the interval.
+void Flood(CQueuingSystem& m) {
+    m.name = "Поток";
+    m.AddRequestType("Тип_заявки1");
+    CGenerator* g = m.AddGenerator("Генератор1");
+    g->AddType(0);
+    g->typeProbs[0] = 1.0f;
+    g->batchLaw = DLaw{lkDeterministic, 3.4e38f, 0.0f};
+    m.AddQueue("Накопитель1");
+    m.AddDispose("Сток отказов");
+    m.SetRefusalDispose("Сток отказов");
+    m.AddLink(m.ObjectIndex("Генератор1"), m.ObjectIndex("Накопитель1"));
+    m.stopByTime = 0;
+    m.arrivalLimit = 4000000000u;
+    m.factorRun = 1;
+    m.SetFactor(uint32_t(m.ObjectIndex("Генератор1")) | (uint32_t(fpIntervalMean) << 16), 0.5f,
+                0.5f, 3, 63);
+    m.AddResponse(m.ObjectIndex("Накопитель1"), 255, 13);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -99,6 +120,11 @@ int main(int argc, char** argv) {
         copy.Copy(m, true);
         m.resultsPresent = 0;
         Write(dir + "/network_with_copy.qsf", m, &copy);
+    }
+    {
+        CQueuingSystem m;
+        Flood(m);
+        Write(dir + "/flood.qsf", m, nullptr);
     }
     return 0;
 }
