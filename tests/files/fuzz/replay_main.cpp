@@ -18,6 +18,9 @@ int Replay(const std::filesystem::path& file) {
         return 1;
     }
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    // Named first: a finding aborts the process, and the last name printed is the input's.
+    std::printf("%s\n", file.c_str());
+    std::fflush(stdout);
     LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
     return 0;
 }
