@@ -56,6 +56,14 @@ bool RunFactorExperiments(const RunOptions& options, CQueuingSystem& model, std:
 
 } // namespace
 
+void WarnOfStreamOverlap(const RunOptions& options, uint64_t draws, std::ostream& err) {
+    if (draws > options.streamLength) {
+        err << "smo-run: прогон взял из датчика " << draws
+            << " случайных чисел, больше длины потока " << options.streamLength
+            << "; потоки перекрываются, увеличьте --stream-length.\n";
+    }
+}
+
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     const ParsedCommandLine parsed = ParseRunOptions(args);
     if (parsed.action == ParsedCommandLine::Action::Help) {
@@ -86,6 +94,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         return kExitModel;
     }
 
+    SetRandomStream(options.stream, options.streamLength);
     // Opening a model in the program draws it before any run can start.
     PlaceUnplacedObjects(*model);
     ApplyStopCriterion(options, *model);
@@ -104,6 +113,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     if (stalled || model->RunStalled()) {
         err << "smo-run: время моделирования перестало расти; прогон остановлен.\n";
     }
+    WarnOfStreamOverlap(options, RandomDrawCount(), err);
 
     if (!options.savePath.empty() && !SaveModelFile(options.savePath, *model, nullptr)) {
         err << "Невозможно открыть файл \"" << options.savePath << "\" для записи.\n";

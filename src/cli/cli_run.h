@@ -1,6 +1,7 @@
 // smo-run as a whole, apart from the process: read the model, run it, write what was asked for.
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,3 +15,7 @@ constexpr int kExitModel = 4; // the model cannot be run as asked
 // Runs smo-run with the arguments that follow the program name. The report, JSON or CSV goes to
 // out as bytes in the chosen encoding; messages go to err in UTF-8. Returns the exit status.
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+struct RunOptions;
+// Warns on err when the draws a run took from its stream run into the next stream.
+void WarnOfStreamOverlap(const RunOptions& options, uint64_t draws, std::ostream& err);

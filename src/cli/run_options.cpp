@@ -46,6 +46,19 @@ bool ParsePositiveInteger(const std::string& text, uint32_t& value, std::string&
     return true;
 }
 
+// A non-negative integer of at most 64 bits, digits only.
+bool ParseCount(const std::string& text, uint64_t& value, std::string& error,
+                const std::string& rule) {
+    uint64_t parsed = 0;
+    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (text.empty() || status != std::errc() || end != text.data() + text.size()) {
+        error = "Введено некорректное значение " + Quoted(text) + ".\n" + rule;
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
 // Splits "--name=value" into its two parts; an argument without "=" has no inline value.
 bool SplitInlineValue(const std::string& arg, std::string& name, std::string& value) {
     const size_t equals = arg.find('=');
@@ -60,7 +73,7 @@ bool SplitInlineValue(const std::string& arg, std::string& name, std::string& va
 
 bool TakesValue(const std::string& name) {
     return name == "--time" || name == "--arrivals" || name == "--runs" || name == "--save" ||
-           name == "--encoding";
+           name == "--encoding" || name == "--stream" || name == "--stream-length";
 }
 
 } // namespace
@@ -141,6 +154,23 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
                 return fail("неизвестная кодировка " + Quoted(value) +
                             " (допустимы utf-8 и cp1251)");
             }
+        } else if (name == "--stream") {
+            if (!ParseCount(value, options.stream, error,
+                            "Правильным значением является целое неотрицательное число.")) {
+                return fail(name + ": " + error);
+            }
+        } else if (name == "--stream-length") {
+            const std::string rule =
+                "Правильным значением является степень двойки от 1 до 4294967296.";
+            uint64_t length = 0;
+            if (!ParseCount(value, length, error, rule)) {
+                return fail(name + ": " + error);
+            }
+            if (length == 0 || (length & (length - 1)) != 0 || length > RunOptions::kRandomPeriod) {
+                return fail(name + ": Введено некорректное значение " + Quoted(value) + ".\n" +
+                            rule);
+            }
+            options.streamLength = length;
         } else if (name == "--json") {
             options.json = true;
         } else if (name == "--factor") {
@@ -158,6 +188,14 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
     }
     if (options.json && options.factor) {
         return fail("параметры --json и --factor нельзя задавать вместе");
+    }
+    // The source repeats itself after 2^32 draws, so a stream past that is an earlier one again.
+    if (options.stream >= RunOptions::kRandomPeriod / options.streamLength) {
+        const uint64_t streams = RunOptions::kRandomPeriod / options.streamLength;
+        return fail("поток " + std::to_string(options.stream) + " совпал бы с потоком " +
+                    std::to_string(options.stream % streams) + ": при длине потока " +
+                    std::to_string(options.streamLength) + " потоки не повторяются только с 0 по " +
+                    std::to_string(streams - 1));
     }
     // JSON is UTF-8 by definition; a CP1251 JSON text would be read wrongly by any parser.
     if (options.json && options.encoding == OutputEncoding::Cp1251) {
@@ -182,6 +220,12 @@ std::string UsageText() {
            "  --json            все показатели последнего прогона в формате JSON\n"
            "  --factor          провести однофакторный эксперимент модели и вывести\n"
            "                    таблицу зависимостей в формате CSV\n"
+           "  --stream S        начать с потока S датчика случайных чисел (по умолчанию 0 -\n"
+           "                    то же начальное состояние, что при запуске программы); поток S\n"
+           "                    начинается через S*L чисел от начала датчика\n"
+           "  --stream-length L длина потока L, степень двойки (по умолчанию 67108864 = 2^26,\n"
+           "                    64 потока); прогон, взявший больше L чисел, получает\n"
+           "                    предупреждение о перекрытии потоков\n"
            "  --save OUT.qsf    записать модель в том виде, в каком её оставили прогоны\n"
            "  --encoding cp1251 вывести текст в кодировке CP1251 с концами строк CR LF,\n"
            "                    как текстовый файл показателей программы (по умолчанию utf-8)\n"

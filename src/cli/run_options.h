@@ -21,6 +21,13 @@ struct RunOptions {
     bool factor = false;
     std::string savePath; // empty: nothing is saved
     OutputEncoding encoding = OutputEncoding::Utf8;
+    // The random stream the runs start from (0: the start of the program) and its length in
+    // draws, a power of two; streams times length stays within the source's period of 2^32.
+    uint64_t stream = 0;
+    uint64_t streamLength = kDefaultStreamLength;
+
+    static constexpr uint64_t kDefaultStreamLength = uint64_t(1) << 26;
+    static constexpr uint64_t kRandomPeriod = uint64_t(1) << 32;
 };
 
 struct ParsedCommandLine {

@@ -41,6 +41,22 @@ TEST(RunOptions, DefaultsAndLimits) {
     EXPECT_TRUE(dashed.options.json);
 }
 
+TEST(RunOptions, StreamsWithinThePeriod) {
+    const ParsedCommandLine plain = ParseRunOptions({"m.qsf"});
+    EXPECT_EQ(plain.options.stream, 0u);
+    EXPECT_EQ(plain.options.streamLength, uint64_t(1) << 26);
+
+    const ParsedCommandLine last = ParseRunOptions({"m.qsf", "--stream", "63"});
+    ASSERT_EQ(last.action, Action::Run) << last.error;
+    EXPECT_EQ(last.options.stream, 63u);
+
+    const ParsedCommandLine shorter =
+        ParseRunOptions({"m.qsf", "--stream=1023", "--stream-length=4194304"});
+    ASSERT_EQ(shorter.action, Action::Run) << shorter.error;
+    EXPECT_EQ(shorter.options.stream, 1023u);
+    EXPECT_EQ(shorter.options.streamLength, 4194304u);
+}
+
 TEST(RunOptions, HelpWinsOverEverythingBeforeIt) {
     EXPECT_EQ(ParseRunOptions({"-h"}).action, Action::Help);
     EXPECT_EQ(ParseRunOptions({"m.qsf", "--time", "5", "--help"}).action, Action::Help);
@@ -65,6 +81,8 @@ TEST_P(RunOptionsUsage, IsRefusedWithItsMessage) {
 
 const std::string kNumberRule = "Правильным значением является любое положительное число.";
 const std::string kIntegerRule = "Правильным значением является целое положительное число.";
+const std::string kCountRule = "Правильным значением является целое неотрицательное число.";
+const std::string kPowerRule = "Правильным значением является степень двойки от 1 до 4294967296.";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RunOptionsUsage,
@@ -101,6 +119,23 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"a.qsf", "--json", "--factor"},
                   "параметры --json и --factor нельзя задавать вместе"},
         UsageCase{{"a.qsf", "--json", "--encoding", "cp1251"},
-                  "параметр --json нельзя задавать вместе с --encoding cp1251"}));
+                  "параметр --json нельзя задавать вместе с --encoding cp1251"},
+        UsageCase{{"a.qsf", "--stream", "-1"},
+                  "--stream: Введено некорректное значение \"-1\".\n" + kCountRule},
+        UsageCase{{"a.qsf", "--stream", "1e3"},
+                  "--stream: Введено некорректное значение \"1e3\".\n" + kCountRule},
+        UsageCase{{"a.qsf", "--stream-length", "1000"},
+                  "--stream-length: Введено некорректное значение \"1000\".\n" + kPowerRule},
+        UsageCase{{"a.qsf", "--stream-length", "0"},
+                  "--stream-length: Введено некорректное значение \"0\".\n" + kPowerRule},
+        UsageCase{{"a.qsf", "--stream-length", "8589934592"},
+                  "--stream-length: Введено некорректное значение \"8589934592\".\n" + kPowerRule},
+        // 64 streams of 2^26 fill the period; stream 64 would be stream 0 again.
+        UsageCase{{"a.qsf", "--stream", "64"},
+                  "поток 64 совпал бы с потоком 0: при длине потока "
+                  "67108864 потоки не повторяются только с 0 по 63"},
+        UsageCase{{"a.qsf", "--stream", "5", "--stream-length", "4294967296"},
+                  "поток 5 совпал бы с потоком 0: при длине потока 4294967296 потоки не "
+                  "повторяются только с 0 по 0"}));
 
 } // namespace
