@@ -7,6 +7,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-charts-dev libqt6opengl6-dev libxkbcommon-dev libgl-dev
     fonts-dejavu-core
+    nlohmann-json3-dev libboost-dev libssl-dev
+    parallel slurm-wlm munge
 )
 
 missing=()

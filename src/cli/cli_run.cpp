@@ -1,9 +1,11 @@
 #include "cli/cli_run.h"
 
 #include <memory>
+#include <vector>
 
 #include "analysis/application_data.h"
 #include "cli/cli_output.h"
+#include "cli/replications.h"
 #include "cli/run_options.h"
 #include "cli/window_setup.h"
 #include "engine/queuing_system.h"
@@ -56,6 +58,27 @@ bool RunFactorExperiments(const RunOptions& options, CQueuingSystem& model, std:
 
 } // namespace
 
+bool RunPreparedModel(const RunOptions& options, CQueuingSystem& model, bool& stalled,
+                      std::ostream& err) {
+    // Opening a model in the program draws it before any run can start.
+    PlaceUnplacedObjects(model);
+    ApplyStopCriterion(options, model);
+    stalled = false;
+    if (options.factor) {
+        if (!RunFactorExperiments(options, model, err)) {
+            return false;
+        }
+    } else {
+        for (uint32_t k = 0; k < options.runs; ++k) {
+            model.factorRun = 0;
+            model.Run();
+            stalled = stalled || model.RunStalled();
+        }
+    }
+    stalled = stalled || model.RunStalled();
+    return true;
+}
+
 void WarnOfStreamOverlap(const RunOptions& options, uint64_t draws, std::ostream& err) {
     if (draws > options.streamLength) {
         err << "smo-run: прогон взял из датчика " << draws
@@ -76,9 +99,17 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     }
     const RunOptions& options = parsed.options;
 
+    if (options.merge) {
+        return MergeRuns(options, out, err);
+    }
+    std::vector<uint8_t> bytes;
     std::unique_ptr<CQueuingSystem> model;
     std::unique_ptr<CQueuingSystem> storedCopy; // the file's experiment copy; the runs replace it
-    switch (LoadModelFile(options.modelPath, model, storedCopy)) {
+    LoadResult loaded = ReadModelFileBytes(options.modelPath, bytes);
+    if (loaded == LoadResult::Ok) {
+        loaded = ReadModelBytes(bytes.data(), bytes.size(), model, storedCopy);
+    }
+    switch (loaded) {
     case LoadResult::Ok:
         break;
     case LoadResult::CannotOpen:
@@ -93,25 +124,17 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         err << kNoRefusalDisposeMessage << '\n';
         return kExitModel;
     }
+    if (options.replications > 0) {
+        return RunReplications(options, bytes, out, err);
+    }
 
     SetRandomStream(options.stream, options.streamLength);
-    // Opening a model in the program draws it before any run can start.
-    PlaceUnplacedObjects(*model);
-    ApplyStopCriterion(options, *model);
     bool stalled = false;
-    if (options.factor) {
-        if (!RunFactorExperiments(options, *model, err)) {
-            return kExitModel;
-        }
-    } else {
-        for (uint32_t k = 0; k < options.runs; ++k) {
-            model->factorRun = 0;
-            model->Run();
-            stalled = stalled || model->RunStalled();
-        }
+    if (!RunPreparedModel(options, *model, stalled, err)) {
+        return kExitModel;
     }
-    if (stalled || model->RunStalled()) {
-        err << "smo-run: время моделирования перестало расти; прогон остановлен.\n";
+    if (stalled) {
+        err << kStalledMessage;
     }
     WarnOfStreamOverlap(options, RandomDrawCount(), err);
 
@@ -124,7 +147,8 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     if (options.factor) {
         text = FactorCsv(*model);
     } else if (options.json) {
-        text = IndicatorsJson(*model);
+        text = JsonText(
+            RunDocument(*model, RunConditions(options, *model, Sha256Hex(bytes), options.stream)));
     } else {
         // Right after a run the experiment window reports on the run model itself.
         text = IndicatorReport(model.get());

@@ -16,6 +16,17 @@ constexpr int kExitModel = 4; // the model cannot be run as asked
 // out as bytes in the chosen encoding; messages go to err in UTF-8. Returns the exit status.
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
+class CQueuingSystem;
 struct RunOptions;
+
+const char* const kStalledMessage =
+    "smo-run: время моделирования перестало расти; прогон остановлен.\n";
+
+// The runs of one smo-run call on a model just read, from the random state the caller set: the
+// drawing of unplaced objects, the stop criterion of the options, then the single runs or the
+// factor experiments. stalled tells whether a run stopped because the time no longer advanced.
+// False, with the window's message on err, when the factor experiment is refused.
+bool RunPreparedModel(const RunOptions& options, CQueuingSystem& model, bool& stalled,
+                      std::ostream& err);
 // Warns on err when the draws a run took from its stream run into the next stream.
 void WarnOfStreamOverlap(const RunOptions& options, uint64_t draws, std::ostream& err);

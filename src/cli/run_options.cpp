@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <limits>
+#include <set>
 
 #include "analysis/application_data.h"
 
@@ -59,6 +60,20 @@ bool ParseCount(const std::string& text, uint64_t& value, std::string& error,
     return true;
 }
 
+// A real number strictly between 0 and 1, with a point as the decimal separator.
+bool ParseFraction(const std::string& text, double& value, std::string& error) {
+    double parsed = 0.0;
+    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (text.empty() || status != std::errc() || end != text.data() + text.size() ||
+        !(parsed > 0.0 && parsed < 1.0)) {
+        error = "Введено некорректное значение " + Quoted(text) +
+                ".\nПравильным значением является число больше 0 и меньше 1.";
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
 // Splits "--name=value" into its two parts; an argument without "=" has no inline value.
 bool SplitInlineValue(const std::string& arg, std::string& name, std::string& value) {
     const size_t equals = arg.find('=');
@@ -73,7 +88,31 @@ bool SplitInlineValue(const std::string& arg, std::string& name, std::string& va
 
 bool TakesValue(const std::string& name) {
     return name == "--time" || name == "--arrivals" || name == "--runs" || name == "--save" ||
-           name == "--encoding" || name == "--stream" || name == "--stream-length";
+           name == "--encoding" || name == "--stream" || name == "--stream-length" ||
+           name == "--replications" || name == "--jobs" || name == "--precision" ||
+           name == "--confidence";
+}
+
+// --merge reads finished runs: what would change a run has no meaning with it.
+ParsedCommandLine CheckMergeOptions(ParsedCommandLine& result, const std::set<std::string>& seen) {
+    for (const std::string& name : seen) {
+        if (name != "--merge" && name != "--json" && name != "--confidence" &&
+            name != "--encoding") {
+            result.action = ParsedCommandLine::Action::UsageError;
+            result.error = "параметры " + name + " и --merge нельзя задавать вместе";
+            return result;
+        }
+    }
+    if (result.options.mergeFiles.empty()) {
+        result.action = ParsedCommandLine::Action::UsageError;
+        result.error = "для --merge не указаны файлы прогонов (\"-\" - стандартный ввод)";
+        return result;
+    }
+    if (result.options.json && result.options.encoding == OutputEncoding::Cp1251) {
+        result.action = ParsedCommandLine::Action::UsageError;
+        result.error = "параметр --json нельзя задавать вместе с --encoding cp1251";
+    }
+    return result;
 }
 
 } // namespace
@@ -89,9 +128,14 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
 
     bool modelSeen = false;
     bool optionsEnded = false;
+    std::set<std::string> seen;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const bool isOption = !optionsEnded && arg.size() > 1 && arg[0] == '-';
+        if (!isOption && options.merge) {
+            options.mergeFiles.push_back(arg);
+            continue;
+        }
         if (!isOption) {
             if (modelSeen) {
                 return fail("лишний аргумент " + Quoted(arg));
@@ -112,6 +156,7 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
         std::string name;
         std::string value;
         const bool inlineValue = SplitInlineValue(arg, name, value);
+        seen.insert(name);
         if (TakesValue(name)) {
             if (!inlineValue) {
                 if (i + 1 >= args.size()) {
@@ -171,6 +216,26 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
                             rule);
             }
             options.streamLength = length;
+        } else if (name == "--replications") {
+            if (!ParsePositiveInteger(value, options.replications, error)) {
+                return fail(name + ": " + error);
+            }
+        } else if (name == "--jobs") {
+            if (!ParsePositiveInteger(value, options.jobs, error)) {
+                return fail(name + ": " + error);
+            }
+        } else if (name == "--precision") {
+            double precision = 0.0;
+            if (!ParseFraction(value, precision, error)) {
+                return fail(name + ": " + error);
+            }
+            options.precision = precision;
+        } else if (name == "--confidence") {
+            if (!ParseFraction(value, options.confidence, error)) {
+                return fail(name + ": " + error);
+            }
+        } else if (name == "--merge") {
+            options.merge = true;
         } else if (name == "--json") {
             options.json = true;
         } else if (name == "--factor") {
@@ -180,6 +245,14 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
         }
     }
 
+    if (options.merge) {
+        // A model named before --merge is one more file of runs.
+        if (modelSeen) {
+            options.mergeFiles.insert(options.mergeFiles.begin(), options.modelPath);
+            options.modelPath.clear();
+        }
+        return CheckMergeOptions(result, seen);
+    }
     if (!modelSeen) {
         return fail("не указан файл модели");
     }
@@ -200,6 +273,30 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
     // JSON is UTF-8 by definition; a CP1251 JSON text would be read wrongly by any parser.
     if (options.json && options.encoding == OutputEncoding::Cp1251) {
         return fail("параметр --json нельзя задавать вместе с --encoding cp1251");
+    }
+    if (options.replications == 0) {
+        for (const char* name : {"--jobs", "--precision", "--confidence"}) {
+            if (seen.count(name) != 0) {
+                return fail(std::string("параметр ") + name +
+                            " задаётся только вместе с --replications");
+            }
+        }
+        return result;
+    }
+    for (const char* name : {"--stream", "--save"}) {
+        if (seen.count(name) != 0) {
+            return fail(std::string("параметры ") + name +
+                        " и --replications нельзя задавать вместе");
+        }
+    }
+    if (options.replications < 2) {
+        return fail("--replications: для доверительного интервала нужно не меньше 2 прогонов");
+    }
+    const uint64_t streams = RunOptions::kRandomPeriod / options.streamLength;
+    if (options.replications > streams) {
+        return fail("--replications: при длине потока " + std::to_string(options.streamLength) +
+                    " потоки не повторяются только с 0 по " + std::to_string(streams - 1) +
+                    ", на " + std::to_string(options.replications) + " прогонов их не хватит");
     }
     return result;
 }

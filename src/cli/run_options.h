@@ -26,6 +26,17 @@ struct RunOptions {
     uint64_t stream = 0;
     uint64_t streamLength = kDefaultStreamLength;
 
+    // Independent replications on streams 0 .. replications - 1 (0: one plain run), in jobs
+    // threads (0: one per core); with precision, replications is the most and rounds of jobs
+    // are added until every half-width is at most precision * |mean|.
+    uint32_t replications = 0;
+    uint32_t jobs = 0;
+    std::optional<double> precision;
+    double confidence = 0.95;
+    // --merge: the summary of single runs' JSON read from these files ("-": standard input).
+    bool merge = false;
+    std::vector<std::string> mergeFiles;
+
     static constexpr uint64_t kDefaultStreamLength = uint64_t(1) << 26;
     static constexpr uint64_t kRandomPeriod = uint64_t(1) << 32;
 };
