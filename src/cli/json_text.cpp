@@ -12,7 +12,16 @@ std::string NumberText(double value) {
     if (!std::isfinite(value)) {
         return "null"; // JSON has no NaN or infinity
     }
-    return ShortestNumber(value);
+    // Indicators are floats; their shortest float text is what every report of them shows.
+    if (std::fabs(value) <= double(std::numeric_limits<float>::max())) {
+        const float single = static_cast<float>(value);
+        if (double(single) == value) {
+            return ExactNumber(single);
+        }
+    }
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
 }
 
 void Write(const Json& value, int depth, std::string& text) {
@@ -82,22 +91,6 @@ void Write(const Json& value, int depth, std::string& text) {
 }
 
 } // namespace
-
-std::string ShortestNumber(double value) {
-    if (!std::isfinite(value)) {
-        return ExactNumber(static_cast<float>(value));
-    }
-    // Indicators are floats; their shortest float text is what every report of them shows.
-    if (std::fabs(value) <= double(std::numeric_limits<float>::max())) {
-        const float single = static_cast<float>(value);
-        if (double(single) == value) {
-            return ExactNumber(single);
-        }
-    }
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
 
 std::string JsonText(const Json& document) {
     std::string text;

@@ -13,7 +13,3 @@ using Json = nlohmann::ordered_json;
 // reads back as that float (ExactNumber), any other as the shortest that reads back as the
 // double; NaN and infinities as null. Strings as JsonString writes them. Ends with a line feed.
 std::string JsonText(const Json& document);
-
-// The number as JsonText writes it, with "nan", "inf" and "-inf" for the values that are not
-// finite (for CSV, where null has no meaning).
-std::string ShortestNumber(double value);

@@ -33,8 +33,12 @@ double ValueOf(const Json& run, const SummaryEntry& entry) {
     const Json& indicator = IndicatorsOf(run, entry.object).at(std::to_string(entry.code));
     const Json& value = entry.requestType.empty() ? indicator.at("all")
                                                   : indicator.at("byType").at(entry.requestType);
-    // A value that was not finite is written as null.
-    return value.is_null() ? std::nan("") : value.get<double>();
+    // A value that was not finite is written as null. A real indicator is a float: its text
+    // read as a double is the nearest double, not the float itself.
+    if (value.is_null()) {
+        return std::nan("");
+    }
+    return value.is_number_float() ? double(value.get<float>()) : value.get<double>();
 }
 
 // The report's sections for the model of a run document, without values.
@@ -165,6 +169,17 @@ size_t PreciseCount(const std::vector<const std::vector<double>*>& values, size_
     return 0;
 }
 
+// "n прогон", "n прогона" or "n прогонов", as Russian counts want it.
+std::string Replications(size_t n) {
+    const size_t tens = n % 100;
+    const size_t ones = n % 10;
+    const char* word = (tens >= 11 && tens <= 14) ? "прогонов"
+                       : ones == 1                ? "прогон"
+                       : (ones >= 2 && ones <= 4) ? "прогона"
+                                                  : "прогонов";
+    return std::to_string(n) + " " + word;
+}
+
 std::string ConfidenceText(double confidence) {
     return FormatGeneral(confidence, 15);
 }
@@ -265,7 +280,7 @@ std::string FactorSummaryCsv(const std::vector<Outcome>& outcomes, size_t n, dou
                 values.push_back(outcomes[r].responses[j][i]);
             }
             const SampleSummary s = Summarize(values, confidence);
-            text += ShortestNumber(s.mean) + ',' + ShortestNumber(s.halfWidth);
+            text += ExactNumber(float(s.mean)) + ',' + ExactNumber(float(s.halfWidth));
         }
         text += '\n';
     }
@@ -290,13 +305,13 @@ std::string PrecisionText(const ReplicationSummary& summary, size_t n) {
     std::string text;
     if (summary.precisionReached) {
         text = "Точность " + p + " (полуширина не больше " + p +
-               " среднего по модулю) достигнута за " + std::to_string(n) + " прогонов";
+               " среднего по модулю) достигнута за " + Replications(n);
         if (summary.decidingEntry != nullptr) {
             text += "; решил показатель «" + EntryLabel(*summary.decidingEntry) + "»";
         }
     } else {
-        text = "Точность " + p + " не достигнута за " + std::to_string(n) +
-               " прогонов (наибольшее число из --replications)";
+        text = "Точность " + p + " не достигнута за " + Replications(n) +
+               " (наибольшее число из --replications)";
         if (summary.decidingEntry != nullptr) {
             const SampleSummary& s = summary.decidingEntry->summary;
             text += "; дальше всех от неё показатель «" + EntryLabel(*summary.decidingEntry) +
@@ -472,10 +487,10 @@ Json SummaryDocument(const ReplicationSummary& summary) {
     document["model"] = summary.model;
     document["run"] = summary.conditions;
     document["streams"] = summary.streams;
-    document["confidence"] = summary.confidence;
+    document["confidence"] = double(float(summary.confidence));
     if (summary.precisionAsked) {
         Json& precision = document["precision"];
-        precision["target"] = summary.precision;
+        precision["target"] = double(float(summary.precision));
         precision["reached"] = summary.precisionReached;
         precision["replications"] = summary.streams.size();
         precision["decidedBy"] = summary.decidingEntry != nullptr
@@ -492,9 +507,10 @@ Json SummaryDocument(const ReplicationSummary& summary) {
             item["name"] = entry.indicatorName;
             item["requestType"] =
                 entry.requestType.empty() ? Json(nullptr) : Json(entry.requestType);
-            item["mean"] = entry.summary.mean;
-            item["sd"] = entry.summary.sd;
-            item["halfWidth"] = entry.summary.halfWidth;
+            // The indicators are floats, so are their statistics in print.
+            item["mean"] = double(float(entry.summary.mean));
+            item["sd"] = double(float(entry.summary.sd));
+            item["halfWidth"] = double(float(entry.summary.halfWidth));
             item["min"] = entry.summary.min;
             item["max"] = entry.summary.max;
             item["values"] = entry.values;
@@ -585,10 +601,9 @@ int RunReplications(const RunOptions& options, const std::vector<uint8_t>& model
         if (options.precision) {
             // The table has no room for it; the message goes beside it.
             err << "smo-run: "
-                << (reached ? "точность " + FormatGeneral(*options.precision, 15) +
-                                  " достигнута за " + std::to_string(taken) + " прогонов.\n"
-                            : "точность " + FormatGeneral(*options.precision, 15) +
-                                  " не достигнута за " + std::to_string(taken) + " прогонов.\n");
+                << "точность " << FormatGeneral(*options.precision, 15)
+                << (reached ? " достигнута за " : " не достигнута за ") << Replications(taken)
+                << ".\n";
         }
         return WriteText(std::move(text), options, out, err);
     }
