@@ -57,6 +57,26 @@ TEST(RunOptions, StreamsWithinThePeriod) {
     EXPECT_EQ(shorter.options.streamLength, 4194304u);
 }
 
+TEST(RunOptions, ReplicationsAndMerge) {
+    const ParsedCommandLine replications =
+        ParseRunOptions({"m.qsf", "--replications=30", "--jobs", "4", "--precision", "0.05",
+                         "--confidence", "0.99"});
+    ASSERT_EQ(replications.action, Action::Run) << replications.error;
+    EXPECT_EQ(replications.options.replications, 30u);
+    EXPECT_EQ(replications.options.jobs, 4u);
+    EXPECT_EQ(replications.options.precision, 0.05);
+    EXPECT_EQ(replications.options.confidence, 0.99);
+    EXPECT_EQ(ParseRunOptions({"m.qsf", "--replications", "64"}).action, Action::Run);
+
+    // Every name after --merge is a file of runs, and so is one before it.
+    const ParsedCommandLine merge = ParseRunOptions({"a.json", "--merge", "-", "b.json", "--json"});
+    ASSERT_EQ(merge.action, Action::Run) << merge.error;
+    EXPECT_TRUE(merge.options.merge);
+    EXPECT_EQ(merge.options.mergeFiles, (std::vector<std::string>{"a.json", "-", "b.json"}));
+    EXPECT_TRUE(merge.options.modelPath.empty());
+    EXPECT_TRUE(merge.options.json);
+}
+
 TEST(RunOptions, HelpWinsOverEverythingBeforeIt) {
     EXPECT_EQ(ParseRunOptions({"-h"}).action, Action::Help);
     EXPECT_EQ(ParseRunOptions({"m.qsf", "--time", "5", "--help"}).action, Action::Help);
@@ -130,6 +150,30 @@ INSTANTIATE_TEST_SUITE_P(
                   "--stream-length: Введено некорректное значение \"0\".\n" + kPowerRule},
         UsageCase{{"a.qsf", "--stream-length", "8589934592"},
                   "--stream-length: Введено некорректное значение \"8589934592\".\n" + kPowerRule},
+        UsageCase{{"a.qsf", "--jobs", "4"},
+                  "параметр --jobs задаётся только вместе с --replications"},
+        UsageCase{{"a.qsf", "--precision", "0.1"},
+                  "параметр --precision задаётся только вместе с --replications"},
+        UsageCase{{"a.qsf", "--replications", "1"},
+                  "--replications: для доверительного интервала нужно не меньше 2 прогонов"},
+        UsageCase{{"a.qsf", "--replications", "65"},
+                  "--replications: при длине потока 67108864 потоки не повторяются только с 0 по "
+                  "63, на 65 прогонов их не хватит"},
+        UsageCase{{"a.qsf", "--replications", "4", "--stream", "2"},
+                  "параметры --stream и --replications нельзя задавать вместе"},
+        UsageCase{{"a.qsf", "--replications", "4", "--save", "o.qsf"},
+                  "параметры --save и --replications нельзя задавать вместе"},
+        UsageCase{{"a.qsf", "--replications", "4", "--confidence", "1"},
+                  "--confidence: Введено некорректное значение \"1\".\nПравильным значением "
+                  "является число больше 0 и меньше 1."},
+        UsageCase{{"a.qsf", "--replications", "4", "--precision", "0,1"},
+                  "--precision: Введено некорректное значение \"0,1\".\nПравильным значением "
+                  "является число больше 0 и меньше 1."},
+        UsageCase{{"--merge"}, "для --merge не указаны файлы прогонов (\"-\" - стандартный ввод)"},
+        UsageCase{{"--merge", "a.json", "--arrivals", "5"},
+                  "параметры --arrivals и --merge нельзя задавать вместе"},
+        UsageCase{{"--merge", "-", "--json", "--encoding", "cp1251"},
+                  "параметр --json нельзя задавать вместе с --encoding cp1251"},
         // 64 streams of 2^26 fill the period; stream 64 would be stream 0 again.
         UsageCase{{"a.qsf", "--stream", "64"},
                   "поток 64 совпал бы с потоком 0: при длине потока "
