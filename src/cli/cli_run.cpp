@@ -25,6 +25,7 @@ const char* const kNoRefusalDisposeMessage =
     "В модели не выбран сток отказов.\nМодель не может быть запущена.";
 
 void ApplyStopCriterion(const RunOptions& options, CQueuingSystem& model) {
+    model.warmupTime = options.warmup.value_or(0.0f);
     if (options.timeLimit) {
         model.stopByTime = 1;
         model.timeLimit = *options.timeLimit;
@@ -77,6 +78,13 @@ bool RunPreparedModel(const RunOptions& options, CQueuingSystem& model, bool& st
     }
     stalled = stalled || model.RunStalled();
     return true;
+}
+
+void WarnOfShortWarmup(const RunOptions& options, bool reached, std::ostream& err) {
+    if (options.warmup && !reached) {
+        err << "smo-run: прогон закончился раньше конца разгона "
+            << FormatGeneral(*options.warmup, 7) << "; показатели собраны за весь прогон.\n";
+    }
 }
 
 void WarnOfStreamOverlap(const RunOptions& options, uint64_t draws, std::ostream& err) {
@@ -137,6 +145,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         err << kStalledMessage;
     }
     WarnOfStreamOverlap(options, RandomDrawCount(), err);
+    WarnOfShortWarmup(options, model->WarmupReached(), err);
 
     if (!options.savePath.empty() && !SaveModelFile(options.savePath, *model, nullptr)) {
         err << "Невозможно открыть файл \"" << options.savePath << "\" для записи.\n";

@@ -28,5 +28,7 @@ const char* const kStalledMessage =
 // False, with the window's message on err, when the factor experiment is refused.
 bool RunPreparedModel(const RunOptions& options, CQueuingSystem& model, bool& stalled,
                       std::ostream& err);
+// Warns on err when a warm-up was asked and a run ended before it.
+void WarnOfShortWarmup(const RunOptions& options, bool reached, std::ostream& err);
 // Warns on err when the draws a run took from its stream run into the next stream.
 void WarnOfStreamOverlap(const RunOptions& options, uint64_t draws, std::ostream& err);

@@ -189,6 +189,7 @@ struct Outcome {
     bool failed = false;
     std::string message; // why it failed
     bool stalled = false;
+    bool warmupReached = false;
     uint64_t draws = 0;
     Json document;
     std::vector<std::string> captions; // the factor's, then each response's
@@ -213,6 +214,7 @@ Outcome RunReplication(const RunOptions& options, const std::vector<uint8_t>& by
         return outcome;
     }
     outcome.draws = RandomDrawCount();
+    outcome.warmupReached = model->WarmupReached();
     if (!options.factor) {
         outcome.document = RunDocument(*model, RunConditions(options, *model, hash, stream));
         return outcome;
@@ -402,6 +404,9 @@ Json RunConditions(const RunOptions& options, const CQueuingSystem& model,
         conditions["limit"] = model.arrivalLimit;
     }
     conditions["runs"] = options.runs;
+    if (options.warmup) {
+        conditions["warmup"] = double(*options.warmup);
+    }
     return conditions;
 }
 
@@ -586,15 +591,18 @@ int RunReplications(const RunOptions& options, const std::vector<uint8_t>& model
     }
 
     bool stalled = false;
+    bool warmupReached = true;
     uint64_t draws = 0;
     for (size_t r = 0; r < taken; ++r) {
         stalled = stalled || outcomes[r].stalled;
+        warmupReached = warmupReached && outcomes[r].warmupReached;
         draws = std::max(draws, outcomes[r].draws);
     }
     if (stalled) {
         err << kStalledMessage;
     }
     WarnOfStreamOverlap(options, draws, err);
+    WarnOfShortWarmup(options, warmupReached, err);
 
     if (options.factor) {
         std::string text = FactorSummaryCsv(outcomes, taken, options.confidence);
@@ -655,8 +663,8 @@ int MergeRuns(const RunOptions& options, std::ostream& out, std::ostream& err) {
             conditions.erase("stream");
             if (conditions != firstConditions) {
                 err << "smo-run: прогоны \"" << names.front() << "\" и \"" << names[i]
-                    << "\" сделаны при разных условиях (длина потока, критерий остановки или "
-                       "число прогонов подряд).\n";
+                    << "\" сделаны при разных условиях (длина потока, критерий остановки, "
+                       "число прогонов подряд или разгон).\n";
                 return kExitFile;
             }
             streams.emplace_back(run.at("stream").get<uint64_t>(), i);

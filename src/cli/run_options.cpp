@@ -90,7 +90,7 @@ bool TakesValue(const std::string& name) {
     return name == "--time" || name == "--arrivals" || name == "--runs" || name == "--save" ||
            name == "--encoding" || name == "--stream" || name == "--stream-length" ||
            name == "--replications" || name == "--jobs" || name == "--precision" ||
-           name == "--confidence";
+           name == "--confidence" || name == "--warmup";
 }
 
 // --merge reads finished runs: what would change a run has no meaning with it.
@@ -175,6 +175,12 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
                 return fail(name + ": " + error);
             }
             options.timeLimit = limit;
+        } else if (name == "--warmup") {
+            float warmup = 0.0f;
+            if (!ParseTimeLimit(value, warmup, error)) {
+                return fail(name + ": " + error);
+            }
+            options.warmup = warmup;
         } else if (name == "--arrivals") {
             uint32_t limit = 0;
             if (!ParsePositiveInteger(value, limit, error)) {
@@ -274,6 +280,10 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
     if (options.json && options.encoding == OutputEncoding::Cp1251) {
         return fail("параметр --json нельзя задавать вместе с --encoding cp1251");
     }
+    // A saved model has no place for the time its statistics started at.
+    if (options.warmup && !options.savePath.empty()) {
+        return fail("параметры --warmup и --save нельзя задавать вместе");
+    }
     if (options.replications == 0) {
         for (const char* name : {"--jobs", "--precision", "--confidence"}) {
             if (seen.count(name) != 0) {
@@ -315,6 +325,9 @@ std::string UsageText() {
            "  --runs K          K прогонов подряд, датчик продолжает последовательность;\n"
            "                    выводятся показатели последнего прогона (с --factor:\n"
            "                    K экспериментов подряд, таблица последнего)\n"
+           "  --warmup T        разгон: статистика каждого прогона начинается заново в момент\n"
+           "                    времени моделирования T (заявки остаются на местах, критерий\n"
+           "                    остановки считает с начала прогона)\n"
            "  --json            все показатели последнего прогона в формате JSON\n"
            "  --factor          провести однофакторный эксперимент модели и вывести\n"
            "                    таблицу зависимостей в формате CSV\n"

@@ -16,6 +16,8 @@ struct RunOptions {
     // Overrides of the model's own stop criterion; at most one is set.
     std::optional<float> timeLimit;
     std::optional<uint32_t> arrivalLimit;
+    // The model time at which the statistics of every run start afresh.
+    std::optional<float> warmup;
     uint32_t runs = 1;
     bool json = false;
     bool factor = false;

@@ -31,6 +31,7 @@ void CQueuingSystem::Copy(const CQueuingSystem& source, bool withResults) {
     if (source.refusalDispose != nullptr)
         refusalDispose = FindObject(source.refusalDispose->name);
     now = source.now;
+    statisticsStart_ = source.statisticsStart_;
     entered = source.entered;
     avgInSystem = source.avgInSystem;
     maxInSystem = source.maxInSystem;
@@ -273,9 +274,27 @@ uint8_t CQueuingSystem::Run() {
 
 void CQueuingSystem::RunOnce() {
     InitRun();
-    while (!Stopped())
+    while (!Stopped()) {
+        if (warmupPending_ && events.Head()->NextTime() >= warmupTime)
+            RestartStatistics(warmupTime);
         Step();
+    }
     FinishRun();
+}
+
+void CQueuingSystem::RestartStatistics(float at) {
+    warmupPending_ = false;
+    statisticsStart_ = at;
+    enteredBeforeWarmup_ = entered;
+    // The running count of requests in the model stays; its maximum starts from it.
+    maxInSystem = uint32_t(avgInSystem);
+    if (collectCountHistogram)
+        countHistogram.Prepare();
+    lastTotalChange = at;
+    for (uint8_t i = 0; i < objectCount; ++i)
+        objects[i]->RestartStatistics(at);
+    for (uint8_t i = 0; i < requestTypeCount; ++i)
+        requestTypes[i]->RestartStatistics(at);
 }
 
 void CQueuingSystem::InitRun() {
@@ -285,6 +304,9 @@ void CQueuingSystem::InitRun() {
     lastTotalChange = 0.0f;
     passDepth = 0;
     stallCount_ = 0;
+    warmupPending_ = warmupTime > 0.0f;
+    statisticsStart_ = 0.0f;
+    enteredBeforeWarmup_ = 0;
     if (collectCountHistogram)
         countHistogram.Prepare();
     for (uint8_t i = 0; i < objectCount; ++i) {
@@ -319,6 +341,8 @@ void CQueuingSystem::Step() {
 }
 
 void CQueuingSystem::FinishRun() {
+    // The arrivals the results report are those after the warm-up.
+    entered -= enteredBeforeWarmup_;
     for (uint8_t i = 0; i < objectCount; ++i)
         objects[i]->Finish();
     avgInSystem = 0.0f;

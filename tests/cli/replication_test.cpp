@@ -296,6 +296,59 @@ TEST(Replications, FactorTableHoldsMeanAndHalfWidthOfTheLevels) {
     }
 }
 
+TEST(Warmup, BringsTheMeanWaitOfABusyMM1CloserToTheory) {
+    // M/M/1 at load 0.9 (arrivals 0.9, service 1): the mean wait in the queue is 0.9 / 0.1 = 9.
+    // Runs of 2000 arrivals that start empty wait less; a warm-up of 500 drops the start.
+    std::unique_ptr<CQueuingSystem> model;
+    std::unique_ptr<CQueuingSystem> copy;
+    ASSERT_EQ(LoadModelFile(Example("mm1"), model, copy), LoadResult::Ok);
+    static_cast<CGenerator*>(model->FindObject("Поток"))->intervalLaw.p1 = 0.9f;
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("smo_mm1_09_" + std::to_string(::getpid()) + ".qsf"))
+                                 .string();
+    ASSERT_TRUE(SaveModelFile(path, *model, nullptr));
+    auto meanWait = [&path](const std::vector<std::string>& more) {
+        std::vector<std::string> args{path, "--arrivals", "2000", "--replications", "20", "--json"};
+        args.insert(args.end(), more.begin(), more.end());
+        const Output run = SmoRun(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        const Json document = Json::parse(run.out);
+        return SummaryItem(document, "Очередь", 13).at("mean").get<double>();
+    };
+    const double without = meanWait({});
+    const double with = meanWait({"--warmup", "500"});
+    std::filesystem::remove(path);
+    EXPECT_LT(without, 9.0);
+    EXPECT_LT(std::fabs(with - 9.0), std::fabs(without - 9.0)) << without << " " << with;
+}
+
+TEST(Warmup, IsPartOfTheRunsConditionsAndWarnedOfWhenNotReached) {
+    const std::string mm1 = Example("mm1");
+    const Output plain = SmoRun({mm1, "--arrivals", "2000", "--json"});
+    const Output warm = SmoRun({mm1, "--arrivals", "2000", "--warmup", "100", "--json"});
+    ASSERT_EQ(warm.status, 0) << warm.err;
+    EXPECT_EQ(warm.err, "");
+    const Json plainRun = Json::parse(plain.out);
+    const Json warmRun = Json::parse(warm.out);
+    EXPECT_FALSE(plainRun.at("run").contains("warmup"));
+    EXPECT_EQ(warmRun.at("run").at("warmup"), 100);
+    // The stop criterion is the same, the counts start after the warm-up.
+    EXPECT_EQ(warmRun.at("model").at("indicators").at("25").at("all"),
+              plainRun.at("model").at("indicators").at("25").at("all"));
+    EXPECT_LT(warmRun.at("model").at("indicators").at("0").at("all").get<uint32_t>(), 2001u);
+
+    const Output longWarmup = SmoRun({mm1, "--arrivals", "2000", "--warmup", "1e6"});
+    EXPECT_EQ(longWarmup.status, 0);
+    EXPECT_EQ(longWarmup.err,
+              "smo-run: прогон закончился раньше конца разгона 1000000; показатели собраны за "
+              "весь прогон.\n");
+    EXPECT_EQ(longWarmup.out, SmoRun({mm1, "--arrivals", "2000"}).out);
+    const Output replications =
+        SmoRun({mm1, "--arrivals", "2000", "--warmup", "1e6", "--replications", "2"});
+    EXPECT_EQ(replications.err, longWarmup.err);
+}
+
 // Single runs' JSON written to files of a temporary folder.
 class Merge : public testing::Test {
 protected:
@@ -342,6 +395,7 @@ TEST_F(Merge, RefusesRunsThatDoNotBelongTogether) {
     const std::string again = Single("mm1", 1, "again.json");
     const std::string other = Single("tandem", 2, "other.json");
     const std::string longer = Single("mm1", 2, "longer.json", {"--runs", "2"});
+    const std::string warm = Single("mm1", 3, "warm.json", {"--warmup", "10"});
     const std::string broken = (dir_ / "broken.json").string();
     std::ofstream(broken) << "{\"model\": ";
     const std::string foreign = (dir_ / "foreign.json").string();
@@ -358,8 +412,12 @@ TEST_F(Merge, RefusesRunsThatDoNotBelongTogether) {
              "\" сделаны на одном потоке 1; объединять можно только прогоны на разных потоках.\n"},
         {{a0, longer},
          "smo-run: прогоны \"" + a0 + "\" и \"" + longer +
-             "\" сделаны при разных условиях (длина потока, критерий остановки или число "
-             "прогонов подряд).\n"},
+             "\" сделаны при разных условиях (длина потока, критерий остановки, число "
+             "прогонов подряд или разгон).\n"},
+        {{a0, warm},
+         "smo-run: прогоны \"" + a0 + "\" и \"" + warm +
+             "\" сделаны при разных условиях (длина потока, критерий остановки, число "
+             "прогонов подряд или разгон).\n"},
         {{a0}, "smo-run: для доверительного интервала нужно не меньше 2 прогонов, а прочитан 1.\n"},
         {{a0, broken},
          "smo-run: \"" + broken + "\" не является выводом smo-run --json: ошибка в записи JSON.\n"},

@@ -169,6 +169,10 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"a.qsf", "--replications", "4", "--precision", "0,1"},
                   "--precision: Введено некорректное значение \"0,1\".\nПравильным значением "
                   "является число больше 0 и меньше 1."},
+        UsageCase{{"a.qsf", "--warmup", "0"},
+                  "--warmup: Введено некорректное значение.\n" + kNumberRule},
+        UsageCase{{"a.qsf", "--warmup", "5", "--save", "o.qsf"},
+                  "параметры --warmup и --save нельзя задавать вместе"},
         UsageCase{{"--merge"}, "для --merge не указаны файлы прогонов (\"-\" - стандартный ввод)"},
         UsageCase{{"--merge", "a.json", "--arrivals", "5"},
                   "параметры --arrivals и --merge нельзя задавать вместе"},
