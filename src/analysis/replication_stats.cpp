@@ -40,5 +40,6 @@ SampleSummary Summarize(const std::vector<double>& values, double confidence) {
 }
 
 bool PreciseEnough(const SampleSummary& summary, double precision) {
-    return summary.mean == 0.0 || summary.halfWidth <= precision * std::fabs(summary.mean);
+    return summary.mean == 0.0 || !std::isfinite(summary.mean) ||
+           summary.halfWidth <= precision * std::fabs(summary.mean);
 }

@@ -22,6 +22,7 @@ double StudentQuantile(double confidence, uint32_t degreesOfFreedom);
 // equal bits). An empty list gives the zero summary.
 SampleSummary Summarize(const std::vector<double>& values, double confidence);
 
-// Whether the half-width is at most precision * |mean|; a mean of 0 always passes, as no
-// relative precision can be asked of it.
+// Whether the half-width is at most precision * |mean|; a mean of 0 (or one that is not a
+// number, from values that were not finite) always passes, as no relative precision can be asked
+// of it.
 bool PreciseEnough(const SampleSummary& summary, double precision);
