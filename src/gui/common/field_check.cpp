@@ -94,6 +94,10 @@ bool FieldCheck::eventFilter(QObject* watched, QEvent* event) {
         if (!InWindow(widget)) {
             return false;
         }
+        // A release belongs to the latest press. The release of a refused press usually comes
+        // while the warning is up, goes to this blocked window and is lost; it must not take
+        // the release of this new press instead.
+        swallowReleaseOn_ = nullptr;
         if (swallowPressOn_ != nullptr) {
             QWidget* target = swallowPressOn_;
             swallowPressOn_ = nullptr;

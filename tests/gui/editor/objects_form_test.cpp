@@ -2,7 +2,9 @@
 
 #include "engine/queuing_system.h"
 #include "gui/common/dlaw_form.h"
+#include "gui/common/prompts.h"
 #include "gui/editor/objects_form_pages.h"
+#include "real_mouse.h"
 #include "recording_prompts.h"
 #include "type_text.h"
 
@@ -90,6 +92,7 @@ private slots:
     void NameCheck_data();
     void NameCheck();
     void RefusedNameDropsTheClickOnACell();
+    void ClickAfterARealWarning();
     void ReceiversSum_data();
     void ReceiversSum();
     void ReorderThenCancelChangesNothing();
@@ -645,6 +648,58 @@ void ObjectsFormTest::RefusedNameDropsTheClickOnACell() {
     QVERIFY(!form_->TypeGrid->Editor()->isVisible());
     QCOMPARE(QApplication::focusWidget(), form_->NameEdit);
     form_->reject();
+}
+
+// With real boxes the release of a refused click is lost while the box is up; the next click must
+// act whole: a check box ticks, and a probability cell opens its editor for the typed value.
+void ObjectsFormTest::ClickAfterARealWarning() {
+    auto* generator = static_cast<CGenerator*>(model_->Object(kGenerator));
+    generator->AddType(1);
+    generator->AddType(2);
+    QtPrompts real;
+    TDLawForm lawForm(real);
+    TAccumulatorForm form(real, lawForm);
+    const auto show = [&](uint8_t object) {
+        form.Prepare(*model_, object, kNone);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+    };
+
+    show(kChannel);
+    form.NameEdit->setFocus(Qt::OtherFocusReason);
+    form.NameEdit->selectAll();
+    TypeText(form.NameEdit, QStringLiteral("Накопитель1"));
+    const QPoint onBox(6, form.FailureCheck->height() / 2);
+    QCOMPARE(RealClick(form.FailureCheck, onBox),
+             QStringList{QStringLiteral("Объект с именем \"Накопитель1\" уже существует.")});
+    QVERIFY(!form.FailureCheck->isChecked());
+    form.NameEdit->selectAll();
+    TypeText(form.NameEdit, QStringLiteral("Канал7"));
+    QCOMPARE(RealClick(form.FailureCheck, onBox), QStringList());
+    QVERIFY(form.FailureCheck->isChecked());
+    QVERIFY(!form.FailureCheck->isDown());
+    form.reject();
+
+    show(kGenerator);
+    ProbabilityGrid* grid = form.TypeGrid;
+    const auto cell = [grid](int row) {
+        return grid->visualItemRect(grid->item(row, ProbabilityGrid::kProbabilityColumn)).center();
+    };
+    QCOMPARE(RealClick(grid->viewport(), cell(0)), QStringList());
+    QVERIFY(grid->Editor()->isVisible());
+    TypeText(grid->Editor(), QStringLiteral("x"));
+    QCOMPARE(RealClick(grid->viewport(), cell(1)).size(), 1);
+    QCOMPARE(grid->EditedRow(), 0);
+    grid->Editor()->selectAll();
+    TypeText(grid->Editor(), QStringLiteral("0.3"));
+    QCOMPARE(RealClick(grid->viewport(), cell(2)), QStringList());
+    QCOMPARE(grid->EditedRow(), 2);
+    QCOMPARE(QApplication::focusWidget(), grid->Editor());
+    TypeText(QApplication::focusWidget(), QStringLiteral("0.7"));
+    QCOMPARE(grid->Editor()->text(), QStringLiteral("0.7"));
+    QCOMPARE(grid->currentRow(), 2);
+    form.reject();
 }
 
 void ObjectsFormTest::ReceiversSum_data() {
