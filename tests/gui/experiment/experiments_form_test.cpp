@@ -101,6 +101,8 @@ private slots:
     void GridChecks_data();
     void GridChecks();
     void GridFlagTogglesAndIsTakenOverOnLeaving();
+    void ClosingKeepsTheLastEdit_data();
+    void ClosingKeepsTheLastEdit();
     void GridQueueColumnsFollowAdmittedTypes();
     void IndicatorsOfOneAndTwoTypes();
     void HistogramListAndHypothesisTest();
@@ -142,7 +144,7 @@ void ExperimentsFormTest::init() {
 
 void ExperimentsFormTest::cleanup() {
     if (form_->isVisible()) {
-        form_->reject();
+        form_->done(QDialog::Rejected);
     }
     QVERIFY2(!prompts_.Unexpected(), qPrintable(prompts_.UnexpectedText()));
     main_.reset();
@@ -498,6 +500,65 @@ void ExperimentsFormTest::GridFlagTogglesAndIsTakenOverOnLeaving() {
     QTest::mouseClick(form_->Edit25, Qt::LeftButton);
     QCOMPARE(M().collectCountHistogram, uint8_t(1));
     QVERIFY(!form_->Grid->Pending());
+}
+
+void ExperimentsFormTest::ClosingKeepsTheLastEdit_data() {
+    QTest::addColumn<int>("how");  // 0 "Закрыть", 1 Esc, 2 the close box
+    QTest::addColumn<int>("edit"); // 0 model time 6000, 1 model time "abc", 2 a grid flag
+    const char* hows[] = {"close button", "Esc", "close box"};
+    const char* edits[] = {"time typed", "time refused", "grid flag"};
+    for (int how = 0; how < 3; ++how) {
+        for (int edit = 0; edit < 3; ++edit) {
+            QTest::newRow((QByteArray(hows[how]) + ", " + edits[edit]).constData()) << how << edit;
+        }
+    }
+}
+
+// Closing the window takes over the focused field and the pending grid cell as leaving them
+// does; a refused value shows its warning and keeps the window open.
+void ExperimentsFormTest::ClosingKeepsTheLastEdit() {
+    QFETCH(int, how);
+    QFETCH(int, edit);
+    BuildLine(1);
+    Open(TResultsForm::pgPlanning);
+    QTableWidget* grid = form_->Grid->DistrSG;
+    if (edit == 2) {
+        grid->setFocus();
+        ClickCell(1, 1);
+        QCOMPARE(grid->item(1, 1)->text(), QStringLiteral("√"));
+    } else {
+        form_->Edit25->setFocus();
+        form_->Edit25->selectAll();
+        TypeText(form_->Edit25, edit == 0 ? QStringLiteral("6000") : QStringLiteral("abc"));
+    }
+    if (edit == 1) {
+        prompts_.ExpectMessage(mbOk);
+    }
+    QWidget* focused = QApplication::focusWidget();
+    if (how == 0) {
+        QTest::mouseClick(form_->CloseButton, Qt::LeftButton);
+    } else if (how == 1) {
+        QTest::keyClick(focused, Qt::Key_Escape);
+    } else {
+        form_->close();
+    }
+    if (edit == 1) {
+        QCOMPARE(prompts_.MessageTexts().size(), 1);
+        QVERIFY(form_->isVisible());
+        QCOMPARE(QApplication::focusWidget(), form_->Edit25);
+        QCOMPARE(M().timeLimit, 100.0f);
+        return;
+    }
+    QVERIFY(prompts_.Calls().empty());
+    QVERIFY(!form_->isVisible());
+    if (edit == 0) {
+        QCOMPARE(M().timeLimit, 6000.0f);
+        form_->show();
+        QCOMPARE(form_->Edit25->text(), QStringLiteral("6000"));
+    } else {
+        QCOMPARE(M().collectCountHistogram, uint8_t(1));
+        QVERIFY(!form_->Grid->Pending());
+    }
 }
 
 void ExperimentsFormTest::GridQueueColumnsFollowAdmittedTypes() {
