@@ -16,6 +16,10 @@
 #include "type_text.h"
 
 #include <QApplication>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QCategoryAxis>
+#include <QChart>
 #include <QChartView>
 #include <QCheckBox>
 #include <QClipboard>
@@ -30,11 +34,21 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QToolTip>
+#include <QValueAxis>
 #include <QtTest/QTest>
 
+#include <cmath>
 #include <memory>
 
 namespace {
+
+// True for 1, 2 or 5 times a power of ten.
+bool RoundStep(double step) {
+    const double mantissa = step / std::pow(10.0, std::floor(std::log10(step)));
+    return std::fabs(mantissa - 1.0) < 1e-6 || std::fabs(mantissa - 2.0) < 1e-6 ||
+           std::fabs(mantissa - 5.0) < 1e-6;
+}
 
 const QString kWarning = QStringLiteral("Предупреждение");
 
@@ -114,6 +128,8 @@ private slots:
     void DistributionTableAndChartExport();
     void DependenciesPageExportsThroughTheBottomButtons();
     void LookNothingCutOff();
+    void BarChartStaysReadable_data();
+    void BarChartStaysReadable();
 
 private:
     CQueuingSystem& M() { return main_->Model(); }
@@ -984,6 +1000,102 @@ void ExperimentsFormTest::LookNothingCutOff() {
         }
     });
     QTest::mouseClick(form_->ShowTableButton, Qt::LeftButton);
+}
+
+void ExperimentsFormTest::BarChartStaysReadable_data() {
+    QTest::addColumn<int>("intervals");
+    QTest::newRow("8 intervals, marks drawn") << 8;
+    QTest::newRow("100 intervals, marks as tooltips") << 100;
+}
+
+// Tall bars with five-digit marks: no mark is cut or smeared, category labels never overlap, and
+// the value axis reads round ticks, before and after a chi-square test adds the expected bars.
+void ExperimentsFormTest::BarChartStaysReadable() {
+    QFETCH(int, intervals);
+    BuildLine(1);
+    static_cast<CGenerator*>(M().Object(0))->intervalLaw = DLaw{lkExponential, 1.0f, 0.0f};
+    auto* channel = static_cast<CChannel*>(M().FindObject("Канал1"));
+    channel->serviceLaws[0] = DLaw{lkExponential, 2.0f, 0.0f};
+    channel->collectServiceHistogram = 1;
+    channel->serviceHistogram.intervals = uint8_t(intervals);
+    M().timeLimit = 100000.0f;
+    Open(TResultsForm::pgDistributions);
+    TDistributionsPage* page = form_->DistributionsPage;
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    QListWidgetItem* service = page->DistrListBox->item(0);
+    page->DistrListBox->setCurrentItem(service);
+    emit page->DistrListBox->itemDoubleClicked(service);
+    QChart* chart = page->Chart1->chart();
+    auto* bars = static_cast<QBarSeries*>(chart->series().first());
+    QBarSet* observed = bars->barSets().first();
+    QVERIFY(observed->at(0) > 10000.0);
+
+    const auto check = [&](int sets) {
+        QApplication::processEvents();
+        const QRectF plot = chart->plotArea();
+        auto* y = static_cast<QValueAxis*>(chart->axes(Qt::Vertical).first());
+        QVERIFY(y->tickCount() >= 3);
+        QVERIFY2(RoundStep((y->max() - y->min()) / (y->tickCount() - 1)),
+                 qPrintable(QString::number(y->max())));
+        double top = 0.0;
+        double widest = 0.0;
+        const QFontMetricsF marks(observed->labelFont());
+        for (int i = 0; i < observed->count(); ++i) {
+            top = std::max(top, observed->at(i));
+            widest = std::max(widest, marks.horizontalAdvance(page->Mark(i)));
+        }
+        auto* x = static_cast<QCategoryAxis*>(chart->axes(Qt::Horizontal).first());
+        // Marks are drawn where they cannot touch their neighbours, and none is cut at a side.
+        const double category = plot.width() / (x->max() - x->min());
+        QCOMPARE(page->MarksDrawn(), widest + 4.0 <= category);
+        QCOMPARE(page->MarksDrawn(), intervals == 8);
+        if (page->MarksDrawn()) {
+            const double offset = sets == 2 ? bars->barWidth() / 4.0 : 0.0;
+            QVERIFY((-offset - x->min()) * category >= widest / 2.0);
+        }
+        // The highest mark stays inside the plot area.
+        const double markTop = chart->mapToPosition(QPointF(0, top), bars).y() -
+                               (page->MarksDrawn() ? marks.height() : 0.0);
+        QVERIFY2(markTop >= plot.top(), qPrintable(QString::number(markTop)));
+        if (!page->MarksDrawn()) {
+            emit observed->hovered(true, 0);
+            QCOMPARE(QToolTip::text(), page->Mark(0));
+            QCOMPARE(page->Mark(0), QString::number(observed->at(0)));
+            emit observed->hovered(false, 0);
+        }
+        // Shown category labels are far enough apart not to touch.
+        const QStringList shown = x->categoriesLabels();
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown.first(), page->BarLabels().first());
+        const QFontMetricsF labels(x->labelsFont());
+        for (int i = 1; i < shown.size(); ++i) {
+            const double gap =
+                chart->mapToPosition(QPointF(x->endValue(shown[i]), 0), bars).x() -
+                chart->mapToPosition(QPointF(x->endValue(shown[i - 1]), 0), bars).x();
+            const double room =
+                (labels.horizontalAdvance(shown[i]) + labels.horizontalAdvance(shown[i - 1])) / 2.0;
+            QVERIFY2(gap > room, qPrintable(shown[i]));
+        }
+        QCOMPARE(shown.size() == intervals, intervals == 8);
+        // The axis cuts a label longer than its share of the width (see FitChart).
+        double widestShown = 0.0;
+        for (const QString& label : shown) {
+            widestShown = std::max(widestShown, labels.horizontalAdvance(label));
+        }
+        QVERIFY(plot.width() / (shown.size() + 1) >= widestShown + 10.0);
+    };
+    check(1);
+    law_->ComboBox1->setCurrentIndex(lkExponential);
+    emit law_->ComboBox1->activated(lkExponential);
+    QTest::mouseClick(page->AutoParamsButton, Qt::LeftButton);
+    prompts_.ExpectMessage(mbOk);
+    QTest::mouseClick(page->Button11, Qt::LeftButton);
+    QVERIFY(page->ExpectedShown());
+    check(2);
+    const QString dir = qEnvironmentVariable("SMO_SHOT_DIR");
+    if (!dir.isEmpty()) {
+        form_->grab().save(dir + QStringLiteral("/bars%1.png").arg(intervals));
+    }
 }
 
 QTEST_MAIN(ExperimentsFormTest)
