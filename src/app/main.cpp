@@ -1,5 +1,6 @@
 #include "gui/common/dlaw_form.h"
 #include "gui/common/prompts.h"
+#include "gui/common/qt_translation.h"
 #include "gui/editor/about_form.h"
 #include "gui/editor/add_object_form.h"
 #include "gui/editor/main_form.h"
@@ -28,6 +29,7 @@ char LocaleDecimalSeparator() {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    InstallQtRussian();
     SetDecimalSeparator(LocaleDecimalSeparator());
     try {
         QtPrompts prompts;
