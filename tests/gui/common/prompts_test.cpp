@@ -1,5 +1,12 @@
 #include "gui/common/prompts.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest/QTest>
 
 class PromptsTest : public QObject {
@@ -10,19 +17,23 @@ private slots:
     void FileFilter();
     void DefaultSuffix_data();
     void DefaultSuffix();
+    void SaveSuffixFollowsTheChosenFilter_data();
+    void SaveSuffixFollowsTheChosenFilter();
 };
 
 void PromptsTest::FileFilter_data() {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("expected");
     QTest::newRow("model files") << QStringLiteral("Файл модели (*.qsf)|*.qsf|Все файлы (*.*)|*.*")
-                                 << QStringLiteral("Файл модели (*.qsf);;Все файлы (*)");
+                                 << QStringLiteral(
+                                        "Файл модели (*.qsf) (*.qsf);;Все файлы (*.*) (*)");
     QTest::newRow("several patterns, name without them")
-        << QStringLiteral("Рисунки|*.bmp;*.png") << QStringLiteral("Рисунки (*.bmp *.png)");
+        << QStringLiteral("Рисунки|*.bmp;*.png")
+        << QStringLiteral("Рисунки (*.bmp *.png) (*.bmp *.png)");
     QTest::newRow("the patterns after the bar win")
-        << QStringLiteral("Текст (*.txt)|*.log") << QStringLiteral("Текст (*.log)");
+        << QStringLiteral("Текст (*.txt)|*.log") << QStringLiteral("Текст (*.txt) (*.log)");
     QTest::newRow("odd trailing part ignored")
-        << QStringLiteral("Текст (*.txt)|*.txt|Лишнее") << QStringLiteral("Текст (*.txt)");
+        << QStringLiteral("Текст (*.txt)|*.txt|Лишнее") << QStringLiteral("Текст (*.txt) (*.txt)");
 }
 
 void PromptsTest::FileFilter() {
@@ -47,6 +58,60 @@ void PromptsTest::DefaultSuffix() {
     QFETCH(QString, path);
     QFETCH(QString, expected);
     QCOMPARE(WithDefaultSuffix(path, QStringLiteral("qsf")), expected);
+}
+
+void PromptsTest::SaveSuffixFollowsTheChosenFilter_data() {
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("first filter adds the extension") << 0 << "rep2"
+                                                     << "rep2.txt";
+    QTest::newRow("all files adds nothing") << 1 << "rep2"
+                                            << "rep2";
+    QTest::newRow("typed extension kept") << 0 << "rep2.log"
+                                          << "rep2.log";
+}
+
+// The real save dialog, driven as a user does: the filter list shows the names as written, and
+// only the first filter adds the default extension.
+void PromptsTest::SaveSuffixFollowsTheChosenFilter() {
+    QFETCH(int, filter);
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+    QTemporaryDir dir;
+    QStringList shown;
+    QTimer user;
+    user.setInterval(0);
+    connect(&user, &QTimer::timeout, this, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible()) {
+            return;
+        }
+        user.stop();
+        dialog->setDirectory(dir.path());
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        for (int i = 0; i < types->count(); ++i) {
+            shown << types->itemText(i);
+        }
+        types->setFocus();
+        for (int i = 0; i < filter; ++i) {
+            QTest::keyClick(types, Qt::Key_Down);
+        }
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        name->setFocus();
+        name->clear();
+        QTest::keyClicks(name, typed);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    user.start();
+    QtPrompts prompts;
+    const QString path = prompts.SaveFileName(
+        nullptr, QStringLiteral("Текстовый файл (*.txt)|*.txt|Все файлы (*.*)|*.*"),
+        QStringLiteral("txt"));
+    QCOMPARE(shown, (QStringList{QStringLiteral("Текстовый файл (*.txt)"),
+                                 QStringLiteral("Все файлы (*.*)")}));
+    QCOMPARE(QFileInfo(path).fileName(), saved);
+    QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
 }
 
 QTEST_MAIN(PromptsTest)
