@@ -15,6 +15,7 @@
 #include "stream/text_codec.h"
 #include "type_text.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QBarSeries>
 #include <QBarSet>
@@ -129,6 +130,7 @@ private slots:
     void DependenciesPageExportsThroughTheBottomButtons();
     void LookNothingCutOff();
     void BarChartStaysReadable_data();
+    void NewModelShowsAnEmptyChart();
     void BarChartStaysReadable();
 
 private:
@@ -1096,6 +1098,31 @@ void ExperimentsFormTest::BarChartStaysReadable() {
     if (!dir.isEmpty()) {
         form_->grab().save(dir + QStringLiteral("/bars%1.png").arg(intervals));
     }
+}
+
+// After "Создать" nothing of the previous model's chart is left: no bars, labels or title, and
+// the value axis is back to its empty range.
+void ExperimentsFormTest::NewModelShowsAnEmptyChart() {
+    BuildLine(1);
+    static_cast<CChannel*>(M().FindObject("Канал1"))->collectServiceHistogram = 1;
+    M().timeLimit = 1000.0f;
+    Open(TResultsForm::pgDistributions);
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    TDistributionsPage* page = form_->DistributionsPage;
+    QChart* chart = page->Chart1->chart();
+    QVERIFY(!page->ObservedBars().isEmpty());
+    QVERIFY(chart->axes(Qt::Vertical).first()->property("max").toDouble() > 100.0);
+    QTest::mouseClick(form_->CloseButton, Qt::LeftButton);
+
+    prompts_.ExpectMessage(mbNo);
+    main_->findChild<QAction*>(QStringLiteral("NewAction"))->trigger();
+    Open(TResultsForm::pgDistributions);
+    QCOMPARE(page->DistrListBox->count(), 0);
+    QVERIFY(page->ObservedBars().isEmpty());
+    QVERIFY(page->BarLabels().isEmpty());
+    QVERIFY(chart->title().isEmpty());
+    QVERIFY(static_cast<QCategoryAxis*>(chart->axes(Qt::Horizontal).first())->count() == 0);
+    QCOMPARE(chart->axes(Qt::Vertical).first()->property("max").toDouble(), 1.0);
 }
 
 QTEST_MAIN(ExperimentsFormTest)
