@@ -152,6 +152,11 @@ void FieldCheckTest::LeavingRunsTheCheck() {
         QCOMPARE(checksRun_, 1);
         // The focus is back and the click that left the field never arrived.
         QCOMPARE(QApplication::focusWidget(), a_);
+        // The refused text is selected, so typing replaces it.
+        QApplication::processEvents();
+        QCOMPARE(a_->selectedText(), text);
+        QTest::keyClicks(a_, "ok");
+        QCOMPARE(a_->text(), QStringLiteral("ok"));
         QCOMPARE(pushClicks_ + toolClicks_, 0);
         QCOMPARE(tabs_->currentIndex(), 0);
         QCOMPARE(list_->currentRow(), 0);
@@ -236,6 +241,8 @@ void FieldCheckTest::NextClickAfterARealWarning() {
     a_->setText(QStringLiteral("bad"));
     QCOMPARE(RealClick(widget, pos), QStringList{QStringLiteral("Плохо")});
     QCOMPARE(QApplication::focusWidget(), a_);
+    QApplication::processEvents();
+    QCOMPARE(a_->selectedText(), QStringLiteral("bad"));
     QCOMPARE(pushClicks_ + toolClicks_ + listClicks, 0);
     QVERIFY(!tick_->isChecked());
     QCOMPARE(list_->currentRow(), 0);

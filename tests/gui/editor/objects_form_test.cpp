@@ -93,6 +93,7 @@ private slots:
     void NameCheck();
     void RefusedNameDropsTheClickOnACell();
     void ClickAfterARealWarning();
+    void RefusedProbabilityIsSelectedForRetyping();
     void ReceiversSum_data();
     void ReceiversSum();
     void ReorderThenCancelChangesNothing();
@@ -700,6 +701,20 @@ void ObjectsFormTest::ClickAfterARealWarning() {
     QCOMPARE(grid->Editor()->text(), QStringLiteral("0.7"));
     QCOMPARE(grid->currentRow(), 2);
     form.reject();
+}
+
+// "1.5" refused: typing the right value replaces it rather than making "1.50.3333".
+void ObjectsFormTest::RefusedProbabilityIsSelectedForRetyping() {
+    Show(kGenerator);
+    ProbabilityGrid* grid = form_->TypeGrid;
+    prompts_.ExpectMessage(mbOk);
+    TypeProbability(grid, 0, QStringLiteral("1.5"));
+    QCOMPARE(prompts_.MessageTexts(), QStringList{ProbabilityRangeText()});
+    QApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget(), grid->Editor());
+    TypeText(grid->Editor(), QStringLiteral("0.3333"));
+    QCOMPARE(grid->Editor()->text(), QStringLiteral("0.3333"));
+    form_->reject();
 }
 
 void ObjectsFormTest::ReceiversSum_data() {
