@@ -94,6 +94,8 @@ private slots:
     void RefusedNameDropsTheClickOnACell();
     void ClickAfterARealWarning();
     void RefusedProbabilityIsSelectedForRetyping();
+    void LookOfThePages_data();
+    void LookOfThePages();
     void ReceiversSum_data();
     void ReceiversSum();
     void ReorderThenCancelChangesNothing();
@@ -714,6 +716,47 @@ void ObjectsFormTest::RefusedProbabilityIsSelectedForRetyping() {
     QCOMPARE(QApplication::focusWidget(), grid->Editor());
     TypeText(grid->Editor(), QStringLiteral("0.3333"));
     QCOMPARE(grid->Editor()->text(), QStringLiteral("0.3333"));
+    form_->reject();
+}
+
+void ObjectsFormTest::LookOfThePages_data() {
+    QTest::addColumn<int>("object");
+    QTest::newRow("generator") << int(kGenerator);
+    QTest::newRow("channel") << int(kChannel);
+}
+
+// The parameters page has no blank band below its last control, and the channel's failure rules
+// read top to bottom in their order.
+void ObjectsFormTest::LookOfThePages() {
+    QFETCH(int, object);
+    if (object == kChannel) {
+        model_->AddChannel("Канал2");
+        static_cast<CChannel*>(model_->Object(kChannel))->failuresOn = 1;
+    }
+    Show(uint8_t(object));
+    QApplication::processEvents();
+    const QString dir = qEnvironmentVariable("SMO_SHOT_DIR");
+    if (!dir.isEmpty()) {
+        form_->grab().save(dir + QStringLiteral("/objects_%1.png").arg(object));
+    }
+    QWidget* page = form_->PageControl->widget(0);
+    int bottom = 0;
+    for (const QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isVisible()) {
+            bottom = std::max(bottom, child->geometry().bottom());
+        }
+    }
+    QVERIFY2(page->height() - bottom < 30, qPrintable(QString::number(page->height() - bottom)));
+    if (object == kChannel) {
+        QList<int> tops;
+        for (const char* name :
+             {"ToRefusalRadio", "ContinueRadio", "RestartRadio", "WaitRepairRadio"}) {
+            tops << form_->findChild<QRadioButton*>(QString::fromLatin1(name))->y();
+        }
+        for (int i = 1; i < tops.size(); ++i) {
+            QVERIFY(tops[i - 1] < tops[i]);
+        }
+    }
     form_->reject();
 }
 
