@@ -5,10 +5,13 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace {
 
@@ -103,6 +106,14 @@ MessageButton QtPrompts::Message(QWidget* parent, MessageIcon icon, const QStrin
     }
     if (escape != nullptr) {
         box.setEscapeButton(escape);
+    }
+    // The box is as wide as its longest line, so lines break only where the text has "\n".
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        int widest = 0;
+        for (const QString& line : text.split(QLatin1Char('\n'))) {
+            widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
+        }
+        label->setMinimumWidth(widest + 4);
     }
     box.exec();
     const QMessageBox::StandardButton pressed = box.standardButton(box.clickedButton());

@@ -137,6 +137,10 @@ void DLawFormTest::ControlsFollowTheKind() {
 
     ShowWith(law);
     QCOMPARE(form_->windowTitle(), QStringLiteral("Закон распределения"));
+    // Room for the whole caption in a bold title font beside the title bar's buttons.
+    QFont title = form_->font();
+    title.setBold(true);
+    QVERIFY(form_->width() >= QFontMetrics(title).horizontalAdvance(form_->windowTitle()) + 100);
     QCOMPARE(form_->ComboBox1->currentIndex(), int(law.kind));
     QCOMPARE(form_->Label1->text(), label1);
     QCOMPARE(form_->Label1v->text(), symbol1);

@@ -4,7 +4,10 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -19,6 +22,8 @@ private slots:
     void DefaultSuffix();
     void SaveSuffixFollowsTheChosenFilter_data();
     void SaveSuffixFollowsTheChosenFilter();
+    void MessageLinesBreakOnlyAtLineBreaks_data();
+    void MessageLinesBreakOnlyAtLineBreaks();
 };
 
 void PromptsTest::FileFilter_data() {
@@ -112,6 +117,51 @@ void PromptsTest::SaveSuffixFollowsTheChosenFilter() {
                                  QStringLiteral("Все файлы (*.*)")}));
     QCOMPARE(QFileInfo(path).fileName(), saved);
     QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
+}
+
+void PromptsTest::MessageLinesBreakOnlyAtLineBreaks_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("probability sum")
+        << QStringLiteral("Сумма вероятностей выбора приемников имеет некорректное значение: 0.9.\n"
+                          "Установите значения вероятностей таким образом, чтобы сумма была "
+                          "равна 1.");
+    QTest::newRow("name with blanks before the break")
+        << QStringLiteral("Имя объекта не должно быть пустой строкой.                 \n"
+                          "Пожалуйста, введите другое значение.");
+    QTest::newRow("uniform law") << QStringLiteral(
+        "Введено некорректное значение.\n"
+        "Правильным значением является любое неотрицательное число a < b.");
+}
+
+// The shown box is wide enough for each of its lines.
+void PromptsTest::MessageLinesBreakOnlyAtLineBreaks() {
+    QFETCH(QString, text);
+    QStringList tooWide;
+    bool seen = false;
+    QTimer user;
+    user.setInterval(0);
+    connect(&user, &QTimer::timeout, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) {
+            return;
+        }
+        user.stop();
+        seen = true;
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        for (const QString& line : text.split(QLatin1Char('\n'))) {
+            if (label->fontMetrics().horizontalAdvance(line) > label->contentsRect().width()) {
+                tooWide << line;
+            }
+        }
+        box->defaultButton()->click();
+    });
+    user.start();
+    QtPrompts prompts;
+    QCOMPARE(prompts.Message(nullptr, MessageIcon::Warning, QStringLiteral("Предупреждение"), text,
+                             mbOk),
+             mbOk);
+    QVERIFY(seen);
+    QVERIFY2(tooWide.isEmpty(), qPrintable(tooWide.join(QLatin1Char('|'))));
 }
 
 QTEST_MAIN(PromptsTest)
