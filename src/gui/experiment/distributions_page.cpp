@@ -91,7 +91,9 @@ TDistributionsPage::TDistributionsPage(ExperimentContext& context, TDLawForm* la
     layout->addWidget(splitter);
 
     leftPanel_ = new QWidget(splitter);
-    leftPanel_->setFixedWidth(185);
+    // 185 pixels at first; the splitter may widen it, and the histogram list with it, for
+    // captions longer than the list.
+    leftPanel_->setMinimumWidth(185);
     DistrListBox = new QListWidget(leftPanel_);
     DistrListBox->setObjectName(QStringLiteral("DistrListBox"));
     DistrListBox->setGeometry(1, 1, 183, 160);
@@ -154,6 +156,10 @@ TDistributionsPage::TDistributionsPage(ExperimentContext& context, TDLawForm* la
     splitter->addWidget(leftPanel_);
     splitter->addWidget(Chart1);
     splitter->setStretchFactor(1, 1);
+    splitter->setCollapsible(0, false);
+    splitter->setCollapsible(1, false);
+    splitter->setSizes({185, 10000});
+    leftPanel_->installEventFilter(this);
 
     connect(chart_, &QChart::plotAreaChanged, this, &TDistributionsPage::FitChart);
     connect(Series1, &QBarSet::hovered, this, [this](bool entered, int i) {
@@ -179,6 +185,9 @@ TDistributionsPage::TDistributionsPage(ExperimentContext& context, TDLawForm* la
 }
 
 bool TDistributionsPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == leftPanel_ && event->type() == QEvent::Resize) {
+        DistrListBox->setGeometry(1, 1, leftPanel_->width() - 2, DistrListBox->height());
+    }
     if (watched == Chart1->viewport()) {
         if (event->type() == QEvent::MouseButtonPress) {
             barPressed_ = false;
@@ -280,6 +289,8 @@ void TDistributionsPage::RebuildList() {
             }
             auto* item = new HistogramItem(
                 QString::fromStdString(HistogramCaption(code, o, t, *copy, current)));
+            // Captions longer than the list look alike; the tooltip shows the whole one.
+            item->setToolTip(item->text());
             item->setData(kInfoRole, PackInfo(DistrInfo{o, t, code}));
             DistrListBox->addItem(item);
         }

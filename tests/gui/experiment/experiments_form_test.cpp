@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -131,6 +132,7 @@ private slots:
     void LookNothingCutOff();
     void BarChartStaysReadable_data();
     void NewModelShowsAnEmptyChart();
+    void LongHistogramCaptionsAreTold();
     void BarChartStaysReadable();
 
 private:
@@ -1123,6 +1125,38 @@ void ExperimentsFormTest::NewModelShowsAnEmptyChart() {
     QVERIFY(chart->title().isEmpty());
     QVERIFY(static_cast<QCategoryAxis*>(chart->axes(Qt::Horizontal).first())->count() == 0);
     QCOMPARE(chart->axes(Qt::Vertical).first()->property("max").toDouble(), 1.0);
+}
+
+// Two waiting-time captions of one queue differ only past the list's edge: each entry tells its
+// whole caption as its tooltip, and the splitter widens the list.
+void ExperimentsFormTest::LongHistogramCaptionsAreTold() {
+    BuildLine(2);
+    auto* queue = static_cast<CQueue*>(M().FindObject("Накопитель1"));
+    queue->name = "Очередь к операционисту";
+    for (int entry = 1; entry <= 2; ++entry) {
+        queue->waitHistOn[std::size_t(entry)] = 1;
+        queue->waitHist[std::size_t(entry)] = std::make_unique<CFDistribution>();
+    }
+    Open(TResultsForm::pgDistributions);
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    QListWidget* list = form_->DistributionsPage->DistrListBox;
+    QCOMPARE(list->count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(list->item(i)->toolTip(), list->item(i)->text());
+        QVERIFY(list->fontMetrics().horizontalAdvance(list->item(i)->text()) >
+                list->viewport()->width());
+    }
+    QVERIFY(list->item(0)->text() != list->item(1)->text());
+
+    auto* splitter = form_->DistributionsPage->findChild<QSplitter*>();
+    QWidget* handle = splitter->handle(1);
+    const int before = list->width();
+    QTest::mousePress(handle, Qt::LeftButton);
+    QTest::mouseMove(handle, handle->rect().center() + QPoint(120, 0));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->rect().center() + QPoint(120, 0));
+    QApplication::processEvents();
+    QVERIFY2(list->width() >= before + 100, qPrintable(QString::number(list->width())));
+    QCOMPARE(list->geometry().right(), list->parentWidget()->width() - 2);
 }
 
 QTEST_MAIN(ExperimentsFormTest)
