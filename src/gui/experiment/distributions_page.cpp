@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QCursor>
 #include <QFontMetricsF>
+#include <QGraphicsLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -125,6 +126,8 @@ TDistributionsPage::TDistributionsPage(ExperimentContext& context, TDLawForm* la
     chart_ = new QChart;
     chart_->legend()->hide();
     chart_->setBackgroundRoundness(0);
+    // The white chart fills its view to the edges, on screen and in the exported picture.
+    chart_->layout()->setContentsMargins(0, 0, 0, 0);
     series_ = new QBarSeries(chart_);
     Series1 = new QBarSet(QString(), this);
     Series1->setColor(Qt::red);

@@ -909,6 +909,17 @@ void ExperimentsFormTest::DistributionTableAndChartExport() {
     const QImage picture = ChartPicture(*page->Chart1);
     QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), picture);
     QCOMPARE(saved.convertToFormat(QImage::Format_RGB32), picture);
+    // The chart on white, edge to edge: no frame of another colour around it.
+    for (int x = 0; x < picture.width(); ++x) {
+        for (const int y : {0, 4, picture.height() - 5, picture.height() - 1}) {
+            QCOMPARE(picture.pixelColor(x, y), QColor(Qt::white));
+        }
+    }
+    for (int y = 0; y < picture.height(); ++y) {
+        for (const int x : {0, 4, picture.width() - 5, picture.width() - 1}) {
+            QCOMPARE(picture.pixelColor(x, y), QColor(Qt::white));
+        }
+    }
 }
 
 void ExperimentsFormTest::DependenciesPageExportsThroughTheBottomButtons() {
@@ -1099,6 +1110,7 @@ void ExperimentsFormTest::BarChartStaysReadable() {
     const QString dir = qEnvironmentVariable("SMO_SHOT_DIR");
     if (!dir.isEmpty()) {
         form_->grab().save(dir + QStringLiteral("/bars%1.png").arg(intervals));
+        ChartPicture(*page->Chart1).save(dir + QStringLiteral("/picture%1.png").arg(intervals));
     }
 }
 
