@@ -45,6 +45,8 @@ void QtTranslationTest::StandardTextsAreRussian_data() {
         {"QFileDialog", "Open"},
         {"QFileDialog", "My Computer"},
         {"QFileSystemModel", "Name"},
+        {"QAbstractFileIconProvider", "Folder"},
+        {"QAbstractFileIconProvider", "%1 File"},
         {"QFileSystemModel", "Size"},
         {"QFileSystemModel", "Date Modified"},
         {"QFileDialog", "%1 already exists.\nDo you want to replace it?"},
