@@ -165,8 +165,12 @@ TDistributionsPage::TDistributionsPage(ExperimentContext& context, TDLawForm* la
     leftPanel_->installEventFilter(this);
 
     connect(chart_, &QChart::plotAreaChanged, this, &TDistributionsPage::FitChart);
+    // The view answers the cursor's rest with the tooltip of the chart item under it, so the
+    // hovered bar's mark becomes the chart's tooltip while the cursor is on the bar.
     connect(Series1, &QBarSet::hovered, this, [this](bool entered, int i) {
-        if (entered && !MarksDrawn() && i >= 0 && i < Series1->count()) {
+        const bool tip = entered && !MarksDrawn() && i >= 0 && i < Series1->count();
+        chart_->setToolTip(tip ? Mark(i) : QString());
+        if (tip) {
             QToolTip::showText(QCursor::pos(), Mark(i), Chart1);
         } else {
             QToolTip::hideText();
@@ -581,7 +585,8 @@ void TDistributionsPage::FitChart() {
     if (top > 0.0 && plot.height() > 2.0 * room) {
         high = std::max(high, top * plot.height() / (plot.height() - room));
     }
-    const double step = RoundTickStep(high, 5);
+    // Up to eight steps keep the top tick close above the bars.
+    const double step = RoundTickStep(high, 8);
     high = TickCeil(high, step);
     axisY_->setRange(0.0, high);
     axisY_->setTickCount(int(std::lround(high / step)) + 1);

@@ -1075,8 +1075,10 @@ void ExperimentsFormTest::BarChartStaysReadable() {
         if (!page->MarksDrawn()) {
             emit observed->hovered(true, 0);
             QCOMPARE(QToolTip::text(), page->Mark(0));
+            QCOMPARE(chart->toolTip(), page->Mark(0));
             QCOMPARE(page->Mark(0), QString::number(observed->at(0)));
             emit observed->hovered(false, 0);
+            QVERIFY(chart->toolTip().isEmpty());
         }
         // Shown category labels are far enough apart not to touch.
         const QStringList shown = x->categoriesLabels();
