@@ -1036,6 +1036,8 @@ void ExperimentsFormTest::BarChartStaysReadable() {
     M().timeLimit = 100000.0f;
     Open(TResultsForm::pgDistributions);
     TDistributionsPage* page = form_->DistributionsPage;
+    // So long a run is warned about the precision of its time; its bars are still shown.
+    prompts_.ExpectMessage(mbOk);
     QTest::mouseClick(form_->RunButton, Qt::LeftButton);
     QListWidgetItem* service = page->DistrListBox->item(0);
     page->DistrListBox->setCurrentItem(service);
