@@ -1,12 +1,16 @@
 #include "cli/cli_run.h"
 
+#include <csignal>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "analysis/application_data.h"
+#include "analysis/run_checks.h"
 #include "cli/cli_output.h"
 #include "cli/replications.h"
 #include "cli/run_options.h"
+#include "cli/run_watch.h"
 #include "cli/window_setup.h"
 #include "engine/queuing_system.h"
 #include "files/model_file.h"
@@ -53,30 +57,29 @@ bool RunFactorExperiments(const RunOptions& options, CQueuingSystem& model, std:
             err << kBadFactorMessage << '\n';
             return false;
         }
+        if (model.LastRunEnd() != rnCriterion) {
+            break;
+        }
     }
     return true;
 }
 
 } // namespace
 
-bool RunPreparedModel(const RunOptions& options, CQueuingSystem& model, bool& stalled,
-                      std::ostream& err) {
+bool RunPreparedModel(const RunOptions& options, CQueuingSystem& model, std::ostream& err) {
     // Opening a model in the program draws it before any run can start.
     PlaceUnplacedObjects(model);
     ApplyStopCriterion(options, model);
-    stalled = false;
-    if (options.factor) {
-        if (!RunFactorExperiments(options, model, err)) {
-            return false;
-        }
-    } else {
-        for (uint32_t k = 0; k < options.runs; ++k) {
-            model.factorRun = 0;
-            model.Run();
-            stalled = stalled || model.RunStalled();
-        }
+    if (options.maxRequests) {
+        model.requestLimit = *options.maxRequests;
     }
-    stalled = stalled || model.RunStalled();
+    if (options.factor) {
+        return RunFactorExperiments(options, model, err);
+    }
+    for (uint32_t k = 0; k < options.runs && model.LastRunEnd() == rnCriterion; ++k) {
+        model.factorRun = 0;
+        model.Run();
+    }
     return true;
 }
 
@@ -95,7 +98,8 @@ void WarnOfStreamOverlap(const RunOptions& options, uint64_t draws, std::ostream
     }
 }
 
-int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                   bool errIsTerminal) {
     const ParsedCommandLine parsed = ParseRunOptions(args);
     if (parsed.action == ParsedCommandLine::Action::Help) {
         out << UsageText();
@@ -132,17 +136,58 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         err << kNoRefusalDisposeMessage << '\n';
         return kExitModel;
     }
+
+    SetRandomStream(options.stream, options.streamLength);
+    // Opening a model in the program draws it before any run can start.
+    PlaceUnplacedObjects(*model);
+    ApplyStopCriterion(options, *model);
+    if (options.maxRequests) {
+        model->requestLimit = *options.maxRequests;
+    }
+    const std::string barren = NoArrivalsMessage(*model);
+    if (!barren.empty()) {
+        err << barren << '\n';
+        return kExitStopped;
+    }
     if (options.replications > 0) {
         return RunReplications(options, bytes, out, err);
     }
-
-    SetRandomStream(options.stream, options.streamLength);
-    bool stalled = false;
-    if (!RunPreparedModel(options, *model, stalled, err)) {
-        return kExitModel;
+    CliRunWatch watch(err, errIsTerminal && !options.quiet, options.maxSeconds);
+    model->runObserver = &watch;
+    try {
+        if (options.factor) {
+            if (!RunFactorExperiments(options, *model, err)) {
+                return kExitModel;
+            }
+        } else {
+            for (uint32_t k = 0; k < options.runs && model->LastRunEnd() == rnCriterion; ++k) {
+                model->factorRun = 0;
+                model->Run();
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        // Memory ran out outside the run loop (which ends its run itself); the model is not fit
+        // to report on.
+        watch.ClearLine();
+        err << "smo-run: не хватило памяти для прогона.\n";
+        return kExitStopped;
     }
-    if (stalled) {
-        err << kStalledMessage;
+    watch.ClearLine();
+    model->runObserver = nullptr;
+    const bool stopped = model->LastRunEnd() != rnCriterion;
+    if (stopped) {
+        err << "smo-run: ";
+        if (StopSignal() != 0) {
+            err << (StopSignal() == SIGINT ? "Ctrl-C (SIGINT): " : "SIGTERM: ");
+        } else if (watch.TimedOut()) {
+            err << "истекло время --max-seconds: ";
+        }
+        err << RunEndMessage(*model) << '\n';
+    }
+    for (const std::string& warning : {PrecisionWarning(*model), NonFiniteWarning(*model)}) {
+        if (!warning.empty()) {
+            err << "smo-run: " << warning << '\n';
+        }
     }
     WarnOfStreamOverlap(options, RandomDrawCount(), err);
     WarnOfShortWarmup(options, model->WarmupReached(), err);
@@ -170,6 +215,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     if (!out) {
         err << "smo-run: не удалось вывести результат.\n";
         return kExitFile;
+    }
+    if (stopped) {
+        return StopSignal() == SIGINT ? kExitInterrupted : kExitStopped;
     }
     return kExitOk;
 }

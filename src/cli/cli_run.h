@@ -9,25 +9,25 @@
 // Exit statuses of smo-run.
 constexpr int kExitOk = 0;
 constexpr int kExitUsage = 2;
-constexpr int kExitFile = 3;  // the model cannot be opened or read, or --save cannot write
-constexpr int kExitModel = 4; // the model cannot be run as asked
+constexpr int kExitFile = 3;          // the model cannot be opened or read, or --save cannot write
+constexpr int kExitModel = 4;         // the model cannot be run as asked
+constexpr int kExitStopped = 5;       // a run stopped before its criterion; the reason on err
+constexpr int kExitInterrupted = 130; // SIGINT stopped a run
 
 // Runs smo-run with the arguments that follow the program name. The report, JSON or CSV goes to
 // out as bytes in the chosen encoding; messages go to err in UTF-8. Returns the exit status.
-int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// errIsTerminal: err shows a progress line of long runs (unless --quiet).
+int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                   bool errIsTerminal = false);
 
 class CQueuingSystem;
 struct RunOptions;
 
-const char* const kStalledMessage =
-    "smo-run: время моделирования перестало расти; прогон остановлен.\n";
-
-// The runs of one smo-run call on a model just read, from the random state the caller set: the
-// drawing of unplaced objects, the stop criterion of the options, then the single runs or the
-// factor experiments. stalled tells whether a run stopped because the time no longer advanced.
+// The runs of one replication on a model just read, from the random state the caller set: the
+// drawing of unplaced objects, the stop criterion and request bound of the options, then the
+// single runs or the factor experiments, up to the first that ends early (LastRunEnd tells).
 // False, with the window's message on err, when the factor experiment is refused.
-bool RunPreparedModel(const RunOptions& options, CQueuingSystem& model, bool& stalled,
-                      std::ostream& err);
+bool RunPreparedModel(const RunOptions& options, CQueuingSystem& model, std::ostream& err);
 // Warns on err when a warm-up was asked and a run ended before it.
 void WarnOfShortWarmup(const RunOptions& options, bool reached, std::ostream& err);
 // Warns on err when the draws a run took from its stream run into the next stream.

@@ -2,19 +2,25 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <new>
+#include <optional>
 #include <sstream>
 #include <thread>
 
 #include <openssl/evp.h>
 
 #include "analysis/application_data.h"
+#include "analysis/run_checks.h"
 #include "cli/cli_output.h"
 #include "cli/cli_run.h"
 #include "cli/run_options.h"
+#include "cli/run_watch.h"
 #include "engine/queuing_system.h"
 #include "files/model_file.h"
 #include "stream/text_codec.h"
@@ -186,9 +192,10 @@ std::string ConfidenceText(double confidence) {
 
 // What one replication leaves: its document, or for a factor experiment its table.
 struct Outcome {
-    bool failed = false;
-    std::string message; // why it failed
-    bool stalled = false;
+    bool done = false;    // run at all (a stop request leaves the later ones undone)
+    int status = kExitOk; // kExitOk, or what smo-run ends with for this replication
+    std::string message;  // why it failed or stopped early
+    std::vector<std::string> warnings;
     bool warmupReached = false;
     uint64_t draws = 0;
     Json document;
@@ -197,21 +204,69 @@ struct Outcome {
     std::vector<std::vector<float>> responses;
 };
 
+// Stops the replications on Ctrl-C or SIGTERM and when --max-seconds is over; one for all
+// threads.
+class ReplicationWatch final : public CRunObserver {
+public:
+    explicit ReplicationWatch(std::optional<double> maxSeconds) : maxSeconds_(maxSeconds) {}
+
+    bool RunProgress(const CQueuingSystem& /*model*/) override { return Stopping(); }
+    bool Stopping() {
+        if (StopSignal() != 0) {
+            return true;
+        }
+        if (maxSeconds_ &&
+            std::chrono::duration<double>(Clock::now() - start_).count() >= *maxSeconds_) {
+            timedOut_ = true;
+        }
+        return timedOut_;
+    }
+    bool TimedOut() const { return timedOut_; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    std::optional<double> maxSeconds_;
+    Clock::time_point start_ = Clock::now();
+    std::atomic<bool> timedOut_{false};
+};
+
+// What asked the replications to stop, as the single run's messages begin; empty for none.
+std::string StopReason(const ReplicationWatch& watch) {
+    if (StopSignal() != 0) {
+        return StopSignal() == SIGINT ? "Ctrl-C (SIGINT): " : "SIGTERM: ";
+    }
+    return watch.TimedOut() ? "истекло время --max-seconds: " : "";
+}
+
 Outcome RunReplication(const RunOptions& options, const std::vector<uint8_t>& bytes,
-                       const std::string& hash, uint64_t stream) {
+                       const std::string& hash, uint64_t stream, ReplicationWatch& watch) {
     Outcome outcome;
+    outcome.done = true;
     std::unique_ptr<CQueuingSystem> model;
     std::unique_ptr<CQueuingSystem> copy;
     if (ReadModelBytes(bytes.data(), bytes.size(), model, copy) != LoadResult::Ok) {
-        outcome.failed = true; // the caller read these bytes already
+        outcome.status = kExitFile; // the caller read these bytes already
         return outcome;
     }
     SetRandomStream(stream, options.streamLength);
+    model->runObserver = &watch;
     std::ostringstream err;
-    if (!RunPreparedModel(options, *model, outcome.stalled, err)) {
-        outcome.failed = true;
+    if (!RunPreparedModel(options, *model, err)) {
+        outcome.status = kExitModel;
         outcome.message = err.str();
         return outcome;
+    }
+    model->runObserver = nullptr;
+    // A run that ended before its criterion has no place among the others.
+    if (model->LastRunEnd() != rnCriterion) {
+        outcome.status = StopSignal() == SIGINT ? kExitInterrupted : kExitStopped;
+        outcome.message = RunEndMessage(*model);
+        return outcome;
+    }
+    for (const std::string& warning : {PrecisionWarning(*model), NonFiniteWarning(*model)}) {
+        if (!warning.empty()) {
+            outcome.warnings.push_back(warning);
+        }
     }
     outcome.draws = RandomDrawCount();
     outcome.warmupReached = model->WarmupReached();
@@ -237,13 +292,21 @@ Outcome RunReplication(const RunOptions& options, const std::vector<uint8_t>& by
     return outcome;
 }
 
-// Runs the replications first .. last - 1 in at most jobs threads.
+// Runs the replications first .. last - 1 in at most jobs threads; none starts once a stop is
+// asked for.
 void RunRange(const RunOptions& options, const std::vector<uint8_t>& bytes, const std::string& hash,
-              std::vector<Outcome>& outcomes, size_t first, size_t last, unsigned jobs) {
+              std::vector<Outcome>& outcomes, size_t first, size_t last, unsigned jobs,
+              ReplicationWatch& watch) {
     std::atomic<size_t> next{first};
     auto work = [&] {
-        for (size_t r = next++; r < last; r = next++) {
-            outcomes[r] = RunReplication(options, bytes, hash, r);
+        for (size_t r = next++; r < last && !watch.Stopping(); r = next++) {
+            try {
+                outcomes[r] = RunReplication(options, bytes, hash, r, watch);
+            } catch (const std::bad_alloc&) {
+                outcomes[r].done = true;
+                outcomes[r].status = kExitStopped;
+                outcomes[r].message = "не хватило памяти для прогона.";
+            }
         }
     };
     const size_t threads = std::min<size_t>(jobs, last - first);
@@ -532,6 +595,7 @@ int RunReplications(const RunOptions& options, const std::vector<uint8_t>& model
     jobs = std::max(jobs, 1u);
     const size_t most = options.replications;
     std::vector<Outcome> outcomes(most);
+    ReplicationWatch watch(options.maxSeconds);
 
     // Without a precision every replication runs at once; with one, rounds of jobs replications
     // are added, and the count taken is the smallest that is precise enough whatever the rounds.
@@ -542,11 +606,25 @@ int RunReplications(const RunOptions& options, const std::vector<uint8_t>& model
         const size_t target = options.precision
                                   ? std::min(most, std::max(done + jobs, kMinPrecisionReplications))
                                   : most;
-        RunRange(options, modelBytes, hash, outcomes, done, target, jobs);
+        RunRange(options, modelBytes, hash, outcomes, done, target, jobs, watch);
         for (size_t r = done; r < target; ++r) {
-            if (outcomes[r].failed) {
-                err << outcomes[r].message;
-                return kExitModel;
+            const Outcome& outcome = outcomes[r];
+            if (outcome.status == kExitModel || outcome.status == kExitFile) {
+                err << outcome.message;
+                return outcome.status;
+            }
+            if (outcome.status != kExitOk) {
+                err << "smo-run: " << StopReason(watch) << "прогон на потоке " << r << ": "
+                    << outcome.message << '\n';
+                return outcome.status;
+            }
+        }
+        // A stop asked for between two replications leaves the rest undone.
+        for (size_t r = done; r < target; ++r) {
+            if (!outcomes[r].done) {
+                err << "smo-run: " << StopReason(watch) << "сделано прогонов: " << r << " из "
+                    << most << "; сводки нет.\n";
+                return StopSignal() == SIGINT ? kExitInterrupted : kExitStopped;
             }
         }
         const size_t checkedUpTo = done;
@@ -590,16 +668,20 @@ int RunReplications(const RunOptions& options, const std::vector<uint8_t>& model
         taken = most;
     }
 
-    bool stalled = false;
     bool warmupReached = true;
     uint64_t draws = 0;
+    std::vector<std::string> warnings; // each once, in the order of the first replication with it
     for (size_t r = 0; r < taken; ++r) {
-        stalled = stalled || outcomes[r].stalled;
         warmupReached = warmupReached && outcomes[r].warmupReached;
         draws = std::max(draws, outcomes[r].draws);
+        for (const std::string& warning : outcomes[r].warnings) {
+            if (std::find(warnings.begin(), warnings.end(), warning) == warnings.end()) {
+                warnings.push_back(warning);
+            }
+        }
     }
-    if (stalled) {
-        err << kStalledMessage;
+    for (const std::string& warning : warnings) {
+        err << "smo-run: " << warning << '\n';
     }
     WarnOfStreamOverlap(options, draws, err);
     WarnOfShortWarmup(options, warmupReached, err);

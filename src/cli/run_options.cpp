@@ -90,14 +90,15 @@ bool TakesValue(const std::string& name) {
     return name == "--time" || name == "--arrivals" || name == "--runs" || name == "--save" ||
            name == "--encoding" || name == "--stream" || name == "--stream-length" ||
            name == "--replications" || name == "--jobs" || name == "--precision" ||
-           name == "--confidence" || name == "--warmup";
+           name == "--confidence" || name == "--warmup" || name == "--max-seconds" ||
+           name == "--max-requests";
 }
 
 // --merge reads finished runs: what would change a run has no meaning with it.
 ParsedCommandLine CheckMergeOptions(ParsedCommandLine& result, const std::set<std::string>& seen) {
     for (const std::string& name : seen) {
         if (name != "--merge" && name != "--json" && name != "--confidence" &&
-            name != "--encoding") {
+            name != "--encoding" && name != "--quiet") {
             result.action = ParsedCommandLine::Action::UsageError;
             result.error = "параметры " + name + " и --merge нельзя задавать вместе";
             return result;
@@ -242,6 +243,20 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
             }
         } else if (name == "--merge") {
             options.merge = true;
+        } else if (name == "--max-seconds") {
+            float seconds = 0.0f;
+            if (!ParseTimeLimit(value, seconds, error)) {
+                return fail(name + ": " + error);
+            }
+            options.maxSeconds = seconds;
+        } else if (name == "--max-requests") {
+            uint32_t limit = 0;
+            if (!ParsePositiveInteger(value, limit, error)) {
+                return fail(name + ": " + error);
+            }
+            options.maxRequests = limit;
+        } else if (name == "--quiet") {
+            options.quiet = true;
         } else if (name == "--json") {
             options.json = true;
         } else if (name == "--factor") {
@@ -354,9 +369,21 @@ std::string UsageText() {
            "  --save OUT.qsf    записать модель в том виде, в каком её оставили прогоны\n"
            "  --encoding cp1251 вывести текст в кодировке CP1251 с концами строк CR LF,\n"
            "                    как текстовый файл показателей программы (по умолчанию utf-8)\n"
+           "  --max-seconds S   прервать прогон через S секунд (показатели на этот момент\n"
+           "                    выводятся и записываются, как при Ctrl-C)\n"
+           "  --max-requests N  остановить прогон, когда в модели одновременно больше N\n"
+           "                    заявок (по умолчанию 10000000, до 400 МБ памяти)\n"
+           "  --quiet           не показывать строку хода прогона (она выводится в поток\n"
+           "                    ошибок, только если это терминал и прогон идёт дольше секунды)\n"
            "  -h, --help        эта справка\n"
+           "\n"
+           "Ctrl-C (SIGINT) и SIGTERM прерывают прогон при ближайшей проверке; показатели\n"
+           "на этот момент выводятся.\n"
            "\n"
            "Коды завершения: 0 - успешно, 2 - ошибка в командной строке, 3 - файл нельзя\n"
            "открыть, прочитать или записать (для --merge: или файлы не подходят друг\n"
-           "к другу), 4 - модель нельзя прогнать.\n";
+           "к другу), 4 - модель нельзя прогнать, 5 - прогон остановлен раньше критерия\n"
+           "(прерван, истекло --max-seconds, слишком много заявок или не хватило памяти,\n"
+           "модельное время перестало расти, ни одна заявка не может поступить; причина\n"
+           "в сообщении), 130 - прерван по Ctrl-C (SIGINT).\n";
 }

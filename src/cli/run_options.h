@@ -41,6 +41,10 @@ struct RunOptions {
 
     static constexpr uint64_t kDefaultStreamLength = uint64_t(1) << 26;
     static constexpr uint64_t kRandomPeriod = uint64_t(1) << 32;
+    // Run control: no progress line, a wall-time bound, a bound on requests held at once.
+    bool quiet = false;
+    std::optional<double> maxSeconds;
+    std::optional<uint32_t> maxRequests;
 };
 
 struct ParsedCommandLine {

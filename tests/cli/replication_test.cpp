@@ -349,6 +349,18 @@ TEST(Warmup, IsPartOfTheRunsConditionsAndWarnedOfWhenNotReached) {
     EXPECT_EQ(replications.err, longWarmup.err);
 }
 
+TEST(Replications, ARunStoppedEarlyLeavesNoSummary) {
+    const std::string mm1 = Example("mm1");
+    const Output single = SmoRun({mm1, "--max-requests", "2"});
+    EXPECT_EQ(single.status, kExitStopped);
+    const Output replications = SmoRun({mm1, "--max-requests", "2", "--replications", "4"});
+    EXPECT_EQ(replications.status, kExitStopped);
+    EXPECT_EQ(replications.out, "");
+    // Stream 0 is the single run, and the first in order is told.
+    ASSERT_EQ(single.err.rfind("smo-run: ", 0), 0u) << single.err;
+    EXPECT_EQ(replications.err, "smo-run: прогон на потоке 0: " + single.err.substr(9));
+}
+
 // Single runs' JSON written to files of a temporary folder.
 class Merge : public testing::Test {
 protected:
