@@ -93,11 +93,13 @@ struct ReserveCase {
     bool reserveBusy;
     uint32_t refused;
     uint32_t reserveServed;
+    bool reserveServesTheType = true;
 };
 
 // Readable test names.
 void PrintTo(const ReserveCase& c, std::ostream* os) {
-    *os << "rule " << +c.rule << " reserve busy " << c.reserveBusy;
+    *os << "rule " << +c.rule << " reserve busy " << c.reserveBusy << " serves the type "
+        << c.reserveServesTheType;
 }
 
 class ReserveTest : public ::testing::TestWithParam<ReserveCase> {};
@@ -114,6 +116,7 @@ TEST_P(ReserveTest, FailedServicesGoToTheReserveWhenItCanTakeThem) {
     k->failureRule = c.rule;
     k->repairLaw = Det(4.0f);
     k->reserve = r->index;
+    r->accepted[0] = c.reserveServesTheType;
     t.Link(g, k);
     t.Link(k, d);
     t.Link(r, d);
@@ -125,7 +128,7 @@ TEST_P(ReserveTest, FailedServicesGoToTheReserveWhenItCanTakeThem) {
     t.m.Run();
     EXPECT_EQ(t.refusal->inputCounts[0], c.refused);
     EXPECT_EQ(r->inputCounts[0], c.reserveServed + (c.reserveBusy ? 1 : 0));
-    if (c.rule == frContinueInReserve && !c.reserveBusy) {
+    if (c.rule == frContinueInReserve && !c.reserveBusy && c.reserveServesTheType) {
         // Continued with its end at the failure: handed on at once, with a 0 service.
         EXPECT_EQ(d->inputCounts[0], 1u);
         EXPECT_EQ(d->lifeTime[0], 2.0f);
@@ -138,6 +141,8 @@ INSTANTIATE_TEST_SUITE_P(Rules, ReserveTest,
                                            ReserveCase{frRestartInReserve, false, 0, 1},
                                            ReserveCase{frRestartInReserve, true, 1, 0},
                                            ReserveCase{frContinueInReserve, true, 1, 0},
+                                           ReserveCase{frContinueInReserve, false, 1, 0, false},
+                                           ReserveCase{frRestartInReserve, false, 1, 0, false},
                                            ReserveCase{frToRefusal, false, 1, 0}));
 
 // Runs the model step by step and records, for the watched channel, every change of its failed
@@ -291,6 +296,42 @@ TEST(ChannelTest, ReserveCyclesAndBadReservesNeitherLoopNorCrash) {
     a->failed = 1;
     EXPECT_FALSE(a->CanAccept(0));
     t.m.FinishRun();
+}
+
+TEST(ChannelTest, TheRunsEndCountsEveryDeviceAsIdleOrBusyUpToIt) {
+    // K serves over [0.25, 0.5] and is idle from then on; a second generator ends the run at
+    // 10000001. The idle time to the end is rounded to a float (10000000.5 to 10000000) before it
+    // is added to the 0.25 before the service.
+    TestModel t;
+    CGenerator* g = t.Generator("G", Det(1e9f));
+    g->firstTime = 0.25f;
+    CGenerator* end = t.Generator("End", Det(1e9f));
+    end->firstTime = 10000001.0f;
+    CChannel* k = t.Channel("K", Det(0.25f));
+    t.Link(g, k);
+    t.Link(k, t.refusal);
+    t.Link(end, t.refusal);
+    t.StopByTime(10000000.0f);
+    t.m.Run();
+    EXPECT_EQ(t.m.now, 10000001.0f);
+    EXPECT_EQ(float(double(0.25f) + (10000001.0 - 0.5)), 10000001.0f); // without that rounding
+    EXPECT_EQ(k->avgIdle, 10000000.0f);
+    EXPECT_EQ(k->avgService, 0.25f);
+
+    // A service due exactly at the run's last event, but after it in the event list, has not
+    // ended: it counts neither as service nor as idle time.
+    TestModel u;
+    CGenerator* h = u.Generator("G", Det(1.0f));
+    CChannel* c = u.Channel("K", Det(1.0f));
+    u.Link(h, c);
+    u.Link(c, u.refusal);
+    u.StopByCount(1); // the run ends with the arrival at 1, when the first service is due
+    u.m.Run();
+    EXPECT_EQ(u.m.now, 1.0f);
+    EXPECT_EQ(c->inputCounts[0], 1u);
+    EXPECT_EQ(c->avgService, 0.0f);
+    EXPECT_EQ(c->avgIdle, 0.0f);
+    EXPECT_EQ(c->utilisation, 0.0f);
 }
 
 TEST(ChannelTest, ZeroServiceTimePassesThroughWithoutDevices) {
