@@ -210,7 +210,8 @@ TEST(ChannelFailureTest, FailuresAndRepairsAlternateWithTheirOwnLaws) {
 
 // Two failing channels K1 (type A from Q1) and K2 (type B from Q2) share the reserve R, whose own
 // generator GR (type C) keeps it busy for 0.5 after every 0.25 + n. K1 is failed over [2, 6), K2
-// over [4, 12); their own services (100) never end, and a failure refuses the one in service.
+// (repair time r2) over [r2 / 2, 3 r2 / 2), by default [4, 12); their own services (100) never
+// end, and a failure refuses the one in service.
 class SharedReserve {
 public:
     explicit SharedReserve(float repair2 = 8.0f, float end = 14.0f) : t(3) {
