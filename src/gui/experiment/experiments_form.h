@@ -20,6 +20,7 @@ class QTabWidget;
 class TDistributionsPage;
 class TDLawForm;
 class TIndicatorsPage;
+class TRunProgressForm;
 class ModelSession;
 
 class TResultsForm final : public QDialog, public ExperimentContext {
@@ -49,6 +50,9 @@ public:
     void UpdateBottomButtons() override;
 
     void done(int result) override;
+    // "Закрыть", the close box and Esc: the focused field is checked and the pending grid cell
+    // taken over first, so the last edit is kept; a refused value keeps the window open.
+    void reject() override;
 
     enum Page { pgPlanning = 0, pgIndicators = 1, pgDistributions = 2, pgDependencies = 3 };
 
@@ -74,6 +78,9 @@ public:
     TIndicatorsPage* IndicatorsPage;
     TDistributionsPage* DistributionsPage;
     ExperimentPage* DependenciesPage;
+    // The window that watches a run, and the line that tells how the last run ended early.
+    TRunProgressForm* Progress;
+    QLabel* RunEndLabel;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -94,6 +101,12 @@ private:
     bool Edit27Exit();
     void Button9Click();
     void RunButtonClick();
+    // Refuses a run in which no request could ever arrive; true when the run may go.
+    bool RunAllowed(const CQueuingSystem& model);
+    // The run under the progress window; false (with a message) when memory ran out.
+    bool RunWatched(CQueuingSystem& model, uint8_t& code);
+    // The line and messages after a run; true when it met its criterion.
+    bool ReportRunEnd(const CQueuingSystem& model);
     void Inform(const QString& text, const QString& caption);
     void Warn(const QString& text);
     void MakeCopySeparate();
