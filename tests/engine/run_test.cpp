@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "stream/model_stream.h"
 #include "test_models.h"
 
 namespace {
@@ -183,6 +184,121 @@ TEST(RunTest, ExperimentCopyKeepsTheResultsButNotTheExperimentSettings) {
     EXPECT_EQ(bare.entered, 6u);
 }
 
+void ExpectSameHistogram(const CFDistribution* copy, const CFDistribution* source) {
+    ASSERT_EQ(copy == nullptr, source == nullptr);
+    if (source == nullptr)
+        return;
+    EXPECT_NE(copy, source);
+    EXPECT_EQ(copy->intervals, source->intervals);
+    EXPECT_EQ(copy->lower, source->lower);
+    EXPECT_EQ(copy->upper, source->upper);
+    EXPECT_EQ(copy->width, source->width);
+    EXPECT_EQ(copy->valueCount, source->valueCount);
+    EXPECT_EQ(copy->counts, source->counts);
+}
+
+void ExpectSameHistogram(const CIDistribution* copy, const CIDistribution* source) {
+    ASSERT_EQ(copy == nullptr, source == nullptr);
+    if (source == nullptr)
+        return;
+    EXPECT_NE(copy, source);
+    EXPECT_EQ(copy->intervals, source->intervals);
+    EXPECT_EQ(copy->lower, source->lower);
+    EXPECT_EQ(copy->upper, source->upper);
+    EXPECT_EQ(copy->width, source->width);
+    EXPECT_EQ(copy->valueCount, source->valueCount);
+    EXPECT_EQ(copy->weights, source->weights);
+}
+
+std::vector<uint8_t> SavedBytes(CQSObject& object) {
+    std::vector<uint8_t> bytes;
+    ModelWriter out(bytes);
+    object.Save(out);
+    return bytes;
+}
+
+TEST(RunTest, ExperimentCopyHoldsEveryHistogramOfTheSource) {
+    // Every histogram collected, each with its own bounds so that a mix-up shows.
+    LineModel t(1.0f, 2.0f);
+    t.m.AddRequestType("B");
+    t.g->intervalLaw = Expo(0.6f);
+    t.g->AddType(1);
+    t.g->typeProbs = {0.5f, 0.5f};
+    t.k->serviceLaws = {Expo(1.0f), Uni(0.5f, 1.5f)};
+    t.k->failuresOn = 1;
+    t.k->workLaw = Expo(0.05f);
+    t.k->repairLaw = Uni(1.0f, 3.0f);
+    t.k->failureRule = frWaitForRepair;
+    t.k->collectIdleHistogram = t.k->collectServiceHistogram = 1;
+    t.k->idleHistogram.upper = 4.0f;
+    t.k->serviceHistogram.upper = 3.0f;
+    for (size_t e = 0; e < 3; ++e) {
+        t.q->waitHistOn[e] = t.q->lengthHistOn[e] = t.d->lifeHistOn[e] = 1;
+        t.q->waitHist[e] = std::make_unique<CFDistribution>();
+        t.q->waitHist[e]->upper = float(5 + e);
+        t.q->lengthHist[e] = std::make_unique<CIDistribution>();
+        t.q->lengthHist[e]->upper = int32_t(6 + e);
+        t.d->lifeHist[e] = std::make_unique<CFDistribution>();
+        t.d->lifeHist[e]->upper = float(10 + e);
+    }
+    t.m.collectCountHistogram = 1;
+    t.m.countHistogram.upper = 9;
+    for (uint8_t type = 0; type < 2; ++type) {
+        t.m.RequestType(type)->collectCountHistogram = 1;
+        t.m.RequestType(type)->countHistogram.upper = 7 + type;
+    }
+    t.StopByCount(2000);
+    ResetRandomSource();
+    t.m.Run();
+    ASSERT_GT(t.k->idleHistogram.valueCount, 0u);
+    ASSERT_GT(t.k->serviceHistogram.valueCount, 0u);
+    ASSERT_GT(t.q->waitHist[2]->valueCount, 0u);
+
+    CQueuingSystem copy;
+    copy.Copy(t.m, true);
+    ASSERT_EQ(copy.ObjectCount(), t.m.ObjectCount());
+    for (uint8_t i = 0; i < copy.ObjectCount(); ++i) {
+        SCOPED_TRACE(t.m.Object(i)->name);
+        // Everything a model file keeps of the object, results included.
+        EXPECT_EQ(SavedBytes(*copy.Object(i)), SavedBytes(*t.m.Object(i)));
+    }
+    const auto& k = static_cast<const CChannel&>(*copy.Object(t.k->index));
+    ExpectSameHistogram(&k.idleHistogram, &t.k->idleHistogram);
+    ExpectSameHistogram(&k.serviceHistogram, &t.k->serviceHistogram);
+    EXPECT_EQ(k.utilisation, t.k->utilisation);
+    EXPECT_EQ(k.avgIdle, t.k->avgIdle);
+    EXPECT_EQ(k.maxIdle, t.k->maxIdle);
+    EXPECT_EQ(k.avgService, t.k->avgService);
+    EXPECT_EQ(k.minService, t.k->minService);
+    EXPECT_EQ(k.maxService, t.k->maxService);
+    const auto& q = static_cast<const CQueue&>(*copy.Object(t.q->index));
+    const auto& d = static_cast<const CDispose&>(*copy.Object(t.d->index));
+    for (size_t e = 0; e < 3; ++e) {
+        SCOPED_TRACE(e);
+        ExpectSameHistogram(q.waitHist[e].get(), t.q->waitHist[e].get());
+        ExpectSameHistogram(q.lengthHist[e].get(), t.q->lengthHist[e].get());
+        ExpectSameHistogram(d.lifeHist[e].get(), t.d->lifeHist[e].get());
+    }
+    EXPECT_EQ(q.lengthHistOn, t.q->lengthHistOn);
+    EXPECT_EQ(q.waitHistOn, t.q->waitHistOn);
+    EXPECT_EQ(d.lifeHistOn, t.d->lifeHistOn);
+    ASSERT_EQ(copy.RequestTypeCount(), 2);
+    for (uint8_t type = 0; type < 2; ++type) {
+        const CRequestType& a = *copy.RequestType(type);
+        const CRequestType& b = *t.m.RequestType(type);
+        EXPECT_EQ(a.name, b.name);
+        EXPECT_EQ(a.entered, b.entered);
+        EXPECT_EQ(a.avgInSystem, b.avgInSystem);
+        EXPECT_EQ(a.maxInSystem, b.maxInSystem);
+        EXPECT_EQ(a.collectCountHistogram, 1);
+        ExpectSameHistogram(&a.countHistogram, &b.countHistogram);
+    }
+    EXPECT_EQ(copy.collectCountHistogram, 1);
+    ExpectSameHistogram(&copy.countHistogram, &t.m.countHistogram);
+    EXPECT_EQ(copy.avgInSystem, t.m.avgInSystem);
+    EXPECT_EQ(copy.maxInSystem, t.m.maxInSystem);
+}
+
 TEST(RunTest, RefusedRequestsWithoutARefusalDisposeJustLeave) {
     TestModel t;
     t.m.DeleteObject("Сток отказов");
@@ -196,3 +312,67 @@ TEST(RunTest, RefusedRequestsWithoutARefusalDisposeJustLeave) {
 }
 
 } // namespace
+
+TEST(WarmupTest, StatisticsStartAfreshAndTheStopStays) {
+    // Arrivals at 0, 1, ..., 5 (the stop after the sixth), services of 2 one after the other:
+    // request 0 is served over [0, 2], request 1 over [2, 4], request 2 from 4 on.
+    LineModel plain(1.0f, 2.0f);
+    plain.StopByCount(5);
+    plain.m.Run();
+    LineModel t(1.0f, 2.0f);
+    t.StopByCount(5);
+    t.m.warmupTime = 2.5f;
+    t.m.Run();
+    EXPECT_TRUE(t.m.WarmupReached());
+    EXPECT_FALSE(plain.m.WarmupReached());
+    EXPECT_EQ(t.m.StatisticsStart(), 2.5f);
+    EXPECT_EQ(t.m.now, plain.m.now); // the stop criterion counts from the start
+    EXPECT_FLOAT_EQ(t.m.now, 5.0f);
+
+    // Counts: the arrivals at 3, 4 and 5.
+    EXPECT_EQ(t.m.IntIndicator(0, kNone, kNone), 3u);
+    EXPECT_EQ(t.m.RequestType(0)->entered, 3u);
+    EXPECT_EQ(t.g->inputCounts[0], 3u);
+    const CQueue& q = *t.q;
+    EXPECT_EQ(q.inputCounts[0], 3u);
+    EXPECT_EQ(q.zeroWaitCount[0], 0u);
+    // The one request that left the queue after 2.5 waited 2 (from 2 to 4), counted whole; the
+    // average length is the waits over the 2.5 time units since.
+    EXPECT_FLOAT_EQ(q.minWaitTime[0], 2.0f);
+    EXPECT_FLOAT_EQ(q.maxWaitTime[0], 2.0f);
+    EXPECT_FLOAT_EQ(q.waitTime[0], 2.0f / 3.0f);
+    EXPECT_FLOAT_EQ(q.avgLength[0], 2.0f / 2.5f);
+    EXPECT_EQ(q.maxLength[0], 3u); // one waiting at 2.5, two from 3 on, three at 5
+    // The channel started one service after 2.5 and was busy all the 2.5 time units since.
+    EXPECT_EQ(t.k->inputCounts[0], 1u);
+    EXPECT_FLOAT_EQ(t.k->avgService, 2.5f);
+    EXPECT_EQ(t.k->avgIdle, 0.0f);
+    EXPECT_FLOAT_EQ(t.k->utilisation, 1.0f);
+    // Request 1 left at 4 after a life of 3; request 0 left before the restart.
+    EXPECT_EQ(t.d->inputCounts[0], 1u);
+    EXPECT_FLOAT_EQ(t.d->lifeTime[0], 3.0f);
+    EXPECT_FLOAT_EQ(t.d->minLifeTime[1], 3.0f);
+    // In the system over (2.5, 5]: 2 until 3, then 3 (at 4 one leaves and one comes), 4 at 5.
+    const CRequestType& a = *t.m.RequestType(0);
+    EXPECT_FLOAT_EQ(a.avgInSystem, (0.5f * 2 + 1.0f * 3 + 1.0f * 3) / 2.5f);
+    EXPECT_EQ(a.maxInSystem, 4u);
+    EXPECT_EQ(t.m.maxInSystem, 4u);
+    // Throughput: the one that left over the time since the restart.
+    EXPECT_FLOAT_EQ(t.m.FloatIndicator(23, kNone, kNone), 1.0f / 2.5f);
+}
+
+TEST(WarmupTest, ARunEndingBeforeTheWarmupKeepsItsWholeStatistics) {
+    LineModel plain(1.0f, 2.0f);
+    plain.StopByCount(5);
+    plain.m.Run();
+    LineModel t(1.0f, 2.0f);
+    t.StopByCount(5);
+    t.m.warmupTime = 50.0f;
+    t.m.Run();
+    EXPECT_FALSE(t.m.WarmupReached());
+    EXPECT_EQ(t.m.StatisticsStart(), 0.0f);
+    EXPECT_EQ(t.q->avgLength, plain.q->avgLength);
+    EXPECT_EQ(t.k->utilisation, plain.k->utilisation);
+    EXPECT_EQ(t.m.RequestType(0)->avgInSystem, plain.m.RequestType(0)->avgInSystem);
+    EXPECT_EQ(t.m.IntIndicator(0, kNone, kNone), 6u);
+}

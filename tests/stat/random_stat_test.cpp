@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +47,81 @@ TEST(RandomSource, FirstValuesAfterStart) {
     EXPECT_DOUBLE_EQ(RandomUniform(), 130 / 32767.0);
 }
 
+// The state after k plain steps of the generator from the start state.
+uint32_t StateAfterSteps(uint64_t k) {
+    ResetRandomSource();
+    uint32_t state = RandomState();
+    for (uint64_t i = 0; i < k; ++i)
+        state = state * 22695477u + 1u;
+    return state;
+}
+
+TEST(RandomSource, JumpAheadEqualsStepping) {
+    const uint64_t counts[] = {
+        0, 1, 2, 3, 5, 8, 255, 1000, 65537, uint64_t(1) << 26, (uint64_t(3) << 26) + 12345};
+    ResetRandomSource();
+    const uint32_t start = RandomState();
+    for (const uint64_t k : counts)
+        EXPECT_EQ(AdvanceRandomState(start, k), StateAfterSteps(k)) << "k = " << k;
+}
+
+TEST(RandomSource, JumpsComposeAndTheFullPeriodReturns) {
+    ResetRandomSource();
+    const uint32_t start = RandomState();
+    const struct {
+        uint64_t first;
+        uint64_t second;
+    } rows[] = {{1, 1},
+                {uint64_t(1) << 31, uint64_t(1) << 31},
+                {123456789, 987654321},
+                {uint64_t(1) << 40, 77},
+                {(uint64_t(1) << 32) - 1, 1}};
+    for (const auto& row : rows) {
+        EXPECT_EQ(AdvanceRandomState(AdvanceRandomState(start, row.first), row.second),
+                  AdvanceRandomState(start, row.first + row.second))
+            << row.first << " + " << row.second;
+    }
+    // The generator has the full period 2^32: every state comes back after it, none before.
+    for (const uint32_t state : {start, 0u, 1u, 0xFFFFFFFFu})
+        EXPECT_EQ(AdvanceRandomState(state, uint64_t(1) << 32), state);
+    EXPECT_NE(AdvanceRandomState(start, uint64_t(1) << 31), start);
+}
+
+TEST(RandomSource, StreamStartsWhereItsDrawsWouldLead) {
+    const uint64_t length = 1 << 12;
+    ResetRandomSource();
+    for (uint64_t i = 0; i < 3 * length; ++i)
+        RandomInt();
+    EXPECT_EQ(RandomDrawCount(), 3 * length);
+    const int after = RandomInt();
+    const uint32_t state = RandomState();
+
+    SetRandomStream(3, length);
+    EXPECT_EQ(RandomDrawCount(), 0u);
+    EXPECT_EQ(RandomInt(), after);
+    EXPECT_EQ(RandomState(), state);
+    EXPECT_EQ(RandomDrawCount(), 1u);
+
+    SetRandomStream(0, length);
+    EXPECT_EQ(RandomInt(), 130); // stream 0 is the start of the program
+}
+
+TEST(RandomSource, EachThreadStartsAtTheProgramStart) {
+    ResetRandomSource();
+    for (int i = 0; i < 10; ++i)
+        RandomInt();
+    const uint32_t mainState = RandomState();
+    std::vector<int> drawn;
+    std::thread worker([&drawn] {
+        for (int i = 0; i < 3; ++i)
+            drawn.push_back(RandomInt());
+    });
+    worker.join();
+    EXPECT_EQ(drawn, (std::vector<int>{130, 10982, 1090}));
+    EXPECT_EQ(RandomState(), mainState); // the thread's draws left this one alone
+    ResetRandomSource();
+}
+
 TEST(SampleLaw, EndsOfTheRandomRange) {
     struct Row {
         DLaw law;
@@ -65,6 +142,51 @@ TEST(SampleLaw, EndsOfTheRandomRange) {
         EXPECT_EQ(v, row.expected) << int(row.law.kind) << " drawn " << row.drawn;
         EXPECT_EQ(float(v), float(row.expected));
     }
+}
+
+TEST(SampleLaw, MiddleDrawsKeepTheirFloatRoundings) {
+    // Exponential, λ = 2 at draw 1000: 1 - u is rounded to a float before the logarithm.
+    PositionBefore(1000);
+    const double rounded = -std::log(double(float(1.0 - 1000.0 / 32767.0))) / 2.0;
+    EXPECT_NE(rounded, -std::log(1.0 - 1000.0 / 32767.0) / 2.0); // the row can tell them apart
+    EXPECT_EQ(SampleLaw(DLaw{lkExponential, 2.0f, 0.0f}), rounded);
+
+    // N(5, 0.3) from the 34th draw on: twelve uniforms summed with a float rounding after every
+    // addition, then the value rounded to a float. These draws tell the rounded sum from a sum in
+    // double and from a sum of uniforms rounded to floats.
+    const auto skip = [] {
+        ResetRandomSource();
+        for (int i = 0; i < 33; ++i)
+            RandomInt();
+    };
+    skip();
+    float sum = 0.0f;
+    float sumOfFloats = 0.0f;
+    double exactSum = 0.0;
+    for (int i = 0; i < 12; ++i) {
+        const double u = RandomInt() / 32767.0;
+        sum = float(double(sum) + u);
+        sumOfFloats = float(double(sumOfFloats) + double(float(u)));
+        exactSum += u;
+    }
+    const double p2 = double(0.3f);
+    const float normal = float((double(sum) - 6.0) * p2 + 5.0);
+    EXPECT_NE(double(normal), (double(sum) - 6.0) * p2 + 5.0);
+    EXPECT_NE(normal, float((double(float(exactSum)) - 6.0) * p2 + 5.0));
+    EXPECT_NE(normal, float((double(sumOfFloats) - 6.0) * p2 + 5.0));
+    skip();
+    EXPECT_EQ(SampleLaw(DLaw{lkNormal, 5.0f, 0.3f}), double(normal));
+
+    // Uniform on [1.5, 4.25] at draw 1000 is not rounded: a + u (b - a) in double.
+    PositionBefore(1000);
+    EXPECT_EQ(SampleLaw(DLaw{lkUniform, 1.5f, 4.25f}), 1.5 + 1000.0 / 32767.0 * 2.75);
+}
+
+TEST(LawIntervalProbability, UniformLengthIsRoundedToAFloat) {
+    // U(0, 3) over [0.1, 1]: the length 3 - 0.1f - 2 rounds to the float 0.9f, then is divided in
+    // double; without that rounding the result is 0.29999999950.
+    EXPECT_EQ(LawIntervalProbability(DLaw{lkUniform, 0.0f, 3.0f}, 0.1f, 1.0f), double(0.9f) / 3.0);
+    EXPECT_NE(double(0.9f) / 3.0, (3.0 - double(0.1f) - 2.0) / 3.0);
 }
 
 TEST(SampleLaw, DrawsPerValue) {
