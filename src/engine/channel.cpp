@@ -474,8 +474,7 @@ std::unique_ptr<CQSObject> CChannel::Clone(CQueuingSystem& owner, bool withResul
 void CChannel::RequestTypeAdded() {
     const uint8_t n = model->requestTypeCount;
     accepted.resize(n, 1);
-    if (!serviceLaws.empty())
-        serviceLaws.resize(n, DLaw{});
+    serviceLaws.resize(n, DLaw{});
     if (!transform.empty() || transformOn) {
         // Existing entries keep their targets; the new type (and any missing one) maps to itself.
         for (size_t t = transform.size(); t < n; ++t)
