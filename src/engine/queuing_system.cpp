@@ -308,14 +308,28 @@ bool CQueuingSystem::Stopped() const {
 }
 
 void CQueuingSystem::Step() {
-    CQSObject* object = events.Head();
-    const float time = object->NextTime();
+    CQSObject& object = *objects[events.HeadIndex()];
+    const float time = events.HeadTime();
     if (time == now)
         ++stallCount_;
     else
         stallCount_ = 0;
     now = time;
-    object->ProcessEvent();
+    // The classes are final: calls through the known kind are direct.
+    switch (object.kind) {
+    case okGenerator:
+        static_cast<CGenerator&>(object).ProcessEvent();
+        break;
+    case okChannel:
+        static_cast<CChannel&>(object).ProcessEvent();
+        break;
+    case okQueue:
+        static_cast<CQueue&>(object).ProcessEvent();
+        break;
+    default:
+        object.ProcessEvent();
+        break;
+    }
 }
 
 void CQueuingSystem::FinishRun() {
