@@ -1,6 +1,7 @@
 #include "stat/random_stat.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -69,6 +70,25 @@ int LeadingDigits(double a, int count, std::string& digits) {
     return std::atoi(buffer + precision + 3);
 }
 
+// -log of the exponential law's uniform value for each value r of the random source.
+double ExponentialUnitOf(int r) {
+    const float v = static_cast<float>(1.0 - r / 32767.0);
+    if (v > 0.0f)
+        return -std::log(double(v));
+    return -std::log(1.0 / 32767.0);
+}
+
+// The source has only 32768 values, so the logarithms are tabled once, by the same expression.
+double ExponentialUnit(int r) {
+    static const std::array<double, 32768> table = [] {
+        std::array<double, 32768> values{};
+        for (int i = 0; i < 32768; ++i)
+            values[size_t(i)] = ExponentialUnitOf(i);
+        return values;
+    }();
+    return table[size_t(r)];
+}
+
 } // namespace
 
 int RandomInt() {
@@ -94,12 +114,10 @@ double SampleLaw(const DLaw& law) {
     }
     case lkExponential: {
         // The draw is made even for a law the dialog would reject, so the sequence stays the same.
-        const float v = static_cast<float>(1.0 - RandomUniform());
+        const int r = RandomInt();
         if (!(law.p1 > 0.0f))
             return 0.0;
-        if (v > 0.0f)
-            return -std::log(double(v)) / double(law.p1);
-        return -std::log(1.0 / 32767.0) / double(law.p1);
+        return ExponentialUnit(r) / double(law.p1);
     }
     case lkNormal: {
         float sum = 0.0f;
