@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/object_calls.h"
 #include "engine/queuing_system.h"
 
 namespace {
@@ -163,7 +164,7 @@ void CChannel::PassOn(const ServiceRecord& record) {
     const Request request{t, record.birthTime};
     const uint8_t r = SelectReceiver(t);
     if (r != kNone)
-        m.objects[r]->Receive(request);
+        ObjectReceive(*m.objects[r], request);
     else
         m.Refuse(request);
 }
@@ -174,13 +175,13 @@ uint8_t CChannel::SelectSource(const std::vector<uint8_t>& flags) {
     const auto& all = model->objects;
     if (sourceRule == crInOrder) {
         for (uint8_t i = 0; i < sourceCount; ++i) {
-            if (all[sources[i]]->CanGive(flags))
+            if (ObjectCanGive(*all[sources[i]], flags))
                 return sources[i];
         }
     } else if (sourceRule == crRandom) {
         float total = 0.0f;
         for (uint8_t i = 0; i < sourceCount; ++i) {
-            if (all[sources[i]]->CanGive(flags))
+            if (ObjectCanGive(*all[sources[i]], flags))
                 total = float(double(total) + double(sourceProbs[i]));
         }
         if (!(total > 0.0f))
@@ -188,7 +189,7 @@ uint8_t CChannel::SelectSource(const std::vector<uint8_t>& flags) {
         const float threshold = float(double(RandomInt()) * double(total) * (1.0 / 32767.0));
         float sum = 0.0f;
         for (uint8_t i = 0; i < sourceCount; ++i) {
-            if (!all[sources[i]]->CanGive(flags))
+            if (!ObjectCanGive(*all[sources[i]], flags))
                 continue;
             sum = float(double(sum) + double(sourceProbs[i]));
             if (sum >= threshold)
@@ -199,9 +200,9 @@ uint8_t CChannel::SelectSource(const std::vector<uint8_t>& flags) {
         int32_t most = -1;
         for (uint8_t i = 0; i < sourceCount; ++i) {
             CQSObject* source = all[sources[i]].get();
-            if (source->CanGive(flags) && int32_t(source->RequestCount()) > most) {
+            if (ObjectCanGive(*source, flags) && int32_t(ObjectRequestCount(*source)) > most) {
                 best = sources[i];
-                most = int32_t(source->RequestCount());
+                most = int32_t(ObjectRequestCount(*source));
             }
         }
         return best;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/object_calls.h"
 #include "engine/queuing_system.h"
 
 uint8_t CGenerator::AddType(uint8_t type) {
@@ -61,7 +62,7 @@ void CGenerator::ProcessEvent() {
         const Request request{type, t};
         const uint8_t r = SelectReceiver(type);
         if (r != kNone)
-            m.objects[r]->Receive(request);
+            ObjectReceive(*m.objects[r], request);
         else
             m.Refuse(request);
         ++m.entered;

@@ -1,5 +1,6 @@
 #include "engine/qs_object.h"
 
+#include "engine/object_calls.h"
 #include "engine/queuing_system.h"
 
 bool ProbabilitySumValid(const std::vector<float>& probs, size_t count) {
@@ -19,7 +20,7 @@ uint8_t CQSObject::SelectReceiver(uint8_t type) {
     const auto& all = model->objects;
     if (routing == crInOrder) {
         for (uint8_t i = 0; i < receiverCount; ++i) {
-            if (all[receivers[i]]->CanAccept(type))
+            if (ObjectCanAccept(*all[receivers[i]], type))
                 return receivers[i];
         }
         return kNone;
@@ -34,11 +35,11 @@ uint8_t CQSObject::SelectReceiver(uint8_t type) {
         float sum = 0.0f;
         for (uint8_t i = 0; i < receiverCount; ++i) {
             CQSObject* receiver = all[receivers[i]].get();
-            if (!receiver->CanAccept(type))
+            if (!ObjectCanAccept(*receiver, type))
                 continue;
             sum = float(double(sum) + double(receiverProbs[i]));
             if (sum >= threshold)
-                return receiver->CanAccept(type) ? receivers[i] : kNone;
+                return ObjectCanAccept(*receiver, type) ? receivers[i] : kNone;
         }
         return kNone;
     }
@@ -46,9 +47,9 @@ uint8_t CQSObject::SelectReceiver(uint8_t type) {
     uint32_t least = 2147483647u;
     for (uint8_t i = 0; i < receiverCount; ++i) {
         CQSObject* receiver = all[receivers[i]].get();
-        if (receiver->CanAccept(type) && receiver->RequestCount() < least) {
+        if (ObjectCanAccept(*receiver, type) && ObjectRequestCount(*receiver) < least) {
             best = receivers[i];
-            least = receiver->RequestCount();
+            least = ObjectRequestCount(*receiver);
         }
     }
     return best;

@@ -240,7 +240,7 @@ std::string CQueuingSystem::DefaultRequestTypeName() const {
 
 void CQueuingSystem::Refuse(Request request) {
     if (refusalDispose != nullptr && refusalDispose->kind == okDispose)
-        refusalDispose->Receive(request);
+        static_cast<CDispose*>(refusalDispose)->Receive(request);
     else
         requestTypes[request.type]->ChangeCount(-1);
 }
