@@ -129,6 +129,7 @@ void CChannel::Receive(Request request) {
     const double s = Duration(law);
     const ServiceRecord record{t, float(double(m.now) + s), m.now, request.birthTime};
     const float old = devices.StartService(record);
+    BusyChanged();
     IdleStatistics(float(double(m.now) - double(old)));
     ++inputCounts[size_t(t) + 1];
     AfterStart();
@@ -146,6 +147,7 @@ void CChannel::ContinueService(ServiceRecord record) {
     }
     record.startTime = m.now;
     const float old = devices.StartService(record);
+    BusyChanged();
     IdleStatistics(float(double(m.now) - double(old)));
     ++inputCounts[size_t(record.type) + 1];
     AfterStart();
@@ -272,6 +274,7 @@ void CChannel::ProcessEvent() {
                 const ServiceRecord record = own;
                 ServiceStatistics(float(double(now) - double(record.startTime)));
                 devices.EndService();
+                BusyChanged();
                 const Request request{record.type, record.birthTime};
                 switch (failureRule) {
                 case frToRefusal:
@@ -301,6 +304,7 @@ void CChannel::ProcessEvent() {
         const ServiceRecord record = devices.First();
         PassOn(record);
         devices.EndService();
+        BusyChanged();
     }
 
     if (!failed) {
@@ -314,6 +318,7 @@ void CChannel::ProcessEvent() {
             const double service = Duration(serviceLaws[q.type]);
             const ServiceRecord record{q.type, float(double(now) + service), now, q.birthTime};
             const float old = devices.StartService(record);
+            BusyChanged();
             if (switchEvent)
                 IdleStatistics(float(double(now) - double(old)));
             ++inputCounts[size_t(q.type) + 1];
@@ -333,6 +338,28 @@ void CChannel::ProcessEvent() {
     } else {
         nextTime = devices.First().endTime;
         m.events.ReplaceHead();
+    }
+}
+
+void CChannel::LinkSenders() {
+    senders_.clear();
+    full_ = false;
+    for (const auto& object : model->objects) {
+        for (uint8_t p = 0; p < object->receiverCount; ++p) {
+            if (object->receivers[p] == index)
+                senders_.emplace_back(object->index, p);
+        }
+    }
+    BusyChanged();
+}
+
+void CChannel::MarkFull(bool full) {
+    full_ = full;
+    const auto& all = model->objects;
+    for (const auto& [sender, position] : senders_) {
+        uint64_t& word = all[sender]->openReceivers[position / 64];
+        const uint64_t bit = uint64_t(1) << (position % 64);
+        word = full ? word & ~bit : word | bit;
     }
 }
 

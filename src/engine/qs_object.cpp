@@ -18,6 +18,16 @@ uint8_t CQSObject::Validate() const {
 
 uint8_t CQSObject::SelectReceiver(uint8_t type) {
     const auto& all = model->objects;
+    if (routing == crInOrder && openReceiversKept) {
+        for (unsigned word = 0; word < openReceivers.size(); ++word) {
+            for (uint64_t bits = openReceivers[word]; bits != 0; bits &= bits - 1) {
+                const unsigned i = word * 64 + unsigned(__builtin_ctzll(bits));
+                if (ObjectCanAccept(*all[receivers[i]], type))
+                    return receivers[i];
+            }
+        }
+        return kNone;
+    }
     if (routing == crInOrder) {
         for (uint8_t i = 0; i < receiverCount; ++i) {
             if (ObjectCanAccept(*all[receivers[i]], type))
@@ -53,6 +63,24 @@ uint8_t CQSObject::SelectReceiver(uint8_t type) {
         }
     }
     return best;
+}
+
+void PrepareReceiverMarks(CQueuingSystem& model) {
+    for (const auto& object : model.objects) {
+        object->openReceivers.fill(0);
+        for (unsigned p = 0; p < object->receiverCount; ++p)
+            object->openReceivers[p / 64] |= uint64_t(1) << (p % 64);
+        object->openReceiversKept = 1;
+    }
+    for (const auto& object : model.objects) {
+        if (object->kind == okChannel)
+            static_cast<CChannel&>(*object).LinkSenders();
+    }
+}
+
+void ReleaseReceiverMarks(CQueuingSystem& model) {
+    for (const auto& object : model.objects)
+        object->openReceiversKept = 0;
 }
 
 void CQSObject::AddReceiver(uint8_t object, float probability) {

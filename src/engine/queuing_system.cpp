@@ -296,6 +296,7 @@ void CQueuingSystem::InitRun() {
         requestTypes[i]->Init();
     }
     events.Init(objectCount, objects.data());
+    PrepareReceiverMarks(*this);
     now = 0.0f;
 }
 
@@ -341,4 +342,5 @@ void CQueuingSystem::FinishRun() {
         avgInSystem = float(double(avgInSystem) + double(requestTypes[i]->avgInSystem));
     }
     events.Release();
+    ReleaseReceiverMarks(*this);
 }

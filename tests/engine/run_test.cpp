@@ -194,3 +194,55 @@ TEST(RunTest, RefusedRequestsWithoutARefusalDisposeJustLeave) {
 }
 
 } // namespace
+
+// Routing in order passes over the channels it knows to be full; at every event of a run its
+// choice must be the first receiver that can take the request, asked one by one: channels with
+// two devices, one taking only type A, one without devices, one that fails and stands in
+// through its reserve, and a dispose at the end.
+TEST(RunTest, InOrderRoutingChoosesTheFirstReceiverThatCanTakeTheRequest) {
+    TestModel t(2);
+    CGenerator* g = t.m.AddGenerator("G");
+    g->intervalLaw = Expo(3.0f);
+    g->AddType(0);
+    g->AddType(1);
+    g->typeProbs = {0.5f, 0.5f};
+    CChannel* two = t.Channel("Two", Expo(0.8f));
+    two->deviceCount = 2;
+    CChannel* onlyA = t.Channel("OnlyA", Uni(0.2f, 1.0f));
+    onlyA->accepted[1] = 0;
+    CChannel* none = t.Channel("None", Det(1.0f));
+    none->deviceCount = 0;
+    CChannel* failing = t.Channel("Failing", Expo(1.0f));
+    CChannel* reserve = t.Channel("Reserve", Det(0.7f));
+    failing->failuresOn = 1;
+    failing->workLaw = Expo(0.5f);
+    failing->repairLaw = Expo(1.0f);
+    failing->failureRule = frContinueInReserve;
+    failing->reserve = reserve->index;
+    CDispose* d = t.m.AddDispose("D");
+    for (CQSObject* receiver : std::initializer_list<CQSObject*>{two, onlyA, none, failing, d})
+        t.Link(g, receiver);
+    for (CChannel* k : {two, onlyA, none, failing, reserve})
+        t.Link(k, d);
+    t.StopByCount(20000);
+    ResetRandomSource();
+    t.m.InitRun();
+    long checked = 0;
+    while (!t.m.Stopped()) {
+        for (uint8_t type = 0; type < 2; ++type) {
+            uint8_t expected = kNone;
+            for (uint8_t i = 0; i < g->receiverCount && expected == kNone; ++i) {
+                if (t.m.Object(g->receivers[i])->CanAccept(type))
+                    expected = g->receivers[i];
+            }
+            ASSERT_EQ(g->SelectReceiver(type), expected) << "type " << int(type);
+            ++checked;
+        }
+        t.m.Step();
+    }
+    t.m.FinishRun();
+    EXPECT_GT(checked, 40000);
+    EXPECT_GT(two->inputCounts[0], 0u);
+    EXPECT_GT(onlyA->inputCounts[0], 0u);
+    EXPECT_GT(reserve->inputCounts[0], 0u);
+}
