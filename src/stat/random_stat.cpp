@@ -79,13 +79,16 @@ double ExponentialUnitOf(int r) {
 }
 
 // The source has only 32768 values, so the logarithms are tabled once, by the same expression.
-double ExponentialUnit(int r) {
+// The table is larger than the nearest cache, so the entry of the source's next value is fetched
+// ahead while the run does the rest of its event.
+double ExponentialUnit(int r, uint32_t state) {
     static const std::array<double, 32768> table = [] {
         std::array<double, 32768> values{};
         for (int i = 0; i < 32768; ++i)
             values[size_t(i)] = ExponentialUnitOf(i);
         return values;
     }();
+    __builtin_prefetch(&table[((state * 22695477u + 1u) >> 16) & 0x7FFFu]);
     return table[size_t(r)];
 }
 
@@ -117,7 +120,7 @@ double SampleLaw(const DLaw& law) {
         const int r = RandomInt();
         if (!(law.p1 > 0.0f))
             return 0.0;
-        return ExponentialUnit(r) / double(law.p1);
+        return ExponentialUnit(r, randomState) / double(law.p1);
     }
     case lkNormal: {
         float sum = 0.0f;
