@@ -138,19 +138,25 @@ void CEventList::SiftUp(uint8_t position) {
 }
 
 void CEventList::SiftDown(uint8_t position) {
+    // The hole goes down to a leaf along the earlier children (a choice made without a jump),
+    // then the entry climbs back from there: a re-placed head is usually late, so it climbs
+    // little, and the descent costs one comparison per level.
     const Entry entry = heap_[position];
-    for (;;) {
-        unsigned child = 2u * position + 1u;
-        if (child >= size_)
-            break;
-        if (child + 1 < size_ && Before(heap_[child + 1], heap_[child]))
-            ++child;
-        if (!Before(heap_[child], entry))
-            break;
-        Put(position, heap_[child]);
-        position = uint8_t(child);
+    unsigned hole = position;
+    for (unsigned child = 2u * hole + 1u; child < size_; child = 2u * hole + 1u) {
+        if (child + 1 < size_)
+            child += unsigned(Before(heap_[child + 1], heap_[child]));
+        Put(uint8_t(hole), heap_[child]);
+        hole = child;
     }
-    Put(position, entry);
+    while (hole > position) {
+        const unsigned parent = (hole - 1) / 2;
+        if (!Before(entry, heap_[parent]))
+            break;
+        Put(uint8_t(hole), heap_[parent]);
+        hole = parent;
+    }
+    Put(uint8_t(hole), entry);
 }
 
 void CEventList::AddEvent(uint8_t object) {
