@@ -125,38 +125,50 @@ void CEventList::Renumber() {
     }
 }
 
+// The heap's arrays are read through locals: the position stores are bytes, which may alias any
+// member, so the compiler would load the members again after each one.
 void CEventList::SiftUp(uint8_t position) {
-    const Entry entry = heap_[position];
+    Entry* const heap = heap_.data();
+    uint8_t* const positions = position_.data();
+    const Entry entry = heap[position];
     while (position > 0) {
         const uint8_t parent = uint8_t((position - 1) / 2);
-        if (!Before(entry, heap_[parent]))
+        if (!Before(entry, heap[parent]))
             break;
-        Put(position, heap_[parent]);
+        heap[position] = heap[parent];
+        positions[heap[position].object] = position;
         position = parent;
     }
-    Put(position, entry);
+    heap[position] = entry;
+    positions[entry.object] = position;
 }
 
 void CEventList::SiftDown(uint8_t position) {
     // The hole goes down to a leaf along the earlier children (a choice made without a jump),
     // then the entry climbs back from there: a re-placed head is usually late, so it climbs
     // little, and the descent costs one comparison per level.
-    const Entry entry = heap_[position];
+    Entry* const heap = heap_.data();
+    uint8_t* const positions = position_.data();
+    const unsigned size = size_;
+    const Entry entry = heap[position];
     unsigned hole = position;
-    for (unsigned child = 2u * hole + 1u; child < size_; child = 2u * hole + 1u) {
-        if (child + 1 < size_)
-            child += unsigned(Before(heap_[child + 1], heap_[child]));
-        Put(uint8_t(hole), heap_[child]);
+    for (unsigned child = 2u * hole + 1u; child < size; child = 2u * hole + 1u) {
+        if (child + 1 < size)
+            child += unsigned(Before(heap[child + 1], heap[child]));
+        heap[hole] = heap[child];
+        positions[heap[hole].object] = uint8_t(hole);
         hole = child;
     }
     while (hole > position) {
         const unsigned parent = (hole - 1) / 2;
-        if (!Before(entry, heap_[parent]))
+        if (!Before(entry, heap[parent]))
             break;
-        Put(uint8_t(hole), heap_[parent]);
+        heap[hole] = heap[parent];
+        positions[heap[hole].object] = uint8_t(hole);
         hole = parent;
     }
-    Put(uint8_t(hole), entry);
+    heap[hole] = entry;
+    positions[entry.object] = uint8_t(hole);
 }
 
 void CEventList::AddEvent(uint8_t object) {
