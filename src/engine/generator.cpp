@@ -45,16 +45,16 @@ uint8_t CGenerator::ChooseType(float threshold) const {
     // last one added (the first for a threshold of 0).
     size_t k = 0;
     if (sumsRise_ && typeCount > 8) {
-        size_t low = 0;
-        size_t high = typeCount + 1u;
-        while (low < high) {
-            const size_t mid = (low + high) / 2;
-            if (threshold > typeSums_[mid])
-                low = mid + 1;
-            else
-                high = mid;
+        // Halving without jumps: `first` stays on a sum the threshold exceeds, or on entry 0.
+        const float* first = typeSums_.data();
+        size_t n = size_t(typeCount) + 1;
+        while (n > 1) {
+            const size_t half = n / 2;
+            first = threshold > first[half - 1] ? first + half : first;
+            n -= half;
         }
-        k = std::min<size_t>(low, typeCount);
+        k = size_t(first - typeSums_.data()) + size_t(threshold > *first);
+        k = std::min<size_t>(k, typeCount);
     } else {
         while (k < typeCount && threshold > typeSums_[k])
             ++k;
