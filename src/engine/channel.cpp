@@ -78,6 +78,9 @@ void CChannel::Init() {
     dependentCount = uint8_t(dependents.size());
     dependentPos = 0;
     guard = 0;
+    // PrepareReceiverMarks links the senders when a whole run starts.
+    senders_.clear();
+    markFull_ = full_ = false;
 }
 
 bool CChannel::CanAccept(uint8_t type) {
@@ -345,11 +348,14 @@ void CChannel::LinkSenders() {
     senders_.clear();
     full_ = false;
     for (const auto& object : model->objects) {
+        if (!object->openReceiversKept)
+            continue;
         for (uint8_t p = 0; p < object->receiverCount; ++p) {
             if (object->receivers[p] == index)
                 senders_.emplace_back(object->index, p);
         }
     }
+    markFull_ = !failuresOn && !senders_.empty();
     BusyChanged();
 }
 
@@ -404,6 +410,8 @@ void CChannel::Finish() {
     dependents.clear();
     dependentCount = 0;
     reserveChannel_ = nullptr;
+    senders_.clear();
+    markFull_ = full_ = false;
 }
 
 uint8_t CChannel::Validate() const {

@@ -93,7 +93,9 @@ private:
     // Keeps the senders' marks when the channel became full or stopped being full. A channel
     // with failures is never passed over: failed, it may stand in through its reserve.
     void BusyChanged() {
-        const bool full = !failuresOn && devices.busy >= deviceCount;
+        if (!markFull_)
+            return;
+        const bool full = devices.busy >= deviceCount;
         if (full != full_)
             MarkFull(full);
     }
@@ -101,6 +103,7 @@ private:
     // Run-only: (sender, receiver position) of every link to this channel.
     std::vector<std::pair<uint8_t, uint8_t>> senders_;
     bool full_ = false;
+    bool markFull_ = false; // some sender keeps marks and the channel has no failures
     void IdleStatistics(float idle);
     void ServiceStatistics(float service);
     // Next time and event list after a request started on a device.

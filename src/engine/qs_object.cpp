@@ -66,11 +66,14 @@ uint8_t CQSObject::SelectReceiver(uint8_t type) {
 }
 
 void PrepareReceiverMarks(CQueuingSystem& model) {
+    // A few receivers are asked faster than marks are kept.
+    constexpr uint8_t kMarkedReceivers = 8;
     for (const auto& object : model.objects) {
         object->openReceivers.fill(0);
         for (unsigned p = 0; p < object->receiverCount; ++p)
             object->openReceivers[p / 64] |= uint64_t(1) << (p % 64);
-        object->openReceiversKept = 1;
+        object->openReceiversKept =
+            object->routing == crInOrder && object->receiverCount >= kMarkedReceivers;
     }
     for (const auto& object : model.objects) {
         if (object->kind == okChannel)

@@ -195,10 +195,10 @@ TEST(RunTest, RefusedRequestsWithoutARefusalDisposeJustLeave) {
 
 } // namespace
 
-// Routing in order passes over the channels it knows to be full; at every event of a run its
-// choice must be the first receiver that can take the request, asked one by one: channels with
-// two devices, one taking only type A, one without devices, one that fails and stands in
-// through its reserve, and a dispose at the end.
+// Routing in order over many receivers passes over the channels it knows to be full; at every
+// event of a run its choice must be the first receiver that can take the request, asked one by
+// one: channels with one and two devices, one taking only type A, one without devices, one that
+// fails and stands in through its reserve, and a dispose at the end.
 TEST(RunTest, InOrderRoutingChoosesTheFirstReceiverThatCanTakeTheRequest) {
     TestModel t(2);
     CGenerator* g = t.m.AddGenerator("G");
@@ -220,10 +220,16 @@ TEST(RunTest, InOrderRoutingChoosesTheFirstReceiverThatCanTakeTheRequest) {
     failing->failureRule = frContinueInReserve;
     failing->reserve = reserve->index;
     CDispose* d = t.m.AddDispose("D");
-    for (CQSObject* receiver : std::initializer_list<CQSObject*>{two, onlyA, none, failing, d})
-        t.Link(g, receiver);
-    for (CChannel* k : {two, onlyA, none, failing, reserve})
+    std::vector<CChannel*> channels{two, onlyA, none, failing};
+    for (int i = 0; i < 5; ++i)
+        channels.push_back(t.Channel("One" + std::to_string(i), Uni(0.5f, 3.0f)));
+    for (CChannel* k : channels)
+        t.Link(g, k);
+    t.Link(g, d);
+    channels.push_back(reserve);
+    for (CChannel* k : channels)
         t.Link(k, d);
+    ASSERT_GE(g->receiverCount, 8);
     t.StopByCount(20000);
     ResetRandomSource();
     t.m.InitRun();
