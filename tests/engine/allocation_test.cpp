@@ -53,36 +53,126 @@ void operator delete[](void* p, std::size_t) noexcept {
 }
 #endif
 
-#define SKIP_UNLESS_COUNTING()                                                                     \
-    if (!SMO_COUNT_ALLOCATIONS)                                                                    \
-    GTEST_SKIP() << "allocations are not counted under AddressSanitizer"
-
 namespace {
 
-// Events processed between InitRun and FinishRun, with the allocations made meanwhile.
-long AllocationsDuringRun(CQueuingSystem& m) {
+// What every state of a run keeps: time never runs backwards, and every request that entered
+// the model is either gone through a dispose or waiting in a queue or served by a device.
+void ExpectConsistentState(const CQueuingSystem& m, float previousNow) {
+    ASSERT_GE(m.now, previousNow);
+    std::vector<uint32_t> located(m.requestTypeCount, 0);
+    std::vector<uint32_t> gone(m.requestTypeCount, 0);
+    uint32_t entered = 0;
+    for (const auto& object : m.objects) {
+        if (object->kind == okQueue) {
+            const auto& queue = static_cast<const CQueue&>(*object);
+            uint32_t waiting = 0;
+            for (uint8_t t = 0; t < m.requestTypeCount; ++t) {
+                located[t] += queue.inQueue[t + 1];
+                waiting += queue.inQueue[t + 1];
+            }
+            ASSERT_EQ(waiting, queue.inQueue[0]) << queue.name;
+        } else if (object->kind == okChannel) {
+            const auto& channel = static_cast<const CChannel&>(*object);
+            ASSERT_LE(channel.devices.busy, channel.deviceCount) << channel.name;
+            uint8_t d = channel.devices.first;
+            for (uint8_t k = 0; k < channel.devices.busy; ++k, d = channel.devices.Next(d)) {
+                const ServiceRecord& record = channel.devices.Item(d);
+                ++located[record.type];
+                ASSERT_LE(record.startTime, m.now) << channel.name;
+                ASSERT_LE(record.startTime, record.endTime) << channel.name;
+                ASSERT_LE(record.birthTime, record.startTime) << channel.name;
+            }
+        } else if (object->kind == okDispose) {
+            for (uint8_t t = 0; t < m.requestTypeCount; ++t)
+                gone[t] += object->inputCounts[t + 1];
+        }
+    }
+    for (uint8_t t = 0; t < m.requestTypeCount; ++t) {
+        const CRequestType& type = *m.RequestType(t);
+        ASSERT_EQ(type.inSystem, located[t]) << type.name;
+        ASSERT_EQ(type.entered, gone[t] + type.inSystem) << type.name;
+        entered += type.entered;
+    }
+    ASSERT_EQ(entered, m.entered);
+}
+
+// The results of a finished run lie in their ranges, and every device was either idle or busy
+// for the whole run.
+void ExpectConsistentResults(const CQueuingSystem& m) {
+    for (const auto& object : m.objects) {
+        SCOPED_TRACE(object->name);
+        if (object->kind == okChannel) {
+            const auto& channel = static_cast<const CChannel&>(*object);
+            EXPECT_GE(channel.utilisation, 0.0f);
+            EXPECT_LE(channel.utilisation, 1.0f);
+            EXPECT_GE(channel.avgIdle, 0.0f);
+            EXPECT_GE(channel.avgService, 0.0f);
+            EXPECT_LE(channel.minService, channel.maxService);
+            const double served = channel.inputCounts[0];
+            ASSERT_GT(served, 0.0);
+            EXPECT_NEAR((double(channel.avgIdle) + double(channel.avgService)) * served,
+                        double(channel.deviceCount) * double(m.now),
+                        1e-3 * channel.deviceCount * m.now);
+        } else if (object->kind == okQueue) {
+            const auto& queue = static_cast<const CQueue&>(*object);
+            for (size_t e = 0; e < queue.inputCounts.size(); ++e) {
+                EXPECT_GE(queue.waitTime[e], 0.0f);
+                EXPECT_GE(queue.avgLength[e], 0.0f);
+                EXPECT_GE(queue.refusals[e], 0.0f);
+                EXPECT_LE(queue.refusals[e], 1.0f);
+                if (queue.inputCounts[e] > queue.zeroWaitCount[e]) {
+                    EXPECT_GE(queue.minWaitTime[e], 0.0f);
+                }
+            }
+        } else if (object->kind == okDispose) {
+            const auto& dispose = static_cast<const CDispose&>(*object);
+            for (size_t e = 0; e < dispose.inputCounts.size(); ++e) {
+                EXPECT_GE(dispose.lifeTime[e], 0.0f);
+                if (dispose.inputCounts[e] > 0) {
+                    EXPECT_GE(dispose.minLifeTime[e], 0.0f);
+                }
+            }
+        }
+    }
+}
+
+// Events processed between InitRun and FinishRun, with the allocations made meanwhile. With
+// `check` set, the state is checked after every event (outside the count).
+long AllocationsDuringRun(CQueuingSystem& m, bool check) {
     m.InitRun();
     allocations = 0;
     counting = true;
-    while (!m.Stopped())
+    while (!m.Stopped()) {
+        const float before = m.now;
         m.Step();
+        if (check) {
+            counting = false;
+            ExpectConsistentState(m, before);
+            if (testing::Test::HasFatalFailure())
+                break;
+            counting = true;
+        }
+    }
     counting = false;
     m.FinishRun();
     return allocations;
 }
 
 // After a first run has grown every queue to its peak, the same run again allocates nothing.
-// Returns the allocations of the first run.
+// The first run checks the state after every event and the results. Returns the allocations of
+// the first run.
 long ExpectNoAllocationsInARepeatedRun(CQueuingSystem& m) {
     ResetRandomSource();
-    const long first = AllocationsDuringRun(m);
+    const long first = AllocationsDuringRun(m, true);
+    ExpectConsistentResults(m);
+    if (!SMO_COUNT_ALLOCATIONS)
+        return first;
     ResetRandomSource();
-    EXPECT_EQ(AllocationsDuringRun(m), 0) << "first run: " << first;
+    EXPECT_EQ(AllocationsDuringRun(m, false), 0) << "first run: " << first;
     return first;
 }
 
 TEST(AllocationTest, SingleQueueWithEveryStatisticCollected) {
-    SKIP_UNLESS_COUNTING();
     TestModel t(2);
     CGenerator* g = t.Generator("G", Expo(1.0f));
     g->AddType(1);
@@ -106,7 +196,9 @@ TEST(AllocationTest, SingleQueueWithEveryStatisticCollected) {
     t.m.RequestType(0)->collectCountHistogram = 1;
     t.StopByCount(20000);
     // The first run grows the queue's storage: proof that the counting works.
-    EXPECT_GT(ExpectNoAllocationsInARepeatedRun(t.m), 0);
+    // Under AddressSanitizer only the run's state and results are checked.
+    const long first = ExpectNoAllocationsInARepeatedRun(t.m);
+    EXPECT_TRUE(first > 0 || !SMO_COUNT_ALLOCATIONS);
     EXPECT_GT(q->maxLength[0], 20u);
 }
 
@@ -122,7 +214,6 @@ void PrintTo(const QueueSetup& c, std::ostream* os) {
 class QueueAllocationTest : public ::testing::TestWithParam<QueueSetup> {};
 
 TEST_P(QueueAllocationTest, QueueRulesAllocateNothingPerEvent) {
-    SKIP_UNLESS_COUNTING();
     TestModel t(2);
     t.m.RequestType(1)->priority = 3;
     CGenerator* g = t.Generator("G", Expo(2.0f));
@@ -150,7 +241,6 @@ INSTANTIATE_TEST_SUITE_P(Rules, QueueAllocationTest,
                                            QueueSetup{srLeastTimeLeft, wlRandom, 0}));
 
 TEST(AllocationTest, FailuresAndAReserveChannel) {
-    SKIP_UNLESS_COUNTING();
     TestModel t;
     CGenerator* g = t.Generator("G", Expo(1.0f));
     CQueue* q = t.m.AddQueue("Q");

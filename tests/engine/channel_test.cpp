@@ -140,6 +140,133 @@ INSTANTIATE_TEST_SUITE_P(Rules, ReserveTest,
                                            ReserveCase{frContinueInReserve, true, 1, 0},
                                            ReserveCase{frToRefusal, false, 1, 0}));
 
+// Runs the model step by step and records, for the watched channel, every change of its failed
+// state with the model time it happened at.
+std::vector<std::pair<float, int>> FailureTimes(TestModel& t, CChannel* k) {
+    std::vector<std::pair<float, int>> changes;
+    t.m.InitRun();
+    int failed = 0;
+    while (!t.m.Stopped()) {
+        t.m.Step();
+        if (k->failed != failed) {
+            failed = k->failed;
+            changes.emplace_back(t.m.now, failed);
+        }
+    }
+    t.m.FinishRun();
+    return changes;
+}
+
+TEST(ChannelFailureTest, FailuresAndRepairsAlternateWithTheirOwnLaws) {
+    // The first failure after half a repair time (2), then repairs of 4 and working times of 3.
+    TestModel t;
+    CGenerator* g = t.Generator("G", Det(1.0f));
+    g->firstTime = 0.5f;
+    CChannel* k = t.Channel("K", Det(0.25f));
+    k->failuresOn = 1;
+    k->repairLaw = Det(4.0f);
+    k->workLaw = Det(3.0f);
+    t.Link(g, k);
+    t.Link(k, t.refusal);
+    t.StopByTime(15.0f);
+    EXPECT_EQ(FailureTimes(t, k),
+              (std::vector<std::pair<float, int>>{{2.0f, 1}, {6.0f, 0}, {9.0f, 1}, {13.0f, 0}}));
+    // Of the arrivals at 0.5 .. 15.5 (the last event of the run is the first past its end), those
+    // at 2.5 .. 5.5 and 9.5 .. 12.5 find the channel failed; the others are served.
+    EXPECT_EQ(k->inputCounts[0], 8u);
+    EXPECT_EQ(t.refusal->inputCounts[0], 8u + 7u);
+}
+
+// Two failing channels K1 (type A from Q1) and K2 (type B from Q2) share the reserve R, whose own
+// generator GR (type C) keeps it busy for 0.5 after every 0.25 + n. K1 is failed over [2, 6), K2
+// over [4, 12); their own services (100) never end, and a failure refuses the one in service.
+class SharedReserve {
+public:
+    SharedReserve() : t(3) {
+        q1 = t.m.AddQueue("Q1");
+        q2 = t.m.AddQueue("Q2");
+        k1 = Failing("K1", 4.0f);
+        k2 = Failing("K2", 8.0f);
+        r = t.Channel("R", Det(1.0f));
+        r->serviceLaws[2] = Det(0.5f);
+        k1->reserve = k2->reserve = r->index;
+        CGenerator* g1 = t.Generator("G1", Det(1.0f), 0);
+        CGenerator* g2 = t.Generator("G2", Det(1.0f), 1);
+        CGenerator* gr = t.Generator("GR", Det(1.0f), 2);
+        g1->firstTime = g2->firstTime = 0.5f;
+        gr->firstTime = 0.25f;
+        t.Link(g1, q1);
+        t.Link(q1, k1);
+        t.Link(g2, q2);
+        t.Link(q2, k2);
+        t.Link(gr, r);
+        for (CChannel* k : {k1, k2, r})
+            t.Link(k, t.refusal);
+        t.StopByTime(14.0f);
+    }
+    CChannel* Failing(const std::string& name, float repair) {
+        CChannel* k = t.Channel(name, Det(100.0f));
+        k->failuresOn = 1;
+        k->repairLaw = Det(repair);
+        k->workLaw = Det(1000.0f);
+        return k;
+    }
+    TestModel t;
+    CQueue *q1, *q2;
+    CChannel *k1, *k2, *r;
+};
+
+TEST(ReserveChannelTest, ServesTheFailedDependentsInTurnAndNeverAWorkingOne) {
+    SharedReserve s;
+    std::string served; // the type of every service R starts, in order
+    s.t.m.InitRun();
+    std::vector<uint32_t> counts = s.r->inputCounts;
+    while (!s.t.m.Stopped()) {
+        s.t.m.Step();
+        for (size_t e = 1; e < counts.size(); ++e) {
+            for (; counts[e] < s.r->inputCounts[e]; ++counts[e])
+                served += char('A' + e - 1);
+        }
+    }
+    s.t.m.FinishRun();
+    // Until 2 only its own requests; K1 alone failed: Q1 though Q2 is full; both failed: in turn
+    // from the dependent after the one used last; K2 alone failed: Q2; both repaired: its own.
+    EXPECT_EQ(served, std::string("CCC") + "AA" + "BA" + "BBBBBB" + "CC");
+}
+
+TEST(ReserveChannelTest, IdleTimeIsRecordedOnPullsAfterRepairsOnly) {
+    SharedReserve s;
+    s.t.m.Run();
+    // Idle before the first service (0.5), then from the failure to the pull at the repair.
+    EXPECT_EQ(s.k1->maxIdle, 4.0f);
+    EXPECT_EQ(s.k2->maxIdle, 8.0f);
+
+    // K (service 100) fails at 2; R with two devices stands in for it. At 3.25 the end of GR's
+    // service pulls two requests from Q, one onto the device free since 0: no idle time for either.
+    TestModel t;
+    CGenerator* g = t.Generator("G", Det(1.0f));
+    g->firstTime = 0.5f;
+    CQueue* q = t.m.AddQueue("Q");
+    CChannel* k = t.Channel("K", Det(100.0f));
+    k->failuresOn = 1;
+    k->repairLaw = Det(4.0f);
+    k->workLaw = Det(1000.0f);
+    CChannel* r = t.Channel("R", Det(1.0f));
+    r->deviceCount = 2;
+    k->reserve = r->index;
+    CGenerator* gr = t.Generator("GR", Det(1000.0f));
+    gr->firstTime = 2.25f;
+    t.Link(g, q);
+    t.Link(q, k);
+    t.Link(gr, r);
+    t.Link(k, t.refusal);
+    t.Link(r, t.refusal);
+    t.StopByTime(3.0f); // the run's last event is that service end
+    t.m.Run();
+    EXPECT_EQ(r->maxIdle, 2.25f);
+    EXPECT_EQ(r->inputCounts[0], 3u);
+}
+
 TEST(ChannelTest, ReserveCyclesAndBadReservesNeitherLoopNorCrash) {
     TestModel t;
     t.Generator("G", Det(1.0f));
@@ -212,6 +339,39 @@ TEST(ChannelTest, TransformationChangesTheTypeAfterService) {
     EXPECT_EQ(t.m.RequestType(1)->entered, 2u);
     EXPECT_EQ(t.m.RequestType(1)->maxInSystem, 1u);
     EXPECT_EQ(k->inputCounts, (std::vector<uint32_t>{3, 3, 0}));
+    // A is in the model over [0, 0.5] and [1, 1.5] of the 2 up to its last change; B only for
+    // no time at 0.5 and 1.5; never more than one request at once.
+    EXPECT_EQ(t.m.RequestType(0)->avgInSystem, 0.5f);
+    EXPECT_EQ(t.m.RequestType(1)->avgInSystem, 0.0f);
+    EXPECT_EQ(t.m.RequestType(0)->maxInSystem, 1u);
+    EXPECT_EQ(t.m.maxInSystem, 1u);
+    EXPECT_EQ(t.m.avgInSystem, 0.5f);
+}
+
+TEST(ChannelTest, TransformedRequestsAreCountedUnderTheirNewTypeWhileInTheModel) {
+    // K turns A into B; D takes only what K hands on, and K's service outlasts the run's end.
+    TestModel t(2);
+    CGenerator* g = t.Generator("G", Det(1.0f));
+    CChannel* k = t.Channel("K", Det(0.5f));
+    CChannel* hold = t.Channel("H", Det(100.0f));
+    hold->deviceCount = 5;
+    k->transformOn = 1;
+    k->transform = {1, 1};
+    t.Link(g, k);
+    t.Link(k, hold);
+    t.StopByCount(3);
+    t.m.InitRun();
+    while (!t.m.Stopped())
+        t.m.Step();
+    // Arrivals at 0, 1, 2, 3: three turned into B and held, the fourth is A in service.
+    EXPECT_EQ(t.m.RequestType(0)->inSystem, 1u);
+    EXPECT_EQ(t.m.RequestType(1)->inSystem, 3u);
+    EXPECT_EQ(t.m.avgInSystem, 4.0f);
+    EXPECT_EQ(t.m.maxInSystem, 4u);
+    t.m.FinishRun();
+    EXPECT_EQ(t.m.RequestType(1)->maxInSystem, 3u);
+    EXPECT_EQ(t.m.RequestType(1)->entered, 3u);
+    EXPECT_EQ(hold->inputCounts, (std::vector<uint32_t>{3, 0, 3}));
 }
 
 TEST(ChannelTest, SourceByCountTakesTheFullestAndTheFirstOnTies) {
