@@ -34,6 +34,9 @@ struct Source {
 constexpr double kLambda = 0.5;
 constexpr double kMu = 1.0;
 constexpr uint32_t kCustomers = 1000000;
+// Customers of one run: the model time stays near 20000, where float times are still fine
+// (further on their steps grow, and with them the ties that make a run slower).
+constexpr uint32_t kRunCustomers = 10000;
 // Events per measurement of a shape.
 constexpr double kShapeEvents = 1000000.0;
 
@@ -67,29 +70,32 @@ double Floor(Source& random) {
 // system and its time integral, the same three draws per customer.
 double MinimalLoop(Source& random) {
     return Seconds([&random] {
-        float now = 0.0f;
-        float arrival = float(random.Exponential(kLambda));
-        float departure = 3.4e38f;
-        uint32_t inSystem = 0;
         float area = 0.0f;
-        float last = 0.0f;
-        uint32_t arrived = 0;
         uint32_t types = 0;
-        while (arrived < kCustomers) {
-            if (arrival <= departure) {
-                now = arrival;
-                arrival = float(double(now) + random.Exponential(kLambda));
-                area = float(double(area) + (double(now) - double(last)) * double(inSystem));
-                last = now;
-                types += uint32_t(random.Next() & 1);
-                if (inSystem++ == 0)
-                    departure = float(double(now) + random.Exponential(kMu));
-                ++arrived;
-            } else {
-                now = departure;
-                area = float(double(area) + (double(now) - double(last)) * double(inSystem));
-                last = now;
-                departure = --inSystem > 0 ? float(double(now) + random.Exponential(kMu)) : 3.4e38f;
+        for (uint32_t run = 0; run < kCustomers / kRunCustomers; ++run) {
+            float now = 0.0f;
+            float arrival = float(random.Exponential(kLambda));
+            float departure = 3.4e38f;
+            uint32_t inSystem = 0;
+            float last = 0.0f;
+            uint32_t arrived = 0;
+            while (arrived < kRunCustomers) {
+                if (arrival <= departure) {
+                    now = arrival;
+                    arrival = float(double(now) + random.Exponential(kLambda));
+                    area = float(double(area) + (double(now) - double(last)) * double(inSystem));
+                    last = now;
+                    types += uint32_t(random.Next() & 1);
+                    if (inSystem++ == 0)
+                        departure = float(double(now) + random.Exponential(kMu));
+                    ++arrived;
+                } else {
+                    now = departure;
+                    area = float(double(area) + (double(now) - double(last)) * double(inSystem));
+                    last = now;
+                    departure =
+                        --inSystem > 0 ? float(double(now) + random.Exponential(kMu)) : 3.4e38f;
+                }
             }
         }
         sink = area + float(types);
@@ -111,8 +117,32 @@ double EventCount(const CQueuingSystem& m) {
 struct Measured {
     std::string name;
     std::unique_ptr<CQueuingSystem> model;
-    std::vector<double> perUnit; // seconds per customer or per event
+    uint32_t runs = 1;           // runs per measurement
+    std::vector<double> perUnit; // seconds per event
 };
+
+// Runs of the model one after the other: the seconds they took and their events.
+std::pair<double, double> TimeRuns(CQueuingSystem& m, uint32_t runs) {
+    double events = 0.0;
+    const double seconds = Seconds([&] {
+        for (uint32_t r = 0; r < runs; ++r) {
+            m.Run();
+            events += EventCount(m);
+        }
+    });
+    return {seconds, events};
+}
+
+// Arrivals of a run that keep its model time near that of kRunCustomers M/M/1 customers.
+uint32_t RunArrivals(const CQueuingSystem& m) {
+    double rate = 0.0;
+    for (uint8_t i = 0; i < m.ObjectCount(); ++i) {
+        const CQSObject& object = *m.Object(i);
+        if (object.kind == okGenerator)
+            rate += double(static_cast<const CGenerator&>(object).intervalLaw.p1);
+    }
+    return uint32_t(double(kRunCustomers) * rate / kLambda);
+}
 
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -132,15 +162,14 @@ void PrintSpeedTable(int rounds) {
     Source floorSource;
     Source loopSource;
     auto mm1 = Build([](CQueuingSystem& m) { BuildTandem(m, 1); });
-    mm1->arrivalLimit = kCustomers;
+    mm1->arrivalLimit = kRunCustomers;
     std::vector<Measured> shapes;
     for (BenchModel& shape : ShapeModels()) {
-        Measured item{shape.name, Build(shape.build), {}};
-        // Calibrate the arrivals of a run to about kShapeEvents events.
-        item.model->arrivalLimit = 20000;
+        Measured item{shape.name, Build(shape.build), 1, {}};
+        // As many runs as make about kShapeEvents events; the first grows the queues.
+        item.model->arrivalLimit = RunArrivals(*item.model);
         item.model->Run();
-        const double perArrival = EventCount(*item.model) / double(item.model->entered);
-        item.model->arrivalLimit = uint32_t(kShapeEvents / perArrival);
+        item.runs = std::max(1u, uint32_t(kShapeEvents / EventCount(*item.model)));
         shapes.push_back(std::move(item));
     }
     mm1->Run(); // grows the queue to its usual size before timing
@@ -149,12 +178,20 @@ void PrintSpeedTable(int rounds) {
     for (int round = 0; round < rounds; ++round) {
         floorTimes.push_back(Floor(floorSource) / kCustomers);
         loopTimes.push_back(MinimalLoop(loopSource) / kCustomers);
-        const double t = Seconds([&mm1] { mm1->Run(); });
-        engineTimes.push_back(t / double(mm1->entered));
-        engineEventTimes.push_back(t / EventCount(*mm1));
+        double entered = 0.0;
+        double events = 0.0;
+        const double t = Seconds([&] {
+            for (uint32_t r = 0; r < kCustomers / kRunCustomers; ++r) {
+                mm1->Run();
+                entered += double(mm1->entered);
+                events += EventCount(*mm1);
+            }
+        });
+        engineTimes.push_back(t / entered);
+        engineEventTimes.push_back(t / events);
         for (Measured& item : shapes) {
-            const double s = Seconds([&item] { item.model->Run(); });
-            item.perUnit.push_back(s / EventCount(*item.model));
+            const auto [seconds, shapeEvents] = TimeRuns(*item.model, item.runs);
+            item.perUnit.push_back(seconds / shapeEvents);
         }
     }
 
@@ -162,8 +199,8 @@ void PrintSpeedTable(int rounds) {
     const double loopNs = Median(loopTimes) * 1e9;
     const double engineNs = Median(engineTimes) * 1e9;
     const double eventNs = Median(engineEventTimes) * 1e9;
-    std::printf("M/M/1 (λ 0.5, μ 1, %u arrivals), medians of %d interleaved rounds\n", kCustomers,
-                rounds);
+    std::printf("M/M/1 (λ 0.5, μ 1, %u arrivals in runs of %u), medians of %d interleaved rounds\n",
+                kCustomers, kRunCustomers, rounds);
     std::printf("  %-28s %9.1f ns per customer\n", "floor (Lindley recursion)", floorNs);
     std::printf("  %-28s %9.1f ns per customer  %5.2f x floor\n", "minimal event loop", loopNs,
                 loopNs / floorNs);
