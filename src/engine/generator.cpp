@@ -62,6 +62,10 @@ uint8_t CGenerator::ChooseType(float threshold) const {
     return uint8_t(k > 0 ? k - 1 : 0);
 }
 
+void CGenerator::RestartStatistics(float /*at*/) {
+    ResetInputCounts();
+}
+
 void CGenerator::Finish() {
     SumInputCounts();
 }

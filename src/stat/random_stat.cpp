@@ -11,7 +11,14 @@ namespace {
 
 // The state before the first use: seeded with 1, one value drawn and discarded.
 constexpr uint32_t kStartState = 22695478u;
-uint32_t randomState = kStartState;
+constexpr uint32_t kMultiplier = 22695477u;
+constexpr uint32_t kIncrement = 1u;
+
+struct RandomSource {
+    uint32_t state = kStartState;
+    uint64_t draws = 0;
+};
+thread_local RandomSource randomSource;
 
 char decimalSeparator = '.';
 
@@ -88,15 +95,17 @@ double ExponentialUnit(int r, uint32_t state) {
             values[size_t(i)] = ExponentialUnitOf(i);
         return values;
     }();
-    __builtin_prefetch(&table[((state * 22695477u + 1u) >> 16) & 0x7FFFu]);
+    __builtin_prefetch(&table[((state * kMultiplier + kIncrement) >> 16) & 0x7FFFu]);
     return table[size_t(r)];
 }
 
 } // namespace
 
 int RandomInt() {
-    randomState = randomState * 22695477u + 1u;
-    return static_cast<int>((randomState >> 16) & 0x7FFFu);
+    RandomSource& source = randomSource;
+    source.state = source.state * kMultiplier + kIncrement;
+    ++source.draws;
+    return static_cast<int>((source.state >> 16) & 0x7FFFu);
 }
 
 double RandomUniform() {
@@ -104,7 +113,39 @@ double RandomUniform() {
 }
 
 void ResetRandomSource() {
-    randomState = kStartState;
+    randomSource = RandomSource{};
+}
+
+uint32_t AdvanceRandomState(uint32_t state, uint64_t k) {
+    // One step is x -> a x + c; composing the steps of the set bits of k, each the square of the
+    // one before, gives x -> A x + C for k steps.
+    uint32_t a = kMultiplier;
+    uint32_t c = kIncrement;
+    uint32_t totalA = 1u;
+    uint32_t totalC = 0u;
+    for (; k != 0; k >>= 1) {
+        if (k & 1u) {
+            totalA *= a;
+            totalC = totalC * a + c;
+        }
+        c = c * (a + 1u);
+        a *= a;
+    }
+    return state * totalA + totalC;
+}
+
+uint32_t RandomState() {
+    return randomSource.state;
+}
+
+uint64_t RandomDrawCount() {
+    return randomSource.draws;
+}
+
+void SetRandomStream(uint64_t s, uint64_t length) {
+    // Only s * length modulo the period 2^32 matters; the product is taken in that ring.
+    randomSource.state = AdvanceRandomState(kStartState, s * length);
+    randomSource.draws = 0;
 }
 
 double SampleLaw(const DLaw& law) {
@@ -120,7 +161,7 @@ double SampleLaw(const DLaw& law) {
         const int r = RandomInt();
         if (!(law.p1 > 0.0f))
             return 0.0;
-        return ExponentialUnit(r, randomState) / double(law.p1);
+        return ExponentialUnit(r, randomSource.state) / double(law.p1);
     }
     case lkNormal: {
         float sum = 0.0f;
