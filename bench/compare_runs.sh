@@ -1,6 +1,6 @@
 #!/bin/bash
 # Runs two builds of smo-run on the same model files and compares their outputs byte for byte:
-# the report, --json, --save, --factor and repeated runs.
+# the report, --json, --save, --factor, repeated runs, warm-up, streams and replications.
 #     bench/compare_runs.sh REFERENCE_SMO_RUN NEW_SMO_RUN MODEL_FILE...
 # Prints one line per difference and exits 1 when there is any.
 set -u
@@ -33,6 +33,9 @@ for model in "$@"; do
     run_both "$model" --time 500 --json
     run_both "$model" --arrivals 3000 --encoding cp1251
     run_both "$model" --factor
+    run_both "$model" --warmup 300 --json
+    run_both "$model" --stream 5 --json
+    run_both "$model" --replications 4 --jobs 2 --arrivals 5000 --json
     "$reference" "$model" --runs 2 --save "$work/a.qsf" > /dev/null 2>&1
     "$candidate" "$model" --runs 2 --save "$work/b.qsf" > /dev/null 2>&1
     compared=$((compared + 1))
