@@ -573,20 +573,45 @@ TheoryResult Recogniser::Solve() {
     const std::vector<std::vector<int>> ancestors = Ancestors();
     const size_t S = sources_.size();
 
-    // The request types that reach each station.
+    // The request types that reach each station, through the type changes of the channels.
     std::vector<std::vector<uint8_t>> arriving(stations_.size());
-    for (size_t k = 0; k < stations_.size(); ++k) {
-        std::vector<char> has(types(), 0);
-        for (int a : ancestors[k]) {
-            if (size_t(a) < S) {
-                for (uint8_t t = 0; t < types(); ++t) {
-                    has[t] = has[t] || sources_[size_t(a)].typeShare[t] > 0;
+    {
+        std::vector<std::vector<char>> has(stations_.size(), std::vector<char>(types(), 0));
+        std::vector<std::pair<size_t, uint8_t>> work;
+        auto reach = [&](const std::vector<Route>& out, uint8_t t) {
+            for (const Route& r : out) {
+                if (r.target >= kStationBase && !has[size_t(r.target - kStationBase)][t]) {
+                    has[size_t(r.target - kStationBase)][t] = 1;
+                    work.emplace_back(size_t(r.target - kStationBase), t);
+                }
+            }
+        };
+        for (const Source& src : sources_) {
+            for (uint8_t t = 0; t < types(); ++t) {
+                if (src.typeShare[t] > 0) {
+                    reach(src.out, t);
                 }
             }
         }
-        for (uint8_t t = 0; t < types(); ++t) {
-            if (has[t]) {
-                arriving[k].push_back(t);
+        while (!work.empty()) {
+            const auto [k, t] = work.back();
+            work.pop_back();
+            const Station& st = stations_[k];
+            if (st.channel == kNoObject) {
+                continue;
+            }
+            const auto& c = static_cast<const CChannel&>(*m_.Object(st.channel));
+            uint8_t next = t;
+            if (c.transformOn && t < c.transform.size() && c.transform[t] < types()) {
+                next = c.transform[t];
+            }
+            reach(st.out, next);
+        }
+        for (size_t k = 0; k < stations_.size(); ++k) {
+            for (uint8_t t = 0; t < types(); ++t) {
+                if (has[k][t]) {
+                    arriving[k].push_back(t);
+                }
             }
         }
     }
@@ -637,8 +662,11 @@ TheoryResult Recogniser::Solve() {
                 }
             } else {
                 const Station& up = stations_[size_t(a) - S];
-                if (!up.why.empty() || !up.jackson || !up.routingWhy.empty()) {
-                    const uint8_t named = up.channel != kNoObject ? up.channel : up.queue;
+                const uint8_t named = up.channel != kNoObject ? up.channel : up.queue;
+                if (!up.why.empty()) {
+                    why =
+                        "заявки приходят через " + Name(named) + ", который не учитывается теорией";
+                } else if (!up.jackson || !up.routingWhy.empty()) {
                     why = "поток заявок на входе не пуассоновский: его меняет " + Name(named);
                 }
             }
@@ -1120,6 +1148,7 @@ namespace {
 TheoryComparisonRow CompareRow(const TheoryRow& row, const CQueuingSystem& model,
                                const CQueuingSystem* results) {
     TheoryComparisonRow out;
+    out.row = row;
     out.object = row.object == kNone ? "СМО" : model.Object(row.object)->name;
     out.indicator = row.caption;
     if (row.requestType != kNone) {
@@ -1161,6 +1190,13 @@ std::vector<TheoryComparisonBlock> CompareWithRun(const TheoryResult& theory,
         blocks.push_back(std::move(b));
     }
     return blocks;
+}
+
+std::optional<bool> TheoryComparisonRow::TheoryInside() const {
+    if (!simulated || !halfWidth) {
+        return std::nullopt;
+    }
+    return std::fabs(*simulated - theory) <= *halfWidth;
 }
 
 bool SameTheory(const TheoryResult& a, const TheoryResult& b) {

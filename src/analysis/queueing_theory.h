@@ -106,13 +106,18 @@ TheoryResult SolveTheory(const CQueuingSystem& model);
 // Theory against a run
 
 struct TheoryComparisonRow {
+    TheoryRow row;         // what is compared
     std::string object;    // object name, "СМО" for the model
     std::string indicator; // caption, with the request type where the row has one
     std::optional<double> simulated;
     double theory = 0;
     std::optional<double> relative; // (simulated - theory) / theory
-    // Filled by the caller from replications: the confidence interval of the simulated value.
+    // Filled by the caller from replications: simulated is then their mean and this the
+    // half-width of its confidence interval.
     std::optional<double> halfWidth;
+
+    // Whether theory lies in the confidence interval; empty without one.
+    std::optional<bool> TheoryInside() const;
 };
 
 struct TheoryComparisonBlock {

@@ -5,6 +5,7 @@
 #include "analysis/application_data.h"
 #include "cli/cli_output.h"
 #include "cli/run_options.h"
+#include "cli/theory_output.h"
 #include "cli/window_setup.h"
 #include "engine/queuing_system.h"
 #include "files/model_file.h"
@@ -86,6 +87,16 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         return kExitModel;
     }
 
+    // Theory is decided on the model as it stands, before spending a run on it.
+    TheoryResult theory;
+    if (options.theory) {
+        theory = SolveTheory(*model);
+        if (!theory.HasValues()) {
+            err << NoTheoryMessage(theory);
+            return kExitModel;
+        }
+    }
+
     // Opening a model in the program draws it before any run can start.
     PlaceUnplacedObjects(*model);
     ApplyStopCriterion(options, *model);
@@ -113,6 +124,11 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     std::string text;
     if (options.factor) {
         text = FactorCsv(*model);
+    } else if (options.theory) {
+        const std::vector<TheoryComparisonBlock> blocks =
+            CompareWithRun(theory, *model, model.get());
+        text = options.json ? WithTheoryMember(IndicatorsJson(*model), TheoryJson(theory, blocks))
+                            : TheoryTable(theory, blocks);
     } else if (options.json) {
         text = IndicatorsJson(*model);
     } else {

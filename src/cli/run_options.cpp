@@ -145,6 +145,8 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
             options.json = true;
         } else if (name == "--factor") {
             options.factor = true;
+        } else if (name == "--theory") {
+            options.theory = true;
         } else {
             return fail("неизвестный параметр " + Quoted(arg));
         }
@@ -158,6 +160,9 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
     }
     if (options.json && options.factor) {
         return fail("параметры --json и --factor нельзя задавать вместе");
+    }
+    if (options.theory && options.factor) {
+        return fail("параметры --theory и --factor нельзя задавать вместе");
     }
     // JSON is UTF-8 by definition; a CP1251 JSON text would be read wrongly by any parser.
     if (options.json && options.encoding == OutputEncoding::Cp1251) {
@@ -182,11 +187,16 @@ std::string UsageText() {
            "  --json            все показатели последнего прогона в формате JSON\n"
            "  --factor          провести однофакторный эксперимент модели и вывести\n"
            "                    таблицу зависимостей в формате CSV\n"
+           "  --theory          после прогона сравнить показатели с теорией массового\n"
+           "                    обслуживания (M/M/c, M/M/c/K, M/G/1, приоритеты, сети\n"
+           "                    Джексона) для частей модели, которые она решает точно;\n"
+           "                    с --json сравнение выводится в члене \"theory\"\n"
            "  --save OUT.qsf    записать модель в том виде, в каком её оставили прогоны\n"
            "  --encoding cp1251 вывести текст в кодировке CP1251 с концами строк CR LF,\n"
            "                    как текстовый файл показателей программы (по умолчанию utf-8)\n"
            "  -h, --help        эта справка\n"
            "\n"
            "Коды завершения: 0 - успешно, 2 - ошибка в командной строке, 3 - файл нельзя\n"
-           "открыть, прочитать или записать, 4 - модель нельзя прогнать.\n";
+           "открыть, прочитать или записать, 4 - модель нельзя прогнать (с --theory также:\n"
+           "в модели нет частей, которые теория решает точно).\n";
 }

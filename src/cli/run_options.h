@@ -19,6 +19,7 @@ struct RunOptions {
     uint32_t runs = 1;
     bool json = false;
     bool factor = false;
+    bool theory = false;  // compare the run with queueing theory
     std::string savePath; // empty: nothing is saved
     OutputEncoding encoding = OutputEncoding::Utf8;
 };

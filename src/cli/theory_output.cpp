@@ -1,0 +1,176 @@
+#include "cli/theory_output.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "analysis/application_data.h"
+
+namespace {
+
+// Characters, not bytes: the captions are Cyrillic UTF-8.
+size_t Width(const std::string& text) {
+    return size_t(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+std::string Padded(const std::string& text, size_t width) {
+    return text + std::string(width > Width(text) ? width - Width(text) : 0, ' ');
+}
+
+std::string Number(const std::optional<double>& value) {
+    return value ? FormatValue(float(*value)) : "—";
+}
+
+std::string Percent(const std::optional<double>& relative) {
+    if (!relative) {
+        return "—";
+    }
+    const double p = 100.0 * *relative;
+    return (p > 0 ? "+" : "") + FormatValue(float(p)) + " %";
+}
+
+bool HasIntervals(const std::vector<TheoryComparisonBlock>& blocks) {
+    for (const TheoryComparisonBlock& b : blocks) {
+        for (const TheoryComparisonRow& r : b.rows) {
+            if (r.halfWidth) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+nlohmann::ordered_json Optional(const std::optional<double>& value) {
+    return value && std::isfinite(*value) ? nlohmann::ordered_json(*value)
+                                          : nlohmann::ordered_json(nullptr);
+}
+
+nlohmann::ordered_json RowsJson(const std::vector<TheoryComparisonRow>& rows) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
+    for (const TheoryComparisonRow& r : rows) {
+        nlohmann::ordered_json j;
+        j["object"] = r.object;
+        j["indicator"] = r.indicator;
+        if (r.row.source == TheorySource::Indicator) {
+            j["code"] = r.row.indicator;
+        }
+        j["simulated"] = Optional(r.simulated);
+        j["theory"] = r.theory;
+        j["relative"] = Optional(r.relative);
+        if (r.halfWidth) {
+            j["halfWidth"] = *r.halfWidth;
+            j["theoryInside"] = *r.TheoryInside();
+        }
+        out.push_back(j);
+    }
+    return out;
+}
+
+} // namespace
+
+std::string TheoryTable(const TheoryResult& theory,
+                        const std::vector<TheoryComparisonBlock>& blocks) {
+    const bool intervals = HasIntervals(blocks);
+    std::vector<std::string> head = {"Объект", "Показатель", "Моделирование", "Теория",
+                                     "Отклонение"};
+    if (intervals) {
+        head.push_back("Полуширина");
+        head.push_back("Теория в интервале");
+    }
+    std::vector<std::vector<std::string>> cells;
+    std::vector<size_t> width(head.size(), 0);
+    for (size_t k = 0; k < head.size(); ++k) {
+        width[k] = Width(head[k]);
+    }
+    for (const TheoryComparisonBlock& b : blocks) {
+        for (const TheoryComparisonRow& r : b.rows) {
+            std::vector<std::string> line = {r.object, r.indicator, Number(r.simulated),
+                                             FormatValue(float(r.theory)), Percent(r.relative)};
+            if (intervals) {
+                line.push_back(Number(r.halfWidth));
+                const std::optional<bool> inside = r.TheoryInside();
+                line.push_back(inside ? (*inside ? "да" : "нет") : "—");
+            }
+            for (size_t k = 0; k < line.size(); ++k) {
+                width[k] = std::max(width[k], Width(line[k]));
+            }
+            cells.push_back(std::move(line));
+        }
+    }
+    auto lineText = [&](const std::vector<std::string>& line) {
+        std::string text = " ";
+        for (size_t k = 0; k < line.size(); ++k) {
+            text += " " + (k + 1 < line.size() ? Padded(line[k], width[k]) : line[k]);
+        }
+        return text + "\n";
+    };
+    std::string out = "Сравнение с теорией массового обслуживания\n";
+    size_t row = 0;
+    for (const TheoryComparisonBlock& b : blocks) {
+        out += "\n" + b.title + "\n" + lineText(head);
+        for (size_t i = 0; i < b.rows.size(); ++i) {
+            out += lineText(cells[row++]);
+        }
+    }
+    if (!theory.notes.empty()) {
+        out += "\nНе учтено теорией:\n";
+        for (const std::string& note : theory.notes) {
+            out += "  " + note + "\n";
+        }
+    }
+    return out;
+}
+
+std::string TheoryJson(const TheoryResult& theory,
+                       const std::vector<TheoryComparisonBlock>& blocks) {
+    nlohmann::ordered_json j;
+    j["stations"] = nlohmann::ordered_json::array();
+    size_t b = 0;
+    for (const TheoryStation& s : theory.stations) {
+        nlohmann::ordered_json station;
+        station["title"] = s.title;
+        station["formula"] = s.formula;
+        station["arrivalRate"] = s.arrivalRate;
+        station["offeredLoad"] = s.offeredLoad;
+        station["stable"] = s.stable;
+        station["rows"] = s.stable && b < blocks.size() ? RowsJson(blocks[b++].rows)
+                                                        : nlohmann::ordered_json::array();
+        j["stations"].push_back(station);
+    }
+    j["model"] = !theory.modelRows.empty() && b < blocks.size() ? RowsJson(blocks[b].rows)
+                                                                : nlohmann::ordered_json::array();
+    j["notes"] = theory.notes;
+    return j.dump(2);
+}
+
+std::string WithTheoryMember(const std::string& json, const std::string& theoryJson) {
+    const size_t brace = json.rfind('}');
+    if (brace == std::string::npos) {
+        return json;
+    }
+    size_t end = brace;
+    while (end > 0 && (json[end - 1] == '\n' || json[end - 1] == ' ')) {
+        --end;
+    }
+    std::string member;
+    for (char c : theoryJson) {
+        member += c;
+        if (c == '\n') {
+            member += "  ";
+        }
+    }
+    const bool empty = end > 0 && json[end - 1] == '{';
+    return json.substr(0, end) + (empty ? "\n" : ",\n") + "  \"theory\": " + member + "\n" +
+           json.substr(brace);
+}
+
+std::string NoTheoryMessage(const TheoryResult& theory) {
+    std::string text = "В модели нет частей, которые теория массового обслуживания решает точно.\n";
+    for (const std::string& note : theory.notes) {
+        text += "  " + note + "\n";
+    }
+    return text;
+}
