@@ -521,7 +521,8 @@ void Recogniser::CheckStation(Station& s, const std::vector<uint8_t>& arriving) 
         if (o->kind == okChannel && i != s.channel) {
             const auto& other = static_cast<const CChannel&>(*o);
             if (other.failuresOn && other.reserve == s.channel) {
-                fail(s.channel, "служит резервным каналом, что не учитывается теорией");
+                fail(s.channel,
+                     "служит резервным каналом для " + other.name + ", что не учитывается теорией");
             }
         }
     }
@@ -635,6 +636,20 @@ TheoryResult Recogniser::Solve() {
             failedAt[k] =
                 structural ? (s.channel != kNoObject ? s.channel : s.queue) : failedObject_;
             Note(failedAt[k], s.why);
+        }
+    }
+    // A reserve reached only through failures would go unmentioned.
+    for (size_t k = 0; k < stations_.size(); ++k) {
+        const Station& s = stations_[k];
+        if (arriving[k].empty() || s.channel == kNoObject) {
+            continue;
+        }
+        const auto& c = static_cast<const CChannel&>(*m_.Object(s.channel));
+        if (c.failuresOn && c.reserve < m_.ObjectCount() && c.reserve != s.channel &&
+            m_.Object(c.reserve)->kind == okChannel && stationOf_[c.reserve] >= 0 &&
+            arriving[size_t(stationOf_[c.reserve])].empty()) {
+            Note(c.reserve, "служит резервным каналом для " + Name(s.channel) +
+                                ", что не учитывается теорией");
         }
     }
 

@@ -527,7 +527,10 @@ TEST(QueueingTheoryRuns, ExamplesThatDoNotFitAreRefused) {
     const TheoryResult f = SolveTheory(*failures);
     EXPECT_FALSE(f.HasValues());
     ASSERT_FALSE(f.notes.empty());
-    EXPECT_EQ(f.notes[0], "Основной канал: отказы каналов не учитываются теорией");
+    EXPECT_EQ(f.notes, (std::vector<std::string>{
+                           "Основной канал: отказы каналов не учитываются теорией",
+                           "Резервный канал: служит резервным каналом для Основной канал, что не "
+                           "учитывается теорией"}));
 }
 
 } // namespace

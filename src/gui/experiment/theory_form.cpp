@@ -32,7 +32,7 @@ TTheoryForm::TTheoryForm(Prompts& prompts, ModelSession& session, QWidget* paren
     : QDialog(parent), prompts_(prompts), session_(session) {
     setObjectName(QStringLiteral("TheoryForm"));
     setWindowTitle(QStringLiteral("Сравнение с теорией"));
-    resize(760, 520);
+    resize(780, 700);
 
     auto* layout = new QVBoxLayout(this);
     LabelName = new QLabel(this);
@@ -136,6 +136,8 @@ void TTheoryForm::Fill() {
         ResultsSG->item(t, 0)->setFont(bold);
     }
     ResultsSG->resizeColumnsToContents();
+    ResultsSG->setCurrentItem(nullptr);
+    ResultsSG->clearSelection();
 
     NotesList->clear();
     for (const std::string& note : theory.notes) {
