@@ -11,6 +11,8 @@
 #include "stat/random_stat.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QIcon>
 #include <QLocale>
 #include <QMessageBox>
 
@@ -29,6 +31,10 @@ char LocaleDecimalSeparator() {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    // Ties the windows to the installed menu entry and its icon (the Wayland app id, the X11
+    // window icon); from the build folder there is no theme icon and Qt keeps its own.
+    QGuiApplication::setDesktopFileName(QStringLiteral("smo-studio"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("smo-studio")));
     SetDecimalSeparator(LocaleDecimalSeparator());
     try {
         QtPrompts prompts;
@@ -57,6 +63,12 @@ int main(int argc, char* argv[]) {
         windows.theory = [theoryForm] { theoryForm->Execute(); };
         mainForm.SetWindows(std::move(windows));
         mainForm.showMaximized();
+        // A file named on the command line, as the desktop entry passes a double-clicked model,
+        // opens as through "Открыть"; the fresh model has nothing to save.
+        const QStringList arguments = QCoreApplication::arguments();
+        if (arguments.size() > 1 && !arguments.at(1).isEmpty()) {
+            mainForm.OpenFile(QFileInfo(arguments.at(1)).absoluteFilePath());
+        }
         return app.exec();
     } catch (const std::exception& error) {
         QMessageBox::critical(nullptr, QStringLiteral("Ошибка"), QString::fromUtf8(error.what()));

@@ -1,10 +1,14 @@
 #include "cli/cli_run.h"
 
+#include <csignal>
 #include <memory>
+#include <new>
 
 #include "analysis/application_data.h"
+#include "analysis/run_checks.h"
 #include "cli/cli_output.h"
 #include "cli/run_options.h"
+#include "cli/run_watch.h"
 #include "cli/theory_output.h"
 #include "cli/window_setup.h"
 #include "engine/queuing_system.h"
@@ -51,13 +55,17 @@ bool RunFactorExperiments(const RunOptions& options, CQueuingSystem& model, std:
             err << kBadFactorMessage << '\n';
             return false;
         }
+        if (model.LastRunEnd() != rnCriterion) {
+            break;
+        }
     }
     return true;
 }
 
 } // namespace
 
-int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                   bool errIsTerminal) {
     const ParsedCommandLine parsed = ParseRunOptions(args);
     if (parsed.action == ParsedCommandLine::Action::Help) {
         out << UsageText();
@@ -100,20 +108,50 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     // Opening a model in the program draws it before any run can start.
     PlaceUnplacedObjects(*model);
     ApplyStopCriterion(options, *model);
-    bool stalled = false;
-    if (options.factor) {
-        if (!RunFactorExperiments(options, *model, err)) {
-            return kExitModel;
-        }
-    } else {
-        for (uint32_t k = 0; k < options.runs; ++k) {
-            model->factorRun = 0;
-            model->Run();
-            stalled = stalled || model->RunStalled();
-        }
+    if (options.maxRequests) {
+        model->requestLimit = *options.maxRequests;
     }
-    if (stalled || model->RunStalled()) {
-        err << "smo-run: время моделирования перестало расти; прогон остановлен.\n";
+    const std::string barren = NoArrivalsMessage(*model);
+    if (!barren.empty()) {
+        err << barren << '\n';
+        return kExitStopped;
+    }
+    CliRunWatch watch(err, errIsTerminal && !options.quiet, options.maxSeconds);
+    model->runObserver = &watch;
+    try {
+        if (options.factor) {
+            if (!RunFactorExperiments(options, *model, err)) {
+                return kExitModel;
+            }
+        } else {
+            for (uint32_t k = 0; k < options.runs && model->LastRunEnd() == rnCriterion; ++k) {
+                model->factorRun = 0;
+                model->Run();
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        // Memory ran out outside the run loop (which ends its run itself); the model is not fit
+        // to report on.
+        watch.ClearLine();
+        err << "smo-run: не хватило памяти для прогона.\n";
+        return kExitStopped;
+    }
+    watch.ClearLine();
+    model->runObserver = nullptr;
+    const bool stopped = model->LastRunEnd() != rnCriterion;
+    if (stopped) {
+        err << "smo-run: ";
+        if (StopSignal() != 0) {
+            err << (StopSignal() == SIGINT ? "Ctrl-C (SIGINT): " : "SIGTERM: ");
+        } else if (watch.TimedOut()) {
+            err << "истекло время --max-seconds: ";
+        }
+        err << RunEndMessage(*model) << '\n';
+    }
+    for (const std::string& warning : {PrecisionWarning(*model), NonFiniteWarning(*model)}) {
+        if (!warning.empty()) {
+            err << "smo-run: " << warning << '\n';
+        }
     }
 
     if (!options.savePath.empty() && !SaveModelFile(options.savePath, *model, nullptr)) {
@@ -143,6 +181,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     if (!out) {
         err << "smo-run: не удалось вывести результат.\n";
         return kExitFile;
+    }
+    if (stopped) {
+        return StopSignal() == SIGINT ? kExitInterrupted : kExitStopped;
     }
     return kExitOk;
 }

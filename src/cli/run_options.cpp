@@ -60,7 +60,7 @@ bool SplitInlineValue(const std::string& arg, std::string& name, std::string& va
 
 bool TakesValue(const std::string& name) {
     return name == "--time" || name == "--arrivals" || name == "--runs" || name == "--save" ||
-           name == "--encoding";
+           name == "--encoding" || name == "--max-seconds" || name == "--max-requests";
 }
 
 } // namespace
@@ -141,6 +141,20 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
                 return fail("неизвестная кодировка " + Quoted(value) +
                             " (допустимы utf-8 и cp1251)");
             }
+        } else if (name == "--max-seconds") {
+            float seconds = 0.0f;
+            if (!ParseTimeLimit(value, seconds, error)) {
+                return fail(name + ": " + error);
+            }
+            options.maxSeconds = seconds;
+        } else if (name == "--max-requests") {
+            uint32_t limit = 0;
+            if (!ParsePositiveInteger(value, limit, error)) {
+                return fail(name + ": " + error);
+            }
+            options.maxRequests = limit;
+        } else if (name == "--quiet") {
+            options.quiet = true;
         } else if (name == "--json") {
             options.json = true;
         } else if (name == "--factor") {
@@ -194,9 +208,21 @@ std::string UsageText() {
            "  --save OUT.qsf    записать модель в том виде, в каком её оставили прогоны\n"
            "  --encoding cp1251 вывести текст в кодировке CP1251 с концами строк CR LF,\n"
            "                    как текстовый файл показателей программы (по умолчанию utf-8)\n"
+           "  --max-seconds S   прервать прогон через S секунд (показатели на этот момент\n"
+           "                    выводятся и записываются, как при Ctrl-C)\n"
+           "  --max-requests N  остановить прогон, когда в модели одновременно больше N\n"
+           "                    заявок (по умолчанию 10000000, до 400 МБ памяти)\n"
+           "  --quiet           не показывать строку хода прогона (она выводится в поток\n"
+           "                    ошибок, только если это терминал и прогон идёт дольше секунды)\n"
            "  -h, --help        эта справка\n"
+           "\n"
+           "Ctrl-C (SIGINT) и SIGTERM прерывают прогон при ближайшей проверке; показатели\n"
+           "на этот момент выводятся.\n"
            "\n"
            "Коды завершения: 0 - успешно, 2 - ошибка в командной строке, 3 - файл нельзя\n"
            "открыть, прочитать или записать, 4 - модель нельзя прогнать (с --theory также:\n"
-           "в модели нет частей, которые теория решает точно).\n";
+           "в модели нет частей, которые теория решает точно), 5 - прогон\n"
+           "остановлен раньше критерия (прерван, истекло --max-seconds, слишком много заявок\n"
+           "или не хватило памяти, модельное время перестало расти, ни одна заявка не может\n"
+           "поступить; причина в сообщении), 130 - прерван по Ctrl-C (SIGINT).\n";
 }

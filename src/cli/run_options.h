@@ -22,6 +22,10 @@ struct RunOptions {
     bool theory = false;  // compare the run with queueing theory
     std::string savePath; // empty: nothing is saved
     OutputEncoding encoding = OutputEncoding::Utf8;
+    // Run control: no progress line, a wall-time bound, a bound on requests held at once.
+    bool quiet = false;
+    std::optional<double> maxSeconds;
+    std::optional<uint32_t> maxRequests;
 };
 
 struct ParsedCommandLine {

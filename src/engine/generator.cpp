@@ -66,6 +66,9 @@ void CGenerator::ProcessEvent() {
             m.Refuse(request);
         ++m.entered;
         ++inputCounts[size_t(type) + 1];
+        // A batch may be a billion requests: the run's checks also look in between.
+        if ((k + 1) % kBatchCheckInterval == 0 && m.Checkpoint())
+            break;
     }
 }
 

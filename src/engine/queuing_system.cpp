@@ -1,6 +1,7 @@
 #include "engine/queuing_system.h"
 
 #include <algorithm>
+#include <new>
 
 CQueuingSystem::~CQueuingSystem() {
     events.Release();
@@ -245,7 +246,25 @@ void CQueuingSystem::Refuse(Request request) {
         requestTypes[request.type]->ChangeCount(-1);
 }
 
+namespace {
+
+class FactorRestorer {
+public:
+    explicit FactorRestorer(CQueuingSystem& model) : model_(model) {}
+    ~FactorRestorer() { model_.RestoreFactor(); }
+    FactorRestorer(const FactorRestorer&) = delete;
+    FactorRestorer& operator=(const FactorRestorer&) = delete;
+
+private:
+    CQueuingSystem& model_;
+};
+
+} // namespace
+
 uint8_t CQueuingSystem::Run() {
+    stopRequested_.store(false, std::memory_order_relaxed);
+    runLevel_ = 0;
+    levelsDone_ = 0;
     if (!factorRun) {
         RunOnce();
         resultsPresent = 1;
@@ -255,26 +274,48 @@ uint8_t CQueuingSystem::Run() {
     if (code != 0)
         return code;
     if (PrepareFactor() == 0) {
+        // The parameter gets its own value back however the levels end.
+        const FactorRestorer restorer(*this);
         for (uint8_t level = 0; level < factor.levels; ++level) {
             SetLevel(level);
+            runLevel_ = level;
             RunOnce();
+            // A level cut short is no point of the dependency; the levels done are kept.
+            if (runEnd_ == rnInterrupted || runEnd_ == rnMemoryLimit)
+                break;
             for (uint32_t j = 0; j < responses.count; ++j) {
                 CDependInfo& response = *responses.Item(j);
                 response.values[level] =
                     FloatIndicator(response.indicator, response.object, response.requestType);
             }
+            levelsDone_ = uint8_t(level + 1);
         }
-        RestoreFactor();
     }
     usedFactor = factor;
+    if (levelsDone_ < factor.levels && factor.levels != 0) {
+        usedFactor.levels = levelsDone_;
+        for (auto& response : responses.items)
+            response->values.resize(levelsDone_);
+    }
     responses.levels = usedFactor.levels;
     return 0;
 }
 
 void CQueuingSystem::RunOnce() {
     InitRun();
-    while (!Stopped())
-        Step();
+    BeginRunControl();
+    try {
+        if (runEnd_ == rnCriterion) {
+            while (!Stopped()) {
+                Step();
+                if (--checkCountdown_ == 0 && Checkpoint())
+                    break;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        NoteOutOfMemory();
+    }
+    EndRunControl();
     FinishRun();
 }
 

@@ -19,6 +19,7 @@
 #include "engine/queue.h"
 #include "engine/request_ring.h"
 #include "engine/request_type.h"
+#include "engine/run_control.h"
 #include "stat/random_stat.h"
 
 class ModelWriter;
@@ -118,6 +119,25 @@ public:
     // Whether the last run ended because the model time could no longer advance.
     bool RunStalled() const { return stallCount_ >= kStallLimit; }
 
+    // Run control (engine/run_control.h). The observer is not owned and may be null.
+    CRunObserver* runObserver = nullptr;
+    // More requests than this in the model at once stop the run with rnMemoryLimit.
+    uint32_t requestLimit = kDefaultRequestLimit;
+    // Safe from a signal handler or another thread: the run stops at its next check.
+    void RequestStop() { stopRequested_.store(true, std::memory_order_relaxed); }
+    RunEnd LastRunEnd() const { return runEnd_; }
+    // After rnMemoryLimit: the object that held most requests (255 when none held any), and
+    // whether memory itself ran out rather than the bound being passed.
+    uint8_t FullestObject() const { return fullestObject_; }
+    bool OutOfMemory() const { return outOfMemory_; }
+    // The level being run (0 outside an experiment) and the levels an experiment completed.
+    uint8_t RunLevel() const { return runLevel_; }
+    uint8_t LevelsDone() const { return levelsDone_; }
+    // The requests now in the queues and on the devices.
+    uint32_t RequestsHeld() const;
+    // The look every kCheckInterval events; true when the run is to stop (the reason is set).
+    bool Checkpoint();
+
     // Hands a refused request to the refusal dispose; without one the request just leaves.
     void Refuse(Request request);
 
@@ -158,5 +178,17 @@ private:
         return requestType < requestTypeCount ? uint8_t(requestType + 1) : 0;
     }
 
+    void BeginRunControl();
+    void NoteOutOfMemory();
+    void EndRunControl();
+    uint8_t FullestObjectNow() const;
+
     uint32_t stallCount_ = 0;
+    uint32_t checkCountdown_ = kCheckInterval;
+    std::atomic<bool> stopRequested_{false};
+    RunEnd runEnd_ = rnCriterion;
+    uint8_t fullestObject_ = kNone;
+    bool outOfMemory_ = false;
+    uint8_t runLevel_ = 0;
+    uint8_t levelsDone_ = 0;
 };

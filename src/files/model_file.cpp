@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <new>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,7 +96,9 @@ std::vector<uint8_t> WriteModelBytes(CQueuingSystem& model, CQueuingSystem* expe
     return bytes;
 }
 
-LoadResult ReadModelBytes(const uint8_t* data, size_t size, std::unique_ptr<CQueuingSystem>& model,
+namespace {
+
+LoadResult ReadBothModels(const uint8_t* data, size_t size, std::unique_ptr<CQueuingSystem>& model,
                           std::unique_ptr<CQueuingSystem>& experimentCopy) {
     ModelReader in(data, size);
     std::unique_ptr<CQueuingSystem> first = ReadModel(in);
@@ -115,6 +119,21 @@ LoadResult ReadModelBytes(const uint8_t* data, size_t size, std::unique_ptr<CQue
     model = std::move(first);
     experimentCopy = std::move(copy);
     return LoadResult::Ok;
+}
+
+} // namespace
+
+LoadResult ReadModelBytes(const uint8_t* data, size_t size, std::unique_ptr<CQueuingSystem>& model,
+                          std::unique_ptr<CQueuingSystem>& experimentCopy) {
+    // A damaged file may claim sizes no memory holds; that is a read error, not the end of the
+    // program.
+    try {
+        return ReadBothModels(data, size, model, experimentCopy);
+    } catch (const std::bad_alloc&) {
+        return LoadResult::ReadError;
+    } catch (const std::length_error&) {
+        return LoadResult::ReadError;
+    }
 }
 
 bool SaveModelFile(const std::string& path, CQueuingSystem& model, CQueuingSystem* experimentCopy) {
@@ -170,8 +189,13 @@ LoadResult LoadModelFile(const std::string& path, std::unique_ptr<CQueuingSystem
         return LoadResult::ReadError;
     }
     std::vector<uint8_t> bytes;
-    bytes.reserve(static_cast<size_t>(st.st_size));
-    const bool read = ReadAll(fd, bytes) && bytes.size() <= static_cast<size_t>(kMaxFileSize);
+    bool read = false;
+    try {
+        bytes.reserve(static_cast<size_t>(st.st_size));
+        read = ReadAll(fd, bytes) && bytes.size() <= static_cast<size_t>(kMaxFileSize);
+    } catch (const std::bad_alloc&) {
+        read = false;
+    }
     ::close(fd);
     if (!read) {
         return LoadResult::ReadError;

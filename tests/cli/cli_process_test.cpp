@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/application_data.h"
+#include "analysis/run_checks.h"
 #include "engine/queuing_system.h"
 #include "files/model_file.h"
 #include "json_value.h"
@@ -107,6 +108,24 @@ protected:
             model->Run();
         }
         return IndicatorReport(model.get());
+    }
+
+    // What smo-run says after one run of the model file that met its criterion: only warnings.
+    static std::string InProcessWarnings(const std::string& path) {
+        ResetRandomSource();
+        auto model = Load(path);
+        if (!model) {
+            return {};
+        }
+        model->factorRun = 0;
+        model->Run();
+        std::string text;
+        for (const std::string& warning : {PrecisionWarning(*model), NonFiniteWarning(*model)}) {
+            if (!warning.empty()) {
+                text += "smo-run: " + warning + "\n";
+            }
+        }
+        return text;
     }
 
     static fs::path dir_;
@@ -216,7 +235,7 @@ TEST_F(CliProcess, EveryExampleReportsWhatTheEngineGivesFromTheStartState) {
         SCOPED_TRACE(name);
         const ProcessResult result = SmoRun({Example(name)});
         EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.err, InProcessWarnings(Example(name)));
         EXPECT_EQ(result.out.rfind("Общесистемные показатели.\n\n", 0), 0u);
         EXPECT_EQ(result.out, InProcessReport(Example(name), 1));
     }
@@ -386,7 +405,8 @@ TEST_F(CliProcess, ExitStatusesAndMessages) {
         {{garbage}, 3, "Ошибка при чтении файла \"" + garbage + "\".\n"},
         {{Example("mm1"), "--save", Temp("no/such/folder.qsf")},
          3,
-         "Невозможно открыть файл \"" + Temp("no/such/folder.qsf") + "\" для записи.\n"},
+         InProcessWarnings(Example("mm1")) + "Невозможно открыть файл \"" +
+             Temp("no/such/folder.qsf") + "\" для записи.\n"},
         {{noRefusal}, 4, "В модели не выбран сток отказов.\nМодель не может быть запущена.\n"},
         {{Example("mm1"), "--factor"},
          4,
@@ -411,7 +431,8 @@ TEST_F(CliProcess, ExitStatusesAndMessages) {
     if (fs::exists("/dev/full")) {
         const ProcessResult full = Run(SMO_RUN_PATH, {Example("mm1")}, "/dev/full");
         EXPECT_EQ(full.status, 3);
-        EXPECT_EQ(full.err, "smo-run: не удалось вывести результат.\n");
+        EXPECT_EQ(full.err,
+                  InProcessWarnings(Example("mm1")) + "smo-run: не удалось вывести результат.\n");
     }
 
     const ProcessResult helpRun = SmoRun({"--help"});

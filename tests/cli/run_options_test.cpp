@@ -41,6 +41,19 @@ TEST(RunOptions, DefaultsAndLimits) {
     EXPECT_TRUE(dashed.options.json);
 }
 
+TEST(RunOptions, RunControl) {
+    const ParsedCommandLine plain = ParseRunOptions({"m.qsf"});
+    EXPECT_FALSE(plain.options.quiet);
+    EXPECT_FALSE(plain.options.maxSeconds || plain.options.maxRequests);
+
+    const ParsedCommandLine set =
+        ParseRunOptions({"m.qsf", "--quiet", "--max-seconds=2.5", "--max-requests", "1000"});
+    ASSERT_EQ(set.action, Action::Run) << set.error;
+    EXPECT_TRUE(set.options.quiet);
+    EXPECT_EQ(*set.options.maxSeconds, 2.5);
+    EXPECT_EQ(*set.options.maxRequests, 1000u);
+}
+
 TEST(RunOptions, HelpWinsOverEverythingBeforeIt) {
     EXPECT_EQ(ParseRunOptions({"-h"}).action, Action::Help);
     EXPECT_EQ(ParseRunOptions({"m.qsf", "--time", "5", "--help"}).action, Action::Help);
@@ -94,6 +107,12 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"a.qsf", "--runs", "-2"},
                   "--runs: Введено некорректное значение \"-2\".\n" + kIntegerRule},
         UsageCase{{"a.qsf", "--save="}, "у параметра --save пустое имя файла"},
+        UsageCase{{"a.qsf", "--max-seconds", "0"},
+                  "--max-seconds: Введено некорректное значение.\n" + kNumberRule},
+        UsageCase{{"a.qsf", "--max-seconds"}, "у параметра --max-seconds нет значения"},
+        UsageCase{{"a.qsf", "--max-requests", "1e6"},
+                  "--max-requests: Введено некорректное значение \"1e6\".\n" + kIntegerRule},
+        UsageCase{{"a.qsf", "--quiet=yes"}, "параметр --quiet не принимает значения"},
         UsageCase{{"a.qsf", "--encoding", "koi8-r"},
                   "неизвестная кодировка \"koi8-r\" (допустимы utf-8 и cp1251)"},
         UsageCase{{"a.qsf", "--time", "5", "--arrivals", "5"},

@@ -67,10 +67,12 @@ TEST(StopTest, AZeroIntervalGeneratorCannotHangARun) {
     CGenerator* g = t.Generator("G", Det(0.0f));
     g->batchLaw = Det(0.0f); // no requests either: a run by count would not end
     t.Link(g, t.refusal);
-    t.StopByCount(10);
+    t.StopByTime(10.0f);
     t.m.Run();
     EXPECT_TRUE(t.m.RunStalled());
+    EXPECT_EQ(t.m.LastRunEnd(), rnStalled);
     EXPECT_EQ(t.m.now, 0.0f);
+    t.StopByCount(10);
     g->intervalLaw = Det(1.0f);
     g->batchLaw = Det(1.0f);
     t.m.Run();

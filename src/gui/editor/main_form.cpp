@@ -971,21 +971,25 @@ void TMainForm::OpenModel() {
     if (path.isEmpty() || !AskSaveBeforeReplacing()) {
         return;
     }
+    OpenFile(path);
+}
+
+bool TMainForm::OpenFile(const QString& path) {
     std::unique_ptr<CQueuingSystem> model;
     std::unique_ptr<CQueuingSystem> copy;
     switch (LoadModelFile(QFile::encodeName(path).toStdString(), model, copy)) {
     case LoadResult::CannotOpen:
         ShowFileError(QStringLiteral("Невозможно открыть файл \"%1\" для чтения.").arg(path));
-        return;
+        return false;
     case LoadResult::ReadError:
         ShowFileError(QStringLiteral("Ошибка при чтении файла \"%1\".").arg(path));
-        return;
+        return false;
     case LoadResult::Ok:
         break;
     }
     if (model == nullptr) {
         ShowFileError(QStringLiteral("Ошибка при чтении файла \"%1\".").arg(path));
-        return;
+        return false;
     }
     ReplaceModel(std::move(model), std::move(copy));
     ObjectTree->RebuildTree(*model_);
@@ -1009,6 +1013,7 @@ void TMainForm::OpenModel() {
     MainScrollBox->verticalScrollBar()->setValue(0);
     view_->Selected = kNone;
     DrawScheme();
+    return true;
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

@@ -98,6 +98,9 @@ public:
     SaveOutcome SaveCurrent();
     bool SaveModel(const QString& path);
     void OpenModel();
+    // Replaces the model by the file's contents without asking to save the current one; on a
+    // file that cannot be read shows the file message and keeps everything. True when opened.
+    bool OpenFile(const QString& path);
     // "Создать": asks whether to save, then starts a fresh model.
     void NewCommand();
     void SaveAsCommand();

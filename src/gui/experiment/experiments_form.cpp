@@ -1,6 +1,7 @@
 #include "gui/experiment/experiments_form.h"
 
 #include "analysis/application_data.h"
+#include "analysis/run_checks.h"
 #include "analysis/run_length.h"
 #include "engine/queuing_system.h"
 #include "gui/common/field_check.h"
@@ -9,6 +10,7 @@
 #include "gui/experiment/distribution_grid.h"
 #include "gui/experiment/distributions_page.h"
 #include "gui/experiment/indicators_page.h"
+#include "gui/experiment/run_progress_form.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -73,6 +75,12 @@ TResultsForm::TResultsForm(Prompts& prompts, ModelSession& session, TDLawForm* l
     CloseButton = button("CloseButton", QStringLiteral("Закрыть"), 129);
     CloseButton->setToolTip(QStringLiteral("Закрыть окно управления экспериментом"));
     checks_->AddCloseButton(CloseButton);
+
+    RunEndLabel = new QLabel(bottom);
+    RunEndLabel->setObjectName(QStringLiteral("RunEndLabel"));
+    RunEndLabel->setGeometry(8, 0, 704, 15);
+    RunEndLabel->hide();
+    Progress = new TRunProgressForm(this);
 
     connect(RunButton, &QPushButton::clicked, this, &TResultsForm::RunButtonClick);
     connect(CloseButton, &QPushButton::clicked, this, [this] {
@@ -419,28 +427,37 @@ void TResultsForm::RunButtonClick() {
                    QStringLiteral("Сообщение"));
             return;
         }
+        if (!RunAllowed(model)) {
+            return;
+        }
         model.factorRun = 1;
-        if (model.Run() != 0) {
+        uint8_t code = 0;
+        if (!RunWatched(model, code)) {
+            return;
+        }
+        if (code != 0) {
             Warn(QStringLiteral(
                 "Фактор установлен некорректно.\nЭксперимент не может быть проведен."));
             return;
         }
-        if (CheckBox1->isChecked()) {
+        DependenciesPage->ModelRun();
+        UpdateBottomButtons();
+        if (ReportRunEnd(model) && CheckBox1->isChecked()) {
             Inform(QStringLiteral("Эксперимент успешно завершен."),
                    QStringLiteral("Результат эксперимента"));
         }
-        DependenciesPage->ModelRun();
-        UpdateBottomButtons();
         return;
     }
     if (page != pgIndicators && page != pgDistributions) {
         return;
     }
+    if (!RunAllowed(model)) {
+        return;
+    }
     model.factorRun = 0;
-    model.Run();
-    if (CheckBox1->isChecked()) {
-        Inform(QStringLiteral("Эксперимент успешно завершен."),
-               QStringLiteral("Результат эксперимента"));
+    uint8_t code = 0;
+    if (!RunWatched(model, code)) {
+        return;
     }
     session_.ShareExperimentCopy();
     Grid->DropPendingEdit();
@@ -462,4 +479,54 @@ void TResultsForm::RunButtonClick() {
         HistogramListOutdated = false;
     }
     UpdateBottomButtons();
+    // The messages come over the pages that already show the results.
+    if (ReportRunEnd(model) && CheckBox1->isChecked()) {
+        Inform(QStringLiteral("Эксперимент успешно завершен."),
+               QStringLiteral("Результат эксперимента"));
+    }
+}
+
+bool TResultsForm::RunAllowed(const CQueuingSystem& model) {
+    const std::string refusal = NoArrivalsMessage(model);
+    if (!refusal.empty()) {
+        Warn(QString::fromStdString(refusal));
+        return false;
+    }
+    return true;
+}
+
+bool TResultsForm::RunWatched(CQueuingSystem& model, uint8_t& code) {
+    // Input is held off during a run; should a click slip through, it starts no run inside it.
+    if (Progress->Running()) {
+        return false;
+    }
+    RunEndLabel->hide();
+    code = Progress->Execute(model);
+    if (Progress->OutOfMemory()) {
+        Warn(QStringLiteral("Не хватило памяти для прогона модели.\nПрогон не выполнен."));
+        return false;
+    }
+    return true;
+}
+
+bool TResultsForm::ReportRunEnd(const CQueuingSystem& model) {
+    const std::string line = RunEndMessage(model);
+    RunEndLabel->setText(QString::fromStdString(line).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    RunEndLabel->setVisible(!line.empty());
+    const RunEnd end = model.LastRunEnd();
+    // An interruption asked for by the user needs only the line; the other early ends are news.
+    if (end != rnCriterion && end != rnInterrupted) {
+        Warn(QString::fromStdString(line));
+    }
+    // An experiment cut short shows only its levels done, not the run that was stopped.
+    const bool levelsOnly = model.factorRun && end != rnCriterion;
+    const std::string precision = levelsOnly ? std::string() : PrecisionWarning(model);
+    if (!precision.empty()) {
+        Warn(QString::fromStdString(precision));
+    }
+    const std::string nonFinite = model.factorRun ? std::string() : NonFiniteWarning(model);
+    if (!nonFinite.empty()) {
+        Warn(QString::fromStdString(nonFinite));
+    }
+    return end == rnCriterion;
 }

@@ -20,6 +20,7 @@ class QTabWidget;
 class TDistributionsPage;
 class TDLawForm;
 class TIndicatorsPage;
+class TRunProgressForm;
 class ModelSession;
 
 class TResultsForm final : public QDialog, public ExperimentContext {
@@ -74,6 +75,9 @@ public:
     TIndicatorsPage* IndicatorsPage;
     TDistributionsPage* DistributionsPage;
     ExperimentPage* DependenciesPage;
+    // The window that watches a run, and the line that tells how the last run ended early.
+    TRunProgressForm* Progress;
+    QLabel* RunEndLabel;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -94,6 +98,12 @@ private:
     bool Edit27Exit();
     void Button9Click();
     void RunButtonClick();
+    // Refuses a run in which no request could ever arrive; true when the run may go.
+    bool RunAllowed(const CQueuingSystem& model);
+    // The run under the progress window; false (with a message) when memory ran out.
+    bool RunWatched(CQueuingSystem& model, uint8_t& code);
+    // The line and messages after a run; true when it met its criterion.
+    bool ReportRunEnd(const CQueuingSystem& model);
     void Inform(const QString& text, const QString& caption);
     void Warn(const QString& text);
     void MakeCopySeparate();

@@ -58,6 +58,8 @@ private slots:
     void OpeningBadFileKeepsModel_data();
     void OpeningBadFileKeepsModel();
     void OpeningShowsSortedOpenTree();
+    void OpeningNamedFile_data();
+    void OpeningNamedFile();
     void Exit_data();
     void Exit();
     void Screenshot();
@@ -769,6 +771,61 @@ void MainFormTest::OpeningShowsSortedOpenTree() {
     QCOMPARE(Model().RefusalDispose()->name, std::string("Сток отказов"));
     emit list->activated(0);
     QCOMPARE(Model().RefusalDispose()->name, std::string("Буфер"));
+}
+
+// The start-up path for a file named on the command line: nothing is asked, an unreadable file
+// gets the same message as through the open dialog and leaves the fresh model.
+void MainFormTest::OpeningNamedFile_data() {
+    QTest::addColumn<QString>("content"); // "-" for a file that does not exist
+    QTest::addColumn<QString>("message"); // empty when the file opens
+    QTest::newRow("model") << QString() << QString();
+    QTest::newRow("damaged") << QStringLiteral("NAME\x05garbage")
+                             << QStringLiteral("Ошибка при чтении файла \"%1\".");
+    QTest::newRow("empty") << QStringLiteral("")
+                           << QStringLiteral("Ошибка при чтении файла \"%1\".");
+    QTest::newRow("missing") << QStringLiteral("-")
+                             << QStringLiteral("Невозможно открыть файл \"%1\" для чтения.");
+}
+
+void MainFormTest::OpeningNamedFile() {
+    QFETCH(QString, content);
+    QFETCH(QString, message);
+    // A Cyrillic name with a blank, as a file manager passes it.
+    const QString path = TempPath("Моя модель.qsf");
+    if (content.isNull()) {
+        CQueuingSystem model;
+        model.AddRequestType("Тип");
+        model.AddGenerator("Поток")->AddType(0);
+        model.AddQueue("Очередь");
+        model.AddDispose("Сток отказов");
+        model.SetRefusalDispose("Сток отказов");
+        QVERIFY(SaveModelFile(QFile::encodeName(path).toStdString(), model, nullptr));
+    } else if (content != QStringLiteral("-")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content.toLatin1());
+    }
+    if (!message.isEmpty()) {
+        prompts_->ExpectMessage(mbOk);
+    }
+    const CQueuingSystem* before = &Model();
+    QCOMPARE(form_->OpenFile(path), message.isEmpty());
+    if (message.isEmpty()) {
+        QVERIFY(prompts_->Calls().empty());
+        QCOMPARE(form_->windowTitle(),
+                 QStringLiteral("Имитационное моделирование СМО - [Моя модель.qsf]"));
+        QCOMPARE(form_->FileName(), path);
+        QCOMPARE(form_->Tree().Names(tgQueues), QStringList{QStringLiteral("Очередь")});
+        QCOMPARE(RefusalList()->currentText(), QStringLiteral("Сток отказов"));
+    } else {
+        QCOMPARE(prompts_->Calls().size(), size_t(1));
+        QCOMPARE(prompts_->Calls().back().caption, QStringLiteral("Ошибка"));
+        QCOMPARE(prompts_->MessageTexts().last(), message.arg(path));
+        QCOMPARE(&Model(), before);
+        QCOMPARE(form_->Tree().Names(tgGenerators), QStringList{QStringLiteral("Генератор1")});
+        QCOMPARE(form_->windowTitle(), QStringLiteral("Имитационное моделирование СМО"));
+        QVERIFY(form_->FileName().isEmpty());
+    }
 }
 
 void MainFormTest::Exit_data() {

@@ -1,0 +1,111 @@
+#include "cli/run_watch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "engine/queuing_system.h"
+
+namespace {
+
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void OnStopSignal(int signal) {
+    stopSignal = signal;
+}
+
+// Seconds as "42 с", "3 мин 05 с" or "2 ч 07 мин".
+std::string Duration(double seconds) {
+    if (!std::isfinite(seconds) || seconds > 99.0 * 3600.0)
+        return "--";
+    const long s = long(seconds + 0.5);
+    char text[32];
+    if (s < 60)
+        std::snprintf(text, sizeof text, "%ld с", s);
+    else if (s < 3600)
+        std::snprintf(text, sizeof text, "%ld мин %02ld с", s / 60, s % 60);
+    else
+        std::snprintf(text, sizeof text, "%ld ч %02ld мин", s / 3600, s / 60 % 60);
+    return text;
+}
+
+std::string Number(double x) {
+    char text[32];
+    std::snprintf(text, sizeof text, x < 1e7 ? "%.0f" : "%.3g", x);
+    return text;
+}
+
+} // namespace
+
+void InstallStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+int StopSignal() {
+    return stopSignal;
+}
+
+void ClearStopSignal() {
+    stopSignal = 0;
+}
+
+CliRunWatch::CliRunWatch(std::ostream& err, bool progress, std::optional<double> maxSeconds,
+                         Clock clock)
+    : err_(err), progress_(progress), maxSeconds_(maxSeconds), clock_(std::move(clock)),
+      start_(clock_()) {}
+
+bool CliRunWatch::RunProgress(const CQueuingSystem& model) {
+    if (stopSignal != 0)
+        return true;
+    const double elapsed = std::chrono::duration<double>(clock_() - start_).count();
+    if (maxSeconds_ && elapsed >= *maxSeconds_) {
+        timedOut_ = true;
+        return true;
+    }
+    if (progress_ && elapsed >= kQuietSeconds && elapsed - lastDraw_ >= kRedrawSeconds) {
+        lastDraw_ = elapsed;
+        Draw(model, elapsed);
+    }
+    return false;
+}
+
+void CliRunWatch::Draw(const CQueuingSystem& model, double elapsed) {
+    // The share done of this run, then of the whole experiment.
+    double share = model.stopByTime ? double(model.now) / double(model.timeLimit)
+                                    : double(model.entered) / (double(model.arrivalLimit) + 1.0);
+    share = std::clamp(std::isfinite(share) ? share : 0.0, 0.0, 1.0);
+    const bool experiment = model.factorRun && model.GetFactor().levels > 0;
+    const double levels = experiment ? double(model.GetFactor().levels) : 1.0;
+    const double whole = experiment ? (double(model.RunLevel()) + share) / levels : share;
+
+    constexpr int kWidth = 24;
+    const int filled = int(whole * kWidth);
+    std::string line = "\r[" + std::string(size_t(filled), '#') +
+                       std::string(size_t(kWidth - filled), '.') + "] " +
+                       std::to_string(int(whole * 100.0)) + "%  ";
+    if (model.stopByTime)
+        line += "время " + Number(model.now) + " из " + Number(model.timeLimit) + ", " +
+                Number(double(model.now) / elapsed) + " в секунду";
+    else
+        line += "заявок " + Number(model.entered) + " из " +
+                Number(double(model.arrivalLimit) + 1) + ", " +
+                Number(double(model.entered) / elapsed) + " в секунду";
+    if (experiment)
+        line += ", уровень " + std::to_string(int(model.RunLevel()) + 1) + " из " +
+                std::to_string(int(model.GetFactor().levels));
+    line += ", прошло " + Duration(elapsed) + ", осталось " +
+            Duration(whole > 0.0 ? elapsed * (1.0 - whole) / whole : INFINITY) + "\033[K";
+    err_ << line << std::flush;
+    lineShown_ = true;
+}
+
+void CliRunWatch::ClearLine() {
+    if (lineShown_)
+        err_ << "\r\033[K" << std::flush;
+    lineShown_ = false;
+}

@@ -1,0 +1,50 @@
+// How smo-run watches its runs: the progress line on a terminal, the wall-time bound of
+// --max-seconds, and SIGINT / SIGTERM, which stop a run at its next check.
+#pragma once
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <optional>
+#include <ostream>
+
+#include "engine/run_control.h"
+
+// SIGINT and SIGTERM set a flag and nothing else; the run sees it at its next check.
+void InstallStopSignals();
+// The signal that asked to stop (SIGINT or SIGTERM), or 0.
+int StopSignal();
+// For tests: forget a signal received.
+void ClearStopSignal();
+
+class CliRunWatch final : public CRunObserver {
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    // progress: whether err is a terminal that shows the progress line. The clock is the steady
+    // clock except in tests.
+    CliRunWatch(std::ostream& err, bool progress, std::optional<double> maxSeconds,
+                Clock clock = &std::chrono::steady_clock::now);
+
+    bool RunProgress(const CQueuingSystem& model) override;
+    // Whether --max-seconds ran out.
+    bool TimedOut() const { return timedOut_; }
+    // Wipes the progress line, if one is shown.
+    void ClearLine();
+
+    // A progress line shows only after this much wall time, and is redrawn at most this often.
+    static constexpr double kQuietSeconds = 1.0;
+    static constexpr double kRedrawSeconds = 0.2;
+
+private:
+    void Draw(const CQueuingSystem& model, double elapsed);
+
+    std::ostream& err_;
+    bool progress_;
+    std::optional<double> maxSeconds_;
+    Clock clock_;
+    std::chrono::steady_clock::time_point start_;
+    double lastDraw_ = -1.0;
+    bool lineShown_ = false;
+    bool timedOut_ = false;
+};

@@ -1,0 +1,110 @@
+// The checks a run makes every few thousand events, and the end of a run that stopped early.
+#include "engine/run_control.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/queuing_system.h"
+
+namespace {
+
+// The largest value a law can draw, from the formulas of SampleLaw: a uniform draw reaches its
+// upper bound, an exponential one stops at -ln(1/32767)/λ, a normal one at the mean plus 6σ.
+double LargestDraw(const DLaw& law) {
+    switch (law.kind) {
+    case lkDeterministic:
+        return law.p1;
+    case lkUniform:
+        return std::max(double(law.p1), double(law.p2));
+    case lkExponential:
+        return law.p1 > 0.0f ? std::log(32767.0) / double(law.p1) : 0.0;
+    case lkNormal:
+        return double(law.p1) + 6.0 * std::fabs(double(law.p2));
+    default:
+        return 0.0;
+    }
+}
+
+} // namespace
+
+bool GeneratorCanCreate(const CGenerator& generator) {
+    if (generator.typeCount == 0)
+        return false;
+    // The draws are rounded to float on the way, so the bound keeps a margin on the safe side: a
+    // law is called barren only when it clearly is.
+    const double largest = LargestDraw(generator.batchLaw);
+    return !(largest + 0.49999 < 1.0 - 1e-6);
+}
+
+bool RequestsCanArrive(const CQueuingSystem& model) {
+    for (uint8_t i = 0; i < model.objectCount; ++i) {
+        const CQSObject& object = *model.objects[i];
+        if (object.kind == okGenerator &&
+            GeneratorCanCreate(static_cast<const CGenerator&>(object)))
+            return true;
+    }
+    return false;
+}
+
+uint32_t CQueuingSystem::RequestsHeld() const {
+    uint64_t held = 0;
+    for (uint8_t i = 0; i < objectCount; ++i)
+        held += objects[i]->RequestCount();
+    return uint32_t(std::min<uint64_t>(held, UINT32_MAX));
+}
+
+uint8_t CQueuingSystem::FullestObjectNow() const {
+    uint8_t fullest = kNone;
+    uint32_t most = 0;
+    for (uint8_t i = 0; i < objectCount; ++i) {
+        const uint32_t held = objects[i]->RequestCount();
+        if (held > most) {
+            most = held;
+            fullest = i;
+        }
+    }
+    return fullest;
+}
+
+bool CQueuingSystem::Checkpoint() {
+    if (runEnd_ == rnCriterion) {
+        if (RequestsHeld() > requestLimit) {
+            runEnd_ = rnMemoryLimit;
+            fullestObject_ = FullestObjectNow();
+        } else if (stopRequested_.load(std::memory_order_relaxed) ||
+                   (runObserver != nullptr && runObserver->RunProgress(*this))) {
+            runEnd_ = rnInterrupted;
+        }
+    }
+    // Once stopped, the run loop's next look comes at once, even when the stop was found inside
+    // a generator's batch.
+    checkCountdown_ = runEnd_ == rnCriterion ? kCheckInterval : 1;
+    return runEnd_ != rnCriterion;
+}
+
+void CQueuingSystem::BeginRunControl() {
+    runEnd_ = rnCriterion;
+    fullestObject_ = kNone;
+    outOfMemory_ = false;
+    checkCountdown_ = kCheckInterval;
+    if (!stopByTime && !RequestsCanArrive(*this))
+        runEnd_ = rnNoArrivals;
+    else if (stopRequested_.load(std::memory_order_relaxed) ||
+             (runObserver != nullptr && runObserver->RunProgress(*this)))
+        runEnd_ = rnInterrupted;
+}
+
+void CQueuingSystem::NoteOutOfMemory() {
+    runEnd_ = rnMemoryLimit;
+    outOfMemory_ = true;
+    fullestObject_ = FullestObjectNow();
+}
+
+void CQueuingSystem::EndRunControl() {
+    if (runEnd_ != rnCriterion)
+        return;
+    if (!events.active)
+        runEnd_ = rnNoArrivals;
+    else if (stallCount_ >= kStallLimit)
+        runEnd_ = rnStalled;
+}

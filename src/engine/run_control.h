@@ -1,0 +1,42 @@
+// How a front end watches and stops a long run, and how the run ended. The run loop consults
+// the observer only every kCheckInterval events, so the events in between cost a counter.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+class CQueuingSystem;
+class CGenerator;
+
+// Why the last run ended. Only rnCriterion is a normal end: every other one leaves the
+// statistics gathered up to the moment it stopped.
+enum RunEnd : uint8_t {
+    rnCriterion = 0, // the stop criterion held
+    rnInterrupted,   // the observer or a stop request ended it
+    rnMemoryLimit,   // too many requests at once in the model, or memory ran out
+    rnStalled,       // the model time stopped advancing
+    rnNoArrivals,    // no generator can ever create a request
+};
+
+class CRunObserver {
+public:
+    virtual ~CRunObserver() = default;
+    // Called at the start of every run and then every few thousand events; true stops the run.
+    // The model's now, entered and RunLevel tell how far it got.
+    virtual bool RunProgress(const CQueuingSystem& model) = 0;
+};
+
+// Events between two looks at the stop request, the request bound and the observer.
+constexpr uint32_t kCheckInterval = 4096;
+// Requests created within one generator event between two such looks: one event may create a
+// whole batch of a billion.
+constexpr uint32_t kBatchCheckInterval = 65536;
+// The bound on requests in the model at once: 16 bytes each in a queue, so with the growth of
+// the queue storage at most about 400 MB.
+constexpr uint32_t kDefaultRequestLimit = 10000000;
+
+// Whether a generator's requests-per-event law can ever give a batch of at least one (the batch
+// is its draw plus 0.49999, truncated) and it has a request-type mix to create them from.
+bool GeneratorCanCreate(const CGenerator& generator);
+// Whether any generator of the model can ever create a request.
+bool RequestsCanArrive(const CQueuingSystem& model);

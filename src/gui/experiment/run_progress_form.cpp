@@ -1,0 +1,236 @@
+#include "gui/experiment/run_progress_form.h"
+
+#include "analysis/application_data.h"
+#include "engine/queuing_system.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace {
+
+QString Text(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+bool IsInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+    case QEvent::Close:
+    case QEvent::DragEnter:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// While a run goes, every input of the program except that of the progress window is dropped.
+// A click waiting in the queue when the run ends is dropped too, so none is replayed afterwards.
+class InputBlock final : public QObject {
+public:
+    explicit InputBlock(QWidget* allowed) : allowed_(allowed) { qApp->installEventFilter(this); }
+    ~InputBlock() override {
+        // What arrived during the last stretch of the run is still queued: deliver it to the
+        // filter, which drops it, before letting input through again.
+        allowed_ = nullptr;
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        qApp->removeEventFilter(this);
+    }
+    InputBlock(const InputBlock&) = delete;
+    InputBlock& operator=(const InputBlock&) = delete;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (!IsInput(type))
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget == nullptr) {
+            // Closing the progress window means "Прервать".
+            if (allowed_ != nullptr && watched == allowed_->windowHandle())
+                return false;
+            // A window passes mouse and keys on to its widgets, which are filtered there; a
+            // shortcut goes to its action and a close to the window, so those stop here.
+            if (type != QEvent::Close && type != QEvent::Shortcut &&
+                type != QEvent::ShortcutOverride && type != QEvent::ContextMenu)
+                return false;
+        } else if (allowed_ != nullptr && widget->window() == allowed_) {
+            // The progress window takes its own clicks and keys.
+            return false;
+        }
+        event->ignore();
+        return true;
+    }
+
+private:
+    QWidget* allowed_;
+};
+
+QString Elapsed(qint64 ms) {
+    const qint64 s = ms / 1000;
+    return QStringLiteral("Прошло: %1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+TRunProgressForm::TRunProgressForm(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("RunProgressForm"));
+    setWindowTitle(QStringLiteral("Выполнение эксперимента"));
+    setWindowModality(Qt::ApplicationModal);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedSize(400, 170);
+    QFont small = font();
+    small.setPointSizeF(7.5);
+    setFont(small);
+
+    WhatLabel = new QLabel(this);
+    WhatLabel->setObjectName(QStringLiteral("WhatLabel"));
+    WhatLabel->setGeometry(16, 12, 368, 16);
+    QFont bold = small;
+    bold.setBold(true);
+    WhatLabel->setFont(bold);
+    CriterionLabel = new QLabel(this);
+    CriterionLabel->setObjectName(QStringLiteral("CriterionLabel"));
+    CriterionLabel->setGeometry(16, 32, 368, 16);
+    ProgressBar = new QProgressBar(this);
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar->setGeometry(16, 56, 368, 20);
+    ProgressBar->setRange(0, 1000);
+    ProgressBar->setTextVisible(false);
+    ValueLabel = new QLabel(this);
+    ValueLabel->setObjectName(QStringLiteral("ValueLabel"));
+    ValueLabel->setGeometry(16, 80, 368, 16);
+    LevelLabel = new QLabel(this);
+    LevelLabel->setObjectName(QStringLiteral("LevelLabel"));
+    LevelLabel->setGeometry(16, 100, 200, 16);
+    TimeLabel = new QLabel(this);
+    TimeLabel->setObjectName(QStringLiteral("TimeLabel"));
+    TimeLabel->setGeometry(224, 100, 160, 16);
+    TimeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    AbortButton = new QPushButton(QStringLiteral("Прервать"), this);
+    AbortButton->setObjectName(QStringLiteral("AbortButton"));
+    AbortButton->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
+    AbortButton->setGeometry(288, 132, 97, 25);
+    AbortButton->setToolTip(
+        QStringLiteral("Остановить прогон; показатели будут получены на момент остановки"));
+    connect(AbortButton, &QPushButton::clicked, this, &TRunProgressForm::AbortButtonClick);
+}
+
+TRunProgressForm::~TRunProgressForm() = default;
+
+uint8_t TRunProgressForm::Execute(CQueuingSystem& model) {
+    interrupted_ = false;
+    outOfMemory_ = false;
+    running_ = true;
+    Describe(model);
+    clock_.start();
+    lastPump_ = 0;
+    uint8_t code = 0;
+    {
+        InputBlock block(this);
+        CRunObserver* previous = model.runObserver;
+        model.runObserver = this;
+        try {
+            code = model.Run();
+        } catch (const std::bad_alloc&) {
+            outOfMemory_ = true;
+        }
+        model.runObserver = previous;
+        running_ = false;
+        hide();
+    }
+    return code;
+}
+
+bool TRunProgressForm::RunProgress(const CQueuingSystem& model) {
+    const qint64 now = clock_.elapsed();
+    if (interrupted_ || double(now - lastPump_) < pumpSeconds * 1000.0)
+        return interrupted_;
+    lastPump_ = now;
+    if (!isVisible() && double(now) >= showSeconds * 1000.0) {
+        if (parentWidget() != nullptr) {
+            const QRect area = parentWidget()->window()->frameGeometry();
+            move(area.center() - rect().center());
+        }
+        show();
+        activateWindow();
+    }
+    if (isVisible())
+        Update(model);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return interrupted_;
+}
+
+void TRunProgressForm::Describe(const CQueuingSystem& model) {
+    if (model.factorRun) {
+        const FactorPlan f = model.GetFactor();
+        WhatLabel->setText(QStringLiteral("Однофакторный эксперимент: ") +
+                           Text(FactorCaption(f.object, f.requestType, f.parameter, model)));
+    } else {
+        WhatLabel->setText(QStringLiteral("Прогон модели ") +
+                           (model.name.empty() ? QString() : Text("\"" + model.name + "\"")));
+    }
+    CriterionLabel->setText(model.stopByTime
+                                ? QStringLiteral("Критерий остановки: время моделирования ") +
+                                      Text(FormatValue(model.timeLimit))
+                                : QStringLiteral("Критерий остановки: число поступивших заявок ") +
+                                      QString::number(model.arrivalLimit));
+    LevelLabel->setVisible(model.factorRun != 0);
+    LevelLabel->clear();
+    ValueLabel->clear();
+    TimeLabel->setText(Elapsed(0));
+    ProgressBar->setValue(0);
+}
+
+void TRunProgressForm::Update(const CQueuingSystem& model) {
+    double share = model.stopByTime ? double(model.now) / double(model.timeLimit)
+                                    : double(model.entered) / (double(model.arrivalLimit) + 1.0);
+    share = std::clamp(std::isfinite(share) ? share : 0.0, 0.0, 1.0);
+    ProgressBar->setValue(int(share * 1000.0));
+    ValueLabel->setText(model.stopByTime
+                            ? QStringLiteral("Модельное время: ") + Text(FormatValue(model.now)) +
+                                  QStringLiteral(" из ") + Text(FormatValue(model.timeLimit))
+                            : QStringLiteral("Поступило заявок: ") +
+                                  QString::number(model.entered) + QStringLiteral(" из ") +
+                                  QString::number(qulonglong(model.arrivalLimit) + 1));
+    if (model.factorRun)
+        LevelLabel->setText(QStringLiteral("Уровень %1 из %2")
+                                .arg(int(model.RunLevel()) + 1)
+                                .arg(int(model.GetFactor().levels)));
+    TimeLabel->setText(Elapsed(clock_.elapsed()));
+}
+
+void TRunProgressForm::AbortButtonClick() {
+    if (running_)
+        interrupted_ = true;
+}
+
+void TRunProgressForm::reject() {
+    // Esc or the window's close: the run is interrupted, the window stays until it has ended.
+    AbortButtonClick();
+}

@@ -1,0 +1,106 @@
+#include "cli/run_watch.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "engine/queuing_system.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A clock the test moves by hand.
+struct HandClock {
+    std::chrono::steady_clock::time_point now{};
+    CliRunWatch::Clock Get() {
+        return [this] { return now; };
+    }
+};
+
+void ByCount(CQueuingSystem& m) {
+    m.stopByTime = 0;
+    m.arrivalLimit = 999;
+    m.entered = 250;
+}
+
+TEST(RunWatch, ProgressShowsOnATerminalOnlyAfterASecond) {
+    struct Case {
+        bool terminal;
+        bool shown;
+    };
+    for (const Case c : {Case{true, true}, Case{false, false}}) {
+        HandClock clock;
+        std::ostringstream err;
+        CliRunWatch watch(err, c.terminal, std::nullopt, clock.Get());
+        CQueuingSystem m;
+        ByCount(m);
+        clock.now += 900ms;
+        EXPECT_FALSE(watch.RunProgress(m));
+        EXPECT_EQ(err.str(), "");
+        clock.now += 200ms;
+        EXPECT_FALSE(watch.RunProgress(m));
+        if (!c.shown) {
+            EXPECT_EQ(err.str(), "");
+            watch.ClearLine();
+            EXPECT_EQ(err.str(), "");
+            continue;
+        }
+        const std::string line = err.str();
+        EXPECT_EQ(line.rfind("\r[######..................] 25%  заявок 250 из 1000", 0), 0u)
+            << line;
+        EXPECT_NE(line.find("прошло 1 с, осталось 3 с"), std::string::npos) << line;
+        // Not redrawn at every look: at most every 0.2 s.
+        clock.now += 100ms;
+        watch.RunProgress(m);
+        EXPECT_EQ(err.str(), line);
+        clock.now += 150ms;
+        watch.RunProgress(m);
+        EXPECT_GT(err.str().size(), line.size());
+        watch.ClearLine();
+        EXPECT_EQ(err.str().substr(err.str().size() - 4), "\r\033[K");
+    }
+}
+
+TEST(RunWatch, AnExperimentShowsItsLevel) {
+    HandClock clock;
+    std::ostringstream err;
+    CliRunWatch watch(err, true, std::nullopt, clock.Get());
+    CQueuingSystem m;
+    m.stopByTime = 1;
+    m.timeLimit = 100.0f;
+    m.now = 50.0f;
+    m.factorRun = 1;
+    m.factor.levels = 4;
+    clock.now += 2s;
+    watch.RunProgress(m);
+    // Level 1 of 4 half done: an eighth of the experiment.
+    EXPECT_NE(err.str().find("] 12%  время 50 из 100, 25 в секунду, уровень 1 из 4"),
+              std::string::npos)
+        << err.str();
+}
+
+TEST(RunWatch, WallTimeAndSignalsStopTheRun) {
+    HandClock clock;
+    std::ostringstream err;
+    CliRunWatch watch(err, false, 2.0, clock.Get());
+    CQueuingSystem m;
+    ByCount(m);
+    clock.now += 1999ms;
+    EXPECT_FALSE(watch.RunProgress(m));
+    EXPECT_FALSE(watch.TimedOut());
+    clock.now += 1ms;
+    EXPECT_TRUE(watch.RunProgress(m));
+    EXPECT_TRUE(watch.TimedOut());
+
+    CliRunWatch unbounded(err, false, std::nullopt, clock.Get());
+    InstallStopSignals();
+    std::raise(SIGTERM);
+    EXPECT_EQ(StopSignal(), SIGTERM);
+    EXPECT_TRUE(unbounded.RunProgress(m));
+    EXPECT_FALSE(unbounded.TimedOut());
+    ClearStopSignal();
+    EXPECT_FALSE(unbounded.RunProgress(m));
+}
+
+} // namespace
