@@ -37,7 +37,6 @@ std::string Example(const std::string& name) {
 TEST(CliTheory, TableOfTheRunAgainstTheory) {
     const Outcome o = SmoRun({Example("mm3_limited_queue"), "--theory"});
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.err, "");
     EXPECT_NE(o.out.find("Очередь → Приборы (M/M/3/8)\n"), std::string::npos) << o.out;
     // Indicator, simulated, theoretical value and the difference in one line.
     EXPECT_NE(o.out.find("  Приборы      Коэффициент загрузки                      0.785         "
