@@ -213,7 +213,8 @@ constexpr int kStationBase = 256;
 struct Station {
     uint8_t queue = kNoObject;
     uint8_t channel = kNoObject;
-    std::string why; // empty while it fits by itself
+    std::string why;               // empty while it fits by itself
+    uint8_t whyObject = kNoObject; // the object `why` is about
     bool jackson = false;
     bool mayRefuse = false;
     std::vector<Route> out;     // after the service
@@ -302,6 +303,7 @@ void Recogniser::BuildStations() {
         } else if (!queues.empty() && pushed) {
             s.why = "получает заявки и из накопителя, и напрямую";
         }
+        s.whyObject = i;
         if (!queues.empty()) {
             s.queue = queues[0];
         }
@@ -339,6 +341,7 @@ void Recogniser::BuildStations() {
         Station& s = stations_[size_t(stationOf_[i])];
         if (s.why.empty()) {
             s.why = why;
+            s.whyObject = i;
             s.queue = i;
         }
     }
@@ -633,8 +636,7 @@ TheoryResult Recogniser::Solve() {
         failedObject_ = s.channel != kNoObject ? s.channel : s.queue;
         CheckStation(s, arriving[k]);
         if (!s.why.empty()) {
-            failedAt[k] =
-                structural ? (s.channel != kNoObject ? s.channel : s.queue) : failedObject_;
+            failedAt[k] = structural ? s.whyObject : failedObject_;
             Note(failedAt[k], s.why);
         }
     }

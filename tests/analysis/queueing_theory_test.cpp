@@ -332,6 +332,25 @@ INSTANTIATE_TEST_SUITE_P(
                    s.m.AddLink(q2->index, s.c->index);
                },
                "Прибор: берёт заявки из нескольких накопителей"},
+        Misfit{"two channels behind one queue",
+               [](Station& s) {
+                   CChannel* c2 = s.m.AddChannel("Прибор 2");
+                   s.m.AddLink(s.q->index, c2->index);
+                   s.m.AddLink(c2->index, s.out->index);
+               },
+               "Очередь: заявки из накопителя обслуживают несколько каналов"},
+        Misfit{"pushed past the queue", [](Station& s) { s.m.AddLink(s.g->index, s.c->index); },
+               "Прибор: получает заявки и из накопителя, и напрямую"},
+        Misfit{"overflow in list order",
+               [](Station& s) {
+                   CChannel* c2 = s.m.AddChannel("Прибор 2");
+                   s.m.RemoveLink(s.g->index, s.q->index);
+                   s.m.AddLink(s.g->index, c2->index);
+                   s.m.AddLink(s.g->index, s.q->index);
+                   s.m.AddLink(c2->index, s.out->index);
+               },
+               "Поток: выбор приемника по порядку следования с переходом к следующему не "
+               "учитывается теорией"},
         Misfit{"overload", [](Station& s) { s.g->intervalLaw = Law(lkExponential, 1.25f); },
                "Прибор: загрузка 1.25 не меньше 1: очередь растёт без предела, "
                "установившегося режима нет"}),
