@@ -718,11 +718,15 @@ TheoryResult Recogniser::Solve() {
                     ServiceMoments(c.serviceLaws[t].kind, c.serviceLaws[t].p1, c.serviceLaws[t].p2)
                         .mean;
         }
-        if (!s.mayRefuse && work / c.deviceCount >= 1.0) {
+        // Written so that a closed loop, whose flows come out infinite or undefined, counts too.
+        if (!s.mayRefuse && !(work / c.deviceCount < 1.0)) {
             unstable[size_t(k)] = 1;
-            Note(s.channel, "загрузка " + LoadText(work / c.deviceCount) +
-                                " не меньше 1: очередь растёт без предела, установившегося "
-                                "режима нет");
+            Note(s.channel, std::isfinite(work)
+                                ? "загрузка " + LoadText(work / c.deviceCount) +
+                                      " не меньше 1: очередь растёт без предела, "
+                                      "установившегося режима нет"
+                                : std::string("заявки ходят по кругу и не покидают модель, "
+                                              "установившегося режима нет"));
         }
     }
     std::vector<int> stable;

@@ -414,6 +414,18 @@ TEST(QueueingTheoryModel, PoissonOnlyAfterExponentialStations) {
         << looped.notes[0];
 }
 
+TEST(QueueingTheoryModel, ClosedLoopIsUnstable) {
+    // Every served request goes back to the queue: the flows grow without end.
+    Station s(0.5, Law(lkExponential, 1.0f));
+    s.m.RemoveLink(s.c->index, s.out->index);
+    s.m.AddLink(s.c->index, s.q->index);
+    const TheoryResult r = SolveTheory(s.m);
+    EXPECT_FALSE(r.HasValues());
+    ASSERT_EQ(r.notes.size(), 1u);
+    EXPECT_EQ(r.notes[0],
+              "Прибор: заявки ходят по кругу и не покидают модель, установившегося режима нет");
+}
+
 TEST(QueueingTheoryModel, OnlyTheRunsOwnValuesAreRead) {
     Station s(0.8, Law(lkExponential, 1.0f));
     const TheoryResult r = SolveTheory(s.m);
