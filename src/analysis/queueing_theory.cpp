@@ -1220,6 +1220,61 @@ std::optional<bool> TheoryComparisonRow::TheoryInside() const {
     return std::fabs(*simulated - theory) <= *halfWidth;
 }
 
+namespace {
+
+// The rows in the order CompareWithRun lists them.
+std::vector<const TheoryRow*> ComparedRows(const TheoryResult& theory) {
+    std::vector<const TheoryRow*> rows;
+    for (const TheoryStation& s : theory.stations) {
+        if (s.stable) {
+            for (const TheoryRow& row : s.rows) {
+                rows.push_back(&row);
+            }
+        }
+    }
+    for (const TheoryRow& row : theory.modelRows) {
+        rows.push_back(&row);
+    }
+    return rows;
+}
+
+} // namespace
+
+void TheoryReplications::Add(const TheoryResult& theory, const CQueuingSystem& results) {
+    const std::vector<const TheoryRow*> rows = ComparedRows(theory);
+    sums_.resize(rows.size(), 0.0);
+    squares_.resize(rows.size(), 0.0);
+    counts_.resize(rows.size(), 0);
+    for (size_t k = 0; k < rows.size(); ++k) {
+        if (const std::optional<double> v = SimulatedValue(*rows[k], results)) {
+            sums_[k] += *v;
+            squares_[k] += *v * *v;
+            ++counts_[k];
+        }
+    }
+    ++runs_;
+}
+
+void TheoryReplications::Apply(std::vector<TheoryComparisonBlock>& blocks, double t) const {
+    size_t k = 0;
+    for (TheoryComparisonBlock& b : blocks) {
+        for (TheoryComparisonRow& row : b.rows) {
+            if (k < counts_.size() && counts_[k] >= 2 && counts_[k] == runs_) {
+                const double n = double(counts_[k]);
+                const double mean = sums_[k] / n;
+                const double variance = std::max(0.0, (squares_[k] - n * mean * mean) / (n - 1));
+                row.simulated = mean;
+                row.halfWidth = t * std::sqrt(variance / n);
+                row.relative.reset();
+                if (std::fabs(row.theory) > 1e-12) {
+                    row.relative = (mean - row.theory) / row.theory;
+                }
+            }
+            ++k;
+        }
+    }
+}
+
 bool SameTheory(const TheoryResult& a, const TheoryResult& b) {
     auto sameRows = [](const std::vector<TheoryRow>& x, const std::vector<TheoryRow>& y) {
         if (x.size() != y.size()) {

@@ -135,6 +135,23 @@ std::vector<TheoryComparisonBlock> CompareWithRun(const TheoryResult& theory,
                                                   const CQueuingSystem& model,
                                                   const CQueuingSystem* results);
 
+// Gathers the rows' run values over replications, one Add after each run, and puts into the
+// compared rows their mean and the half-width t * s / sqrt(R) of its confidence interval.
+class TheoryReplications {
+public:
+    void Add(const TheoryResult& theory, const CQueuingSystem& results);
+    size_t Count() const { return runs_; }
+    // blocks: CompareWithRun of the same theory; t: the Student quantile for Count() - 1 degrees
+    // of freedom at the chosen level. Rows the runs gave no value for keep theirs.
+    void Apply(std::vector<TheoryComparisonBlock>& blocks, double t) const;
+
+private:
+    size_t runs_ = 0;
+    std::vector<double> sums_;
+    std::vector<double> squares_;
+    std::vector<size_t> counts_;
+};
+
 // Whether the results of `results` were produced by a model with the same theory as `model`
 // (the same stations and values): otherwise the user changed the model after the run.
 bool SameTheory(const TheoryResult& a, const TheoryResult& b);

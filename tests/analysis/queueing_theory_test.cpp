@@ -461,6 +461,41 @@ TEST(QueueingTheoryModel, OnlyTheRunsOwnValuesAreRead) {
     }
 }
 
+TEST(QueueingTheoryModel, ReplicationsGiveMeansAndIntervals) {
+    Station s(0.8, Law(lkExponential, 1.0f));
+    s.m.stopByTime = 1;
+    s.m.timeLimit = 3000;
+    const TheoryResult r = SolveTheory(s.m);
+    TheoryReplications reps;
+    std::vector<double> loads;
+    for (int k = 0; k < 3; ++k) {
+        s.m.Run();
+        reps.Add(r, s.m);
+        loads.push_back(s.c->utilisation);
+    }
+    EXPECT_EQ(reps.Count(), 3u);
+    std::vector<TheoryComparisonBlock> blocks = CompareWithRun(r, s.m, &s.m);
+    reps.Apply(blocks, 4.303); // t for 2 degrees of freedom at 0.95
+    const TheoryComparisonRow& load = blocks[0].rows[0];
+    ASSERT_EQ(load.indicator, "Коэффициент загрузки");
+    const double mean = (loads[0] + loads[1] + loads[2]) / 3;
+    double ss = 0;
+    for (double l : loads) {
+        ss += (l - mean) * (l - mean);
+    }
+    EXPECT_NEAR(*load.simulated, mean, 1e-12);
+    EXPECT_NEAR(*load.halfWidth, 4.303 * std::sqrt(ss / 2 / 3), 1e-12);
+    EXPECT_NEAR(*load.relative, (mean - load.theory) / load.theory, 1e-12);
+    EXPECT_EQ(*load.TheoryInside(), std::fabs(mean - load.theory) <= *load.halfWidth);
+    // A theory-only row stays without a value.
+    for (const TheoryComparisonRow& row : blocks[0].rows) {
+        if (row.indicator == "Среднее число заявок в узле") {
+            EXPECT_FALSE(row.simulated);
+            EXPECT_FALSE(row.TheoryInside());
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Long runs of the examples against theory
 
@@ -479,37 +514,30 @@ void ExpectRunsAgree(CQueuingSystem& model, uint32_t arrivals, double tightness)
     ASSERT_TRUE(theory.HasValues());
     ASSERT_TRUE(theory.notes.empty()) << theory.notes[0];
     constexpr int kRuns = 8;
-    std::vector<std::vector<TheoryComparisonBlock>> runs;
     model.stopByTime = 0;
     model.arrivalLimit = arrivals;
+    TheoryReplications runs;
     for (int k = 0; k < kRuns; ++k) {
         model.factorRun = 0;
         model.Run();
-        runs.push_back(CompareWithRun(theory, model, &model));
+        runs.Add(theory, model);
     }
+    std::vector<TheoryComparisonBlock> blocks = CompareWithRun(theory, model, &model);
+    runs.Apply(blocks, 4.0); // half-width: four standard errors
     int compared = 0;
-    for (size_t b = 0; b < runs[0].size(); ++b) {
-        for (size_t i = 0; i < runs[0][b].rows.size(); ++i) {
-            const TheoryComparisonRow& first = runs[0][b].rows[i];
-            if (!first.simulated) {
+    for (const TheoryComparisonBlock& b : blocks) {
+        for (const TheoryComparisonRow& row : b.rows) {
+            if (!row.simulated) {
                 continue;
             }
-            double sum = 0;
-            double squares = 0;
-            for (const auto& run : runs) {
-                sum += *run[b].rows[i].simulated;
-                squares += *run[b].rows[i].simulated * *run[b].rows[i].simulated;
-            }
-            const double mean = sum / kRuns;
-            const double sd =
-                std::sqrt(std::max(0.0, (squares - kRuns * mean * mean) / (kRuns - 1)));
+            ASSERT_TRUE(row.halfWidth) << row.object << ": " << row.indicator;
             // The engine's running sums are 32-bit floats: a little is lost over long runs even
             // where the replications agree exactly (a deterministic service time).
-            const double tolerance =
-                4.0 * sd / std::sqrt(double(kRuns)) + 1e-4 * std::fabs(first.theory) + 1e-9;
-            EXPECT_NEAR(mean, first.theory, tolerance) << first.object << ": " << first.indicator;
-            EXPECT_LT(tolerance, tightness * std::max(std::fabs(first.theory), 0.01))
-                << first.object << ": " << first.indicator;
+            const double tolerance = *row.halfWidth + 1e-4 * std::fabs(row.theory) + 1e-9;
+            EXPECT_NEAR(*row.simulated, row.theory, tolerance)
+                << row.object << ": " << row.indicator;
+            EXPECT_LT(tolerance, tightness * std::max(std::fabs(row.theory), 0.01))
+                << row.object << ": " << row.indicator;
             ++compared;
         }
     }
