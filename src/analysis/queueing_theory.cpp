@@ -193,7 +193,6 @@ namespace {
 
 constexpr uint8_t kNoObject = kNone;
 
-const std::string kRowUtilisation = "Коэффициент загрузки";
 const std::string kWaitProbability = "Вероятность ожидания";
 const std::string kWaitersWait = "Среднее время ожидания без нулевых заявок";
 const std::string kStationCount = "Среднее число заявок в узле";
@@ -228,7 +227,8 @@ struct Source {
     double rate = 0;
     std::vector<double> typeShare; // per request type
     std::vector<Route> out;
-    std::string why;
+    std::string why;        // the arrivals are not Poisson
+    std::string routingWhy; // the choice of the receiver does not fit
 };
 
 std::string LoadText(double rho) {
@@ -259,6 +259,7 @@ private:
     void BuildSources();
     bool AlwaysAccepts(uint8_t object) const;
     std::string RoutesOf(const CQSObject& router, std::vector<Route>& out) const;
+    std::string RouteRule(const CQSObject& router, std::vector<Route>& out) const;
     int NodeOf(uint8_t object) const;
     // Per station: the sources and stations that can send requests to it, directly or not.
     std::vector<std::vector<int>> Ancestors() const;
@@ -359,6 +360,21 @@ bool Recogniser::AlwaysAccepts(uint8_t object) const {
 }
 
 std::string Recogniser::RoutesOf(const CQSObject& router, std::vector<Route>& out) const {
+    const std::string why = RouteRule(router, out);
+    if (!why.empty()) {
+        // Every receiver stays linked, without a flow, so that what it feeds is known to be
+        // fed by a choice theory does not follow.
+        out.clear();
+        for (uint8_t r : router.receivers) {
+            if (NodeOf(r) >= 0) {
+                out.push_back({NodeOf(r), 0.0});
+            }
+        }
+    }
+    return why;
+}
+
+std::string Recogniser::RouteRule(const CQSObject& router, std::vector<Route>& out) const {
     out.clear();
     const int refusal = m_.RefusalDispose() != nullptr ? m_.RefusalDispose()->index : -1;
     auto refuseAll = [&] { out.push_back({refusal, 1.0}); };
@@ -445,10 +461,7 @@ void Recogniser::BuildSources() {
             s.why = "за одно событие создаётся не одна заявка";
         }
         s.rate = g.intervalLaw.kind == lkExponential ? double(g.intervalLaw.p1) : 0.0;
-        const std::string routing = RoutesOf(g, s.out);
-        if (s.why.empty()) {
-            s.why = routing;
-        }
+        s.routingWhy = RoutesOf(g, s.out);
         sources_.push_back(s);
     }
 }
@@ -623,8 +636,8 @@ TheoryResult Recogniser::Solve() {
     // Each object that does not fit by itself.
     std::vector<uint8_t> failedAt(stations_.size(), kNoObject);
     for (const Source& src : sources_) {
-        if (!src.why.empty()) {
-            Note(src.object, src.why);
+        if (!src.why.empty() || !src.routingWhy.empty()) {
+            Note(src.object, !src.why.empty() ? src.why : src.routingWhy);
         }
     }
     for (size_t k = 0; k < stations_.size(); ++k) {
@@ -668,12 +681,18 @@ TheoryResult Recogniser::Solve() {
         std::string why;
         for (int a : ancestors[k]) {
             if (size_t(a) < S) {
-                if (!sources_[size_t(a)].why.empty()) {
-                    why = "поток заявок на входе не пуассоновский: его создаёт " +
-                          Name(sources_[size_t(a)].object);
+                const Source& src = sources_[size_t(a)];
+                if (!src.why.empty()) {
+                    why = "поток заявок на входе не пуассоновский: его создаёт " + Name(src.object);
+                } else if (!src.routingWhy.empty()) {
+                    why = "заявки приходят от " + Name(src.object) +
+                          ", выбор приемника у которого не учитывается теорией";
                 }
             } else if (size_t(a) - S == k) {
-                if (!s.jackson) {
+                if (!s.routingWhy.empty()) {
+                    why = "заявки возвращаются в узел по выбору приемника, который не "
+                          "учитывается теорией";
+                } else if (!s.jackson) {
                     why = "заявки возвращаются в узел, что теория решает точно только при "
                           "показательном обслуживании без ограничения очереди";
                 }
@@ -683,7 +702,10 @@ TheoryResult Recogniser::Solve() {
                 if (!up.why.empty()) {
                     why =
                         "заявки приходят через " + Name(named) + ", который не учитывается теорией";
-                } else if (!up.jackson || !up.routingWhy.empty()) {
+                } else if (!up.routingWhy.empty()) {
+                    why = "заявки приходят от " + Name(named) +
+                          ", выбор приемника у которого не учитывается теорией";
+                } else if (!up.jackson) {
                     why = "поток заявок на входе не пуассоновский: его меняет " + Name(named);
                 }
             }

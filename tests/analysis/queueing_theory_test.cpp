@@ -414,6 +414,28 @@ TEST(QueueingTheoryModel, PoissonOnlyAfterExponentialStations) {
         << looped.notes[0];
 }
 
+TEST(QueueingTheoryModel, AStationFedByAChoiceTheoryDoesNotFollowIsRefused) {
+    // Поток feeds the queue; Поток 2 sends to Прибор 2 first and overflows into the same queue.
+    Station s(0.3, Law(lkExponential, 1.0f));
+    CGenerator* g2 = s.m.AddGenerator("Поток 2");
+    g2->intervalLaw = Law(lkExponential, 0.3f);
+    g2->AddType(0);
+    g2->typeProbs[0] = 1.0f;
+    CChannel* c2 = s.m.AddChannel("Прибор 2");
+    s.m.AddLink(g2->index, c2->index);
+    s.m.AddLink(g2->index, s.q->index);
+    s.m.AddLink(c2->index, s.out->index);
+    const TheoryResult r = SolveTheory(s.m);
+    EXPECT_EQ(r.notes, (std::vector<std::string>{
+                           "Поток 2: выбор приемника по порядку следования с переходом к "
+                           "следующему не учитывается теорией",
+                           "Прибор: заявки приходят от Поток 2, выбор приемника у которого не "
+                           "учитывается теорией",
+                           "Прибор 2: заявки приходят от Поток 2, выбор приемника у которого не "
+                           "учитывается теорией"}));
+    EXPECT_FALSE(r.HasValues());
+}
+
 TEST(QueueingTheoryModel, ClosedLoopIsUnstable) {
     // Every served request goes back to the queue: the flows grow without end.
     Station s(0.5, Law(lkExponential, 1.0f));
