@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "cli/cli_run.h"
+#include "engine/queuing_system.h"
+#include "files/model_file.h"
 #include "stat/random_stat.h"
 
 namespace {
@@ -104,6 +107,46 @@ TEST(CliTheory, ModelsWithoutAFittingPartAreRefused) {
     }
     const Outcome both = SmoRun({Example("factor_devices"), "--theory", "--factor"});
     EXPECT_EQ(both.status, kExitUsage);
+}
+
+TEST(CliTheory, PartOfAModelIsComparedAndTheRestNamed) {
+    // Two lines from one request type: an M/M/1 and a channel that fails.
+    CQueuingSystem m;
+    m.AddRequestType("Заявка");
+    m.AddDispose("Сток отказов");
+    m.SetRefusalDispose("Сток отказов");
+    CDispose* out = m.AddDispose("Выход");
+    auto line = [&](const std::string& suffix) {
+        CGenerator* g = m.AddGenerator("Поток" + suffix);
+        g->intervalLaw = DLaw{lkExponential, 0.5f, 0.0f};
+        g->AddType(0);
+        g->typeProbs[0] = 1.0f;
+        CQueue* q = m.AddQueue("Очередь" + suffix);
+        CChannel* c = m.AddChannel("Прибор" + suffix);
+        c->serviceLaws[0] = DLaw{lkExponential, 1.0f, 0.0f};
+        m.AddLink(g->index, q->index);
+        m.AddLink(q->index, c->index);
+        m.AddLink(c->index, out->index);
+        return c;
+    };
+    line(" 1");
+    line(" 2")->failuresOn = 1;
+    m.stopByTime = 1;
+    m.timeLimit = 1000;
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "smo_cli_theory_part.qsf").string();
+    ASSERT_TRUE(SaveModelFile(path, m, nullptr));
+    const Outcome o = SmoRun({path, "--theory"});
+    std::filesystem::remove(path);
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("Очередь 1 → Прибор 1 (M/M/1)"), std::string::npos) << o.out;
+    EXPECT_EQ(o.out.find("Прибор 2 ("), std::string::npos) << o.out;
+    // Without the whole model there are no values of the model.
+    EXPECT_EQ(o.out.find("\nСМО\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("\nНе учтено теорией:\n  Прибор 2: отказы каналов не учитываются "
+                         "теорией\n"),
+              std::string::npos)
+        << o.out;
 }
 
 TEST(CliTheory, IntervalsTellWhetherTheoryLiesInside) {
