@@ -529,6 +529,9 @@ void Recogniser::CheckStation(Station& s, const std::vector<uint8_t>& arriving) 
             }
         }
     }
+    if (c.deviceCount == 0) {
+        fail(s.channel, "у канала нет устройств");
+    }
     if (c.failuresOn) {
         fail(s.channel, "отказы каналов не учитываются теорией");
     }
