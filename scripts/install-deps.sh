@@ -6,6 +6,7 @@ packages=(
     cmake make g++ pkg-config clang-format
     libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
     qt6-base-dev qt6-charts-dev libqt6opengl6-dev libxkbcommon-dev libgl-dev
+    qt6-translations-l10n
     fonts-dejavu-core
     # installing: icons, manual pages, the Debian package, its validators and its start-up check
     librsvg2-bin scdoc groff-base dpkg-dev desktop-file-utils appstream-util xvfb xdotool

@@ -1,5 +1,6 @@
 #include "gui/common/dlaw_form.h"
 #include "gui/common/prompts.h"
+#include "gui/common/qt_translation.h"
 #include "gui/editor/about_form.h"
 #include "gui/editor/add_object_form.h"
 #include "gui/editor/main_form.h"
@@ -31,6 +32,7 @@ char LocaleDecimalSeparator() {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    InstallQtRussian();
     // Ties the windows to the installed menu entry and its icon (the Wayland app id, the X11
     // window icon); from the build folder there is no theme icon and Qt keeps its own.
     QGuiApplication::setDesktopFileName(QStringLiteral("smo-studio"));

@@ -99,8 +99,13 @@ TDLawForm::TDLawForm(Prompts& prompts, QWidget* parent) : QDialog(parent), promp
         labelWidth = std::max(labelWidth, metrics.horizontalAdvance(text) + 12);
     }
     DLawGroupBox->setMinimumWidth(std::max(169, labelWidth + 16));
+    // The title bar shows the caption whole: its text in a bold title font plus room for the
+    // window manager's icon and buttons.
+    QFont title = font();
+    title.setBold(true);
+    const int captionWidth = QFontMetrics(title).horizontalAdvance(windowTitle()) + 130;
     setMinimumSize(188, 202);
-    setFixedSize(sizeHint().expandedTo(QSize(188, 202)));
+    setFixedSize(sizeHint().expandedTo(QSize(std::max(188, captionWidth), 202)));
 
     checks_ = new FieldCheck(this);
     checks_->Add(Edit1, [this] { return Edit1Exit(); });

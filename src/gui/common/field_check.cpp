@@ -1,13 +1,27 @@
 #include "gui/common/field_check.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QFocusEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QWidget>
 
 #include <algorithm>
 #include <utility>
+
+namespace {
+
+void SelectAll(QWidget* widget) {
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        edit->selectAll();
+    } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget)) {
+        spin->selectAll();
+    }
+}
+
+} // namespace
 
 FieldCheck::FieldCheck(QWidget* window) : QObject(window), window_(window) {
     // Presses anywhere in the window must be seen before they are delivered, including on
@@ -59,6 +73,19 @@ bool FieldCheck::Run(Field& field) {
     checking_ = false;
     if (!accepted && field.widget != nullptr && field.widget->isVisible()) {
         field.widget->setFocus(Qt::OtherFocusReason);
+        // The refused text is selected, so that typing replaces it instead of adding to it.
+        // A refused focus-out is still being delivered and the field's own handler deselects
+        // after this returns, hence the second, later selection.
+        SelectAll(field.widget);
+        QMetaObject::invokeMethod(
+            field.widget,
+            [widget = field.widget] {
+                // The window may not be active again yet after the message box.
+                if (widget != nullptr && widget->window()->focusWidget() == widget) {
+                    SelectAll(widget);
+                }
+            },
+            Qt::QueuedConnection);
     }
     return accepted;
 }
@@ -94,6 +121,10 @@ bool FieldCheck::eventFilter(QObject* watched, QEvent* event) {
         if (!InWindow(widget)) {
             return false;
         }
+        // A release belongs to the latest press. The release of a refused press usually comes
+        // while the warning is up, goes to this blocked window and is lost; it must not take
+        // the release of this new press instead.
+        swallowReleaseOn_ = nullptr;
         if (swallowPressOn_ != nullptr) {
             QWidget* target = swallowPressOn_;
             swallowPressOn_ = nullptr;

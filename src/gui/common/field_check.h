@@ -56,6 +56,6 @@ private:
     // itself arrives right after the focus change and is dropped.
     QPointer<QWidget> swallowPressOn_;
     // The widget whose press was dropped: its release is dropped too, or an item view would click
-    // the item it pressed last.
+    // the item it pressed last. The next press forgets it.
     QPointer<QWidget> swallowReleaseOn_;
 };

@@ -5,10 +5,13 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace {
 
@@ -41,14 +44,27 @@ QString RunFileDialog(QWidget* parent, const QString& filter, const QString& def
     QFileDialog dialog(parent);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setNameFilter(QtFileFilter(filter));
+    // The list shows each filter's own name; the patterns Qt filters by stay hidden.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    const QStringList filters = QtFileFilter(filter).split(QStringLiteral(";;"));
+    dialog.setNameFilters(filters);
+    // The default extension belongs to the first filter only: "rep2" with "Все файлы (*.*)"
+    // stays "rep2". The dialog reports a choice by the shown name.
+    const auto firstChosen = [&filters](const QString& chosen) {
+        return chosen == filters.constFirst() || chosen == ShownFilterName(filters.constFirst());
+    };
     dialog.setDefaultSuffix(defaultSuffix);
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog, &defaultSuffix, &firstChosen](const QString& chosen) {
+                         dialog.setDefaultSuffix(firstChosen(chosen) ? defaultSuffix : QString());
+                     });
     SetRussianLabels(dialog, save);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return QString();
     }
     const QString path = dialog.selectedFiles().constFirst();
-    return save ? WithDefaultSuffix(path, defaultSuffix) : path;
+    return save && firstChosen(dialog.selectedNameFilter()) ? WithDefaultSuffix(path, defaultSuffix)
+                                                            : path;
 }
 
 } // namespace
@@ -91,6 +107,14 @@ MessageButton QtPrompts::Message(QWidget* parent, MessageIcon icon, const QStrin
     if (escape != nullptr) {
         box.setEscapeButton(escape);
     }
+    // The box is as wide as its longest line, so lines break only where the text has "\n".
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        int widest = 0;
+        for (const QString& line : text.split(QLatin1Char('\n'))) {
+            widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
+        }
+        label->setMinimumWidth(widest + 4);
+    }
     box.exec();
     const QMessageBox::StandardButton pressed = box.standardButton(box.clickedButton());
     for (const Choice& choice : choices) {
@@ -132,14 +156,9 @@ QString QtFileFilter(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList result;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        // The shown name stays as written, "(*.*)" included; the patterns after the bar are
+        // the real ones and follow it in their own parentheses.
         QString name = parts[i].trimmed();
-        // The shown name may carry its own "(...)"; the patterns after the bar are the real ones.
-        if (name.endsWith(QLatin1Char(')'))) {
-            const qsizetype open = name.lastIndexOf(QLatin1Char('('));
-            if (open >= 0) {
-                name = name.left(open).trimmed();
-            }
-        }
         QStringList patterns;
         for (const QString& pattern : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
             const QString p = pattern.trimmed();
@@ -150,13 +169,20 @@ QString QtFileFilter(const QString& filter) {
         if (patterns.isEmpty()) {
             patterns.append(QStringLiteral("*"));
         }
+        const QString shown = patterns.join(QLatin1Char(' '));
         if (name.isEmpty()) {
-            name = patterns.join(QLatin1Char(' '));
+            name = shown;
+        } else if (!name.endsWith(QLatin1Char(')'))) {
+            name += QStringLiteral(" (") + shown + QLatin1Char(')');
         }
-        result.append(name + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
-                      QLatin1Char(')'));
+        result.append(name + QStringLiteral(" (") + shown + QLatin1Char(')'));
     }
     return result.join(QStringLiteral(";;"));
+}
+
+QString ShownFilterName(const QString& qtFilter) {
+    const qsizetype open = qtFilter.lastIndexOf(QStringLiteral(" ("));
+    return open > 0 && qtFilter.endsWith(QLatin1Char(')')) ? qtFilter.left(open) : qtFilter;
 }
 
 QString WithDefaultSuffix(const QString& path, const QString& suffix) {

@@ -57,8 +57,12 @@ public:
     int ExecDialog(QDialog* dialog) override;
 };
 
-// Converts "Name (*.a)|*.a|Other (*.*)|*.*" into Qt's "Name (*.a);;Other (*)": the patterns
-// after each bar decide (";" separating several), and "*.*" means every file, as it does there.
+// Converts "Name (*.a)|*.a|Other (*.*)|*.*" into Qt's "Name (*.a) (*.a);;Other (*.*) (*)": each
+// shown name as written (a name without patterns gets them), then the real patterns, those after
+// each bar (";" separating several), where "*.*" means every file, as it does there. The file
+// dialog shows only the names.
 QString QtFileFilter(const QString& filter);
+// The shown name of one Qt filter made by QtFileFilter: "Other (*.*) (*)" gives "Other (*.*)".
+QString ShownFilterName(const QString& qtFilter);
 // The path with "." + suffix added when its file name has no extension; otherwise unchanged.
 QString WithDefaultSuffix(const QString& path, const QString& suffix);

@@ -2,12 +2,16 @@
 
 #include "gui/common/pictures.h"
 
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QLabel>
 #include <QPalette>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
+
+#include <algorithm>
 
 TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("AboutForm"));
@@ -36,6 +40,23 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
                                       "моделирования  систем  \n"
                                       "массового обслуживания v1.03."));
     text->setGeometry(177, 8, 176, 131);
+    // Three lines as written: none may wrap, so the font shrinks until the longest one fits.
+    text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const qreal room = text->width() - 2 * text->document()->documentMargin() - 4;
+    QFont font = text->font();
+    const auto widest = [&text](const QFont& f) {
+        qreal width = 0;
+        for (const QString& line : text->toPlainText().split(QLatin1Char('\n'))) {
+            width = std::max(width, QFontMetricsF(f).horizontalAdvance(line));
+        }
+        return width;
+    };
+    while (widest(font) > room && font.pointSizeF() > 6) {
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    }
+    text->setFont(font);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("OKButton"));

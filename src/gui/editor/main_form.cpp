@@ -903,6 +903,9 @@ void TMainForm::NewModel(bool repaint) {
     fileName_.clear();
     UpdateCaption();
     if (repaint) {
+        // The new objects stand at the top left, as after Open.
+        MainScrollBox->horizontalScrollBar()->setValue(0);
+        MainScrollBox->verticalScrollBar()->setValue(0);
         DrawScheme();
         FillRefusalList();
         ObjectTree->RebuildTree(*model_);

@@ -118,7 +118,9 @@ TAccumulatorForm::TAccumulatorForm(Prompts& prompts, TDLawForm& lawForm, QWidget
 
     auto* params = new QVBoxLayout(ParamsPage);
     params->setContentsMargins(8, 8, 8, 8);
-    params->addWidget(TypeArea);
+    // The type lists take the height another page makes the dialog have, rather than a blank
+    // band below the last control.
+    params->addWidget(TypeArea, 1);
     params->addWidget(FlowGroup);
     params->addWidget(QueuePanel);
     params->addWidget(ChannelPanel);
@@ -353,11 +355,11 @@ void TAccumulatorForm::CreateChannelPanel() {
     ContinueRadio->setObjectName(QStringLiteral("ContinueRadio"));
     RestartRadio->setObjectName(QStringLiteral("RestartRadio"));
     WaitRepairRadio->setObjectName(QStringLiteral("WaitRepairRadio"));
-    auto* ruleLayout = new QGridLayout(FailureRuleGroup);
-    ruleLayout->addWidget(ToRefusalRadio, 0, 0);
-    ruleLayout->addWidget(ContinueRadio, 0, 1);
-    ruleLayout->addWidget(WaitRepairRadio, 1, 0);
-    ruleLayout->addWidget(RestartRadio, 1, 1);
+    // One column, so the rules read top to bottom in their order 0 to 3.
+    auto* ruleLayout = new QVBoxLayout(FailureRuleGroup);
+    for (QRadioButton* rule : {ToRefusalRadio, ContinueRadio, RestartRadio, WaitRepairRadio}) {
+        ruleLayout->addWidget(rule);
+    }
 
     auto* layout = new QGridLayout(ChannelPanel);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -457,17 +459,19 @@ void TAccumulatorForm::FormShow() {
     PriorityPanel->setVisible(edited_ == Edited::RequestType);
     EqualTypesButton->setVisible(edited_ == Edited::Generator);
 
+    // At least this high; taller when another page makes the dialog so.
+    TypeArea->setMaximumHeight(QWIDGETSIZE_MAX);
     switch (edited_) {
     case Edited::Generator:
-        TypeArea->setFixedHeight(200);
+        TypeArea->setMinimumHeight(200);
         FillGenerator();
         break;
     case Edited::Queue:
-        TypeArea->setFixedHeight(160);
+        TypeArea->setMinimumHeight(160);
         FillQueue();
         break;
     case Edited::Channel:
-        TypeArea->setFixedHeight(170);
+        TypeArea->setMinimumHeight(170);
         FillChannel();
         break;
     case Edited::Dispose:

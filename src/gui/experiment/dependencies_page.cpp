@@ -1,6 +1,7 @@
 #include "gui/experiment/dependencies_page.h"
 
 #include "analysis/application_data.h"
+#include "analysis/axis_ticks.h"
 #include "analysis/factor_plan.h"
 #include "engine/queuing_system.h"
 #include "gui/common/field_check.h"
@@ -132,15 +133,24 @@ QImage MarkerImage(int shape, const QColor& color) {
     return image;
 }
 
-// A range that shows every value with a little room; a single value gets a unit around it.
+// A range that shows every value with round ticks (1, 2 or 5 times a power of ten); a single
+// value gets a unit around it. A point on a round end would be cut in half by the plot's edge,
+// so such an end gets a little room past its last tick.
 void SetRange(QValueAxis& axis, double low, double high) {
     if (!(low < high)) {
         const double room = low == 0.0 ? 1.0 : std::fabs(low) * 0.1;
         low -= room;
         high += room;
     }
-    axis.setRange(low, high);
-    axis.applyNiceNumbers();
+    const double step = RoundTickStep(high - low, 5);
+    const double first = TickFloor(low, step);
+    const double last = TickCeil(high, step);
+    const double room = (last - first) * 0.03;
+    axis.setTickType(QValueAxis::TicksDynamic);
+    axis.setTickAnchor(first);
+    axis.setTickInterval(step);
+    axis.setRange(low - first < room ? first - room : first,
+                  last - high < room ? last + room : last);
 }
 
 // Sets the program-wide separator for the life of the guard and restores the previous one.

@@ -1,6 +1,7 @@
 #include "gui/experiment/distributions_page.h"
 
 #include "analysis/application_data.h"
+#include "analysis/axis_ticks.h"
 #include "analysis/hypothesis.h"
 #include "engine/queuing_system.h"
 #include "gui/common/dlaw_form.h"
@@ -9,12 +10,15 @@
 #include "gui/experiment/table_form.h"
 #include "stat/statistics.h"
 
-#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QCursor>
+#include <QFontMetricsF>
+#include <QGraphicsLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,9 +28,11 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSplitter>
+#include <QToolTip>
 #include <QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -86,7 +92,9 @@ TDistributionsPage::TDistributionsPage(ExperimentContext& context, TDLawForm* la
     layout->addWidget(splitter);
 
     leftPanel_ = new QWidget(splitter);
-    leftPanel_->setFixedWidth(185);
+    // 185 pixels at first; the splitter may widen it, and the histogram list with it, for
+    // captions longer than the list.
+    leftPanel_->setMinimumWidth(185);
     DistrListBox = new QListWidget(leftPanel_);
     DistrListBox->setObjectName(QStringLiteral("DistrListBox"));
     DistrListBox->setGeometry(1, 1, 183, 160);
@@ -118,6 +126,8 @@ TDistributionsPage::TDistributionsPage(ExperimentContext& context, TDLawForm* la
     chart_ = new QChart;
     chart_->legend()->hide();
     chart_->setBackgroundRoundness(0);
+    // The white chart fills its view to the edges, on screen and in the exported picture.
+    chart_->layout()->setContentsMargins(0, 0, 0, 0);
     series_ = new QBarSeries(chart_);
     Series1 = new QBarSet(QString(), this);
     Series1->setColor(Qt::red);
@@ -133,19 +143,39 @@ TDistributionsPage::TDistributionsPage(ExperimentContext& context, TDLawForm* la
     series_->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
     series_->setBarWidth(0.9);
     chart_->addSeries(series_);
-    auto* axisX = new QBarCategoryAxis(chart_);
-    auto* axisY = new QValueAxis(chart_);
-    chart_->addAxis(axisX, Qt::AlignBottom);
-    chart_->addAxis(axisY, Qt::AlignLeft);
-    series_->attachAxis(axisX);
-    series_->attachAxis(axisY);
+    // Bar i stands at x = i; the labels sit on the bars' values, only as many as fit.
+    axisX_ = new QCategoryAxis(chart_);
+    axisX_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    axisX_->setGridLineVisible(false);
+    axisY_ = new QValueAxis(chart_);
+    axisY_->setLabelFormat(QStringLiteral("%.10g"));
+    chart_->addAxis(axisX_, Qt::AlignBottom);
+    chart_->addAxis(axisY_, Qt::AlignLeft);
+    series_->attachAxis(axisX_);
+    series_->attachAxis(axisY_);
     Chart1 = new QChartView(chart_, splitter);
     Chart1->setObjectName(QStringLiteral("Chart1"));
     Chart1->viewport()->installEventFilter(this);
     splitter->addWidget(leftPanel_);
     splitter->addWidget(Chart1);
     splitter->setStretchFactor(1, 1);
+    splitter->setCollapsible(0, false);
+    splitter->setCollapsible(1, false);
+    splitter->setSizes({185, 10000});
+    leftPanel_->installEventFilter(this);
 
+    connect(chart_, &QChart::plotAreaChanged, this, &TDistributionsPage::FitChart);
+    // The view answers the cursor's rest with the tooltip of the chart item under it, so the
+    // hovered bar's mark becomes the chart's tooltip while the cursor is on the bar.
+    connect(Series1, &QBarSet::hovered, this, [this](bool entered, int i) {
+        const bool tip = entered && !MarksDrawn() && i >= 0 && i < Series1->count();
+        chart_->setToolTip(tip ? Mark(i) : QString());
+        if (tip) {
+            QToolTip::showText(QCursor::pos(), Mark(i), Chart1);
+        } else {
+            QToolTip::hideText();
+        }
+    });
     for (QBarSet* set : {Series1, Series5}) {
         connect(set, &QBarSet::pressed, this, [this, set](int) {
             barPressed_ = true;
@@ -162,6 +192,9 @@ TDistributionsPage::TDistributionsPage(ExperimentContext& context, TDLawForm* la
 }
 
 bool TDistributionsPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == leftPanel_ && event->type() == QEvent::Resize) {
+        DistrListBox->setGeometry(1, 1, leftPanel_->width() - 2, DistrListBox->height());
+    }
     if (watched == Chart1->viewport()) {
         if (event->type() == QEvent::MouseButtonPress) {
             barPressed_ = false;
@@ -263,6 +296,8 @@ void TDistributionsPage::RebuildList() {
             }
             auto* item = new HistogramItem(
                 QString::fromStdString(HistogramCaption(code, o, t, *copy, current)));
+            // Captions longer than the list look alike; the tooltip shows the whole one.
+            item->setToolTip(item->text());
             item->setData(kInfoRole, PackInfo(DistrInfo{o, t, code}));
             DistrListBox->addItem(item);
         }
@@ -320,8 +355,8 @@ void TDistributionsPage::ClearChart() {
     ShowExpected(false);
     Series1->remove(0, Series1->count());
     chart_->setTitle(QString());
-    auto* axisX = static_cast<QBarCategoryAxis*>(chart_->axes(Qt::Horizontal).first());
-    axisX->clear();
+    barLabels_.clear();
+    FitChart();
     NullRequestCheckBox->setEnabled(false);
     Edit22->clear();
 }
@@ -357,7 +392,6 @@ void TDistributionsPage::DrawChosen() {
     }
     const uint32_t zero = ZeroWaitCount(*histogram);
     QStringList categories;
-    double top = 0.0;
     for (int i = 0; i < histogram->intervals; ++i) {
         float frequency = 0.0f;
         float center = 0.0f;
@@ -365,13 +399,11 @@ void TDistributionsPage::DrawChosen() {
         const std::optional<QString> label = CellLabel(*histogram, i);
         const double y = double(frequency) + (i == 0 && !label ? zero : 0);
         Series1->append(y);
-        top = std::max(top, y);
         categories << (label ? *label : Format(center));
     }
-    auto* axisX = static_cast<QBarCategoryAxis*>(chart_->axes(Qt::Horizontal).first());
-    axisX->clear();
-    axisX->append(categories);
-    chart_->axes(Qt::Vertical).first()->setRange(0.0, top > 0.0 ? top * 1.15 : 1.0);
+    barLabels_ = categories;
+    labelEvery_ = 0;
+    FitChart();
     chart_->setTitle(chosen->text());
     if (IsLengthCode(ShownHistogram->histCode)) {
         Label25->setText(QStringLiteral("Общая сумма"));
@@ -411,12 +443,7 @@ void TDistributionsPage::Button11Click() {
         Series5->append(double(expected));
     }
     ShowExpected(true);
-    const double top =
-        std::max(chart_->axes(Qt::Vertical).first()->property("max").toDouble() / 1.15,
-                 test->expected.empty()
-                     ? 0.0
-                     : double(*std::max_element(test->expected.begin(), test->expected.end())));
-    chart_->axes(Qt::Vertical).first()->setRange(0.0, top > 0.0 ? top * 1.15 : 1.0);
+    FitChart();
     Context().Dialogs().Message(Context().DialogParent(), MessageIcon::Information,
                                 QStringLiteral("Результат"),
                                 QString::fromStdString(test->verdict.text), mbOk);
@@ -502,6 +529,88 @@ QList<double> TDistributionsPage::ExpectedBars() const {
 }
 
 QStringList TDistributionsPage::BarLabels() const {
-    const auto axes = chart_->axes(Qt::Horizontal);
-    return static_cast<QBarCategoryAxis*>(axes.first())->categories();
+    return barLabels_;
+}
+
+QString TDistributionsPage::Mark(int i) const {
+    // The chart writes a bar's value mark this way.
+    return QString::number(Series1->at(i), 'g', 6);
+}
+
+bool TDistributionsPage::MarksDrawn() const {
+    return series_->isLabelsVisible();
+}
+
+void TDistributionsPage::FitChart() {
+    // Changing the axes moves the plot area, which calls this again.
+    if (fitting_) {
+        return;
+    }
+    fitting_ = true;
+    const int bars = Series1->count();
+    const QRectF plot = chart_->plotArea();
+    const double width = plot.width();
+
+    const QFontMetricsF markMetrics(Series1->labelFont());
+    double widestMark = 0.0;
+    double top = 0.0;
+    for (int i = 0; i < bars; ++i) {
+        widestMark = std::max(widestMark, markMetrics.horizontalAdvance(Mark(i)));
+        top = std::max(top, Series1->at(i));
+    }
+    for (int i = 0; expectedShown_ && i < Series5->count(); ++i) {
+        top = std::max(top, Series5->at(i));
+    }
+    // Beside the expected bars an observed bar sits left of its category's middle.
+    const double offset = expectedShown_ ? series_->barWidth() / 4.0 : 0.0;
+    const double half = widestMark / 2.0 + 2.0;
+    // Room in categories beyond the outer bars, so that their marks are not cut at the sides.
+    double pad = 0.0;
+    if (bars > 0 && width > 2.0 * half) {
+        pad = std::max(0.0, (half * bars - width * (0.5 - offset)) / (width - 2.0 * half));
+    }
+    const double category = width / (std::max(bars, 1) + 2.0 * pad);
+    // A mark is drawn when it cannot touch its neighbours; otherwise it is the bar's tooltip.
+    const bool marks = bars > 0 && widestMark + 4.0 <= category;
+    if (!marks) {
+        pad = 0.0;
+    }
+    if (series_->isLabelsVisible() != marks) {
+        series_->setLabelsVisible(marks);
+    }
+
+    // Room above the highest bar for its mark, then a round top tick.
+    const double room = (marks ? markMetrics.height() : 0.0) + 8.0;
+    double high = top > 0.0 ? top * 1.05 : 1.0;
+    if (top > 0.0 && plot.height() > 2.0 * room) {
+        high = std::max(high, top * plot.height() / (plot.height() - room));
+    }
+    // Up to eight steps keep the top tick close above the bars.
+    const double step = RoundTickStep(high, 8);
+    high = TickCeil(high, step);
+    axisY_->setRange(0.0, high);
+    axisY_->setTickCount(int(std::lround(high / step)) + 1);
+
+    const QFontMetricsF labelMetrics(axisX_->labelsFont());
+    double widestLabel = 0.0;
+    for (const QString& label : barLabels_) {
+        widestLabel = std::max(widestLabel, labelMetrics.horizontalAdvance(label));
+    }
+    // The axis gives each label the width divided by its labels plus one, less its padding,
+    // and cuts longer ones; so only as many labels as fit that way are shown.
+    const double slot = widestLabel + 16.0;
+    const int fit = std::max(1, int(width / slot) - 1);
+    const int every = std::max(1, (std::max(bars, 1) + fit - 1) / fit);
+    if (every != labelEvery_ || axisX_->count() == 0 || bars == 0) {
+        labelEvery_ = every;
+        for (const QString& label : axisX_->categoriesLabels()) {
+            axisX_->remove(label);
+        }
+        for (int i = 0; i < barLabels_.size(); i += every) {
+            axisX_->append(barLabels_[i], i);
+        }
+    }
+    axisX_->setStartValue(-0.5 - pad);
+    axisX_->setRange(-0.5 - pad, std::max(bars, 1) - 0.5 + pad);
+    fitting_ = false;
 }

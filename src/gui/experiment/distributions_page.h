@@ -15,6 +15,7 @@ class CDistribution;
 class FieldCheck;
 class QBarSeries;
 class QBarSet;
+class QCategoryAxis;
 class QChart;
 class QChartView;
 class QCheckBox;
@@ -23,6 +24,7 @@ class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
+class QValueAxis;
 class TDLawForm;
 
 // Names one histogram of the results; 255 as object is the system, as type all request types.
@@ -61,6 +63,10 @@ public:
     QList<double> ObservedBars() const;
     QList<double> ExpectedBars() const;
     QStringList BarLabels() const;
+    // The mark of bar i of the observed series: drawn above the bar when every mark fits its
+    // bar, otherwise shown as the bar's tooltip.
+    QString Mark(int i) const;
+    bool MarksDrawn() const;
 
     QListWidget* DistrListBox;
     QCheckBox* NullRequestCheckBox;
@@ -85,6 +91,9 @@ private:
     std::optional<QString> CellLabel(const CDistribution& histogram, int i) const;
     void ClearChart();
     void ShowExpected(bool shown);
+    // Fits the chart to its plot area: marks drawn or as tooltips, room above the highest bar
+    // for its mark, round value ticks, and every k-th category label so that none overlap.
+    void FitChart();
 
     TDLawForm* lawForm_;
     DLaw LawUnderTest;
@@ -101,6 +110,12 @@ private:
     QBarSet* pressedSet_ = nullptr;
     QWidget* leftPanel_;
     QChart* chart_;
+    QCategoryAxis* axisX_;
+    QValueAxis* axisY_;
+    // Every bar's label; the axis shows every labelEvery_-th of them.
+    QStringList barLabels_;
+    int labelEvery_ = 0;
+    bool fitting_ = false;
     QBarSeries* series_;
     QBarSet* Series1;
     QBarSet* Series5;

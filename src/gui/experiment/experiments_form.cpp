@@ -83,10 +83,7 @@ TResultsForm::TResultsForm(Prompts& prompts, ModelSession& session, TDLawForm* l
     Progress = new TRunProgressForm(this);
 
     connect(RunButton, &QPushButton::clicked, this, &TResultsForm::RunButtonClick);
-    connect(CloseButton, &QPushButton::clicked, this, [this] {
-        Grid->DropPendingEdit();
-        reject();
-    });
+    connect(CloseButton, &QPushButton::clicked, this, &TResultsForm::reject);
     connect(ShowTableButton, &QPushButton::clicked, this,
             [this] { ActivePage()->ShowTableButtonClick(); });
     connect(SaveResultsButton, &QPushButton::clicked, this,
@@ -221,6 +218,19 @@ void TResultsForm::done(int result) {
         FormClose();
     }
     QDialog::done(result);
+}
+
+void TResultsForm::reject() {
+    // Every page's field checks watch this window; each checks its focused field.
+    for (FieldCheck* checks : findChildren<FieldCheck*>(Qt::FindDirectChildrenOnly)) {
+        if (!checks->CheckFocused()) {
+            return;
+        }
+    }
+    if (!Grid->DistrSGExit()) {
+        return;
+    }
+    QDialog::reject();
 }
 
 void TResultsForm::FormClose() {

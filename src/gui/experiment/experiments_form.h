@@ -50,6 +50,9 @@ public:
     void UpdateBottomButtons() override;
 
     void done(int result) override;
+    // "Закрыть", the close box and Esc: the focused field is checked and the pending grid cell
+    // taken over first, so the last edit is kept; a refused value keeps the window open.
+    void reject() override;
 
     enum Page { pgPlanning = 0, pgIndicators = 1, pgDistributions = 2, pgDependencies = 3 };
 

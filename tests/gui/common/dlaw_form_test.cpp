@@ -1,5 +1,7 @@
 #include "gui/common/dlaw_form.h"
 
+#include "gui/common/prompts.h"
+#include "real_mouse.h"
 #include "recording_prompts.h"
 #include "stat/random_stat.h"
 #include "type_text.h"
@@ -52,6 +54,7 @@ private slots:
     void LeftFieldTakesTheShownValue();
     void ZeroAllowedHoldsUntilTheDialogCloses();
     void OkRefusesAnInvalidLaw();
+    void OkAfterARealWarning();
     void ValidateLawMovesTheFocus_data();
     void ValidateLawMovesTheFocus();
     void ClosesWithoutChecks_data();
@@ -134,6 +137,10 @@ void DLawFormTest::ControlsFollowTheKind() {
 
     ShowWith(law);
     QCOMPARE(form_->windowTitle(), QStringLiteral("Закон распределения"));
+    // Room for the whole caption in a bold title font beside the title bar's buttons.
+    QFont title = form_->font();
+    title.setBold(true);
+    QVERIFY(form_->width() >= QFontMetrics(title).horizontalAdvance(form_->windowTitle()) + 100);
     QCOMPARE(form_->ComboBox1->currentIndex(), int(law.kind));
     QCOMPARE(form_->Label1->text(), label1);
     QCOMPARE(form_->Label1v->text(), symbol1);
@@ -382,3 +389,27 @@ void DLawFormTest::TakesBackItsGroupBox() {
 
 QTEST_MAIN(DLawFormTest)
 #include "dlaw_form_test.moc"
+
+// With a real box the release of the refused OK is lost while the box is up; the next click on
+// OK after the value is mended closes the dialog at once.
+void DLawFormTest::OkAfterARealWarning() {
+    QtPrompts real;
+    TDLawForm form(real);
+    form.editedLaw = Law(lkUniform, 1.0f, 5.0f);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.Edit1->setFocus(Qt::OtherFocusReason);
+    form.Edit1->selectAll();
+    TypeText(form.Edit1, QStringLiteral("abc"));
+    QCOMPARE(RealClick(form.BitBtn1), QStringList{kWrong + kUniformA});
+    QVERIFY(form.isVisible());
+    QCOMPARE(QApplication::focusWidget(), form.Edit1);
+    form.Edit1->selectAll();
+    TypeText(form.Edit1, QStringLiteral("2"));
+    QCOMPARE(RealClick(form.BitBtn1), QStringList());
+    QVERIFY(!form.isVisible());
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QCOMPARE(form.editedLaw.p1, 2.0f);
+    QVERIFY(!form.BitBtn1->isDown());
+}

@@ -1,6 +1,10 @@
 #include "gui/common/field_check.h"
 
+#include "gui/common/prompts.h"
+#include "real_mouse.h"
+
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,7 +18,8 @@
 #include <memory>
 
 // A window with two checked fields on the first page of a tab widget, a button that takes no
-// focus, an ordinary button and a close button. Field a refuses the text "bad".
+// focus, an ordinary button, a check box and a close button. Field a refuses the text "bad", with
+// a real message box when warn_ is set.
 class FieldCheckTest : public QObject {
     Q_OBJECT
 
@@ -26,6 +31,8 @@ private slots:
     void CloseButtonAndActivationDoNotCheck();
     void CheckFocusedForOk();
     void RefusedPressDropsItsRelease();
+    void NextClickAfterARealWarning_data();
+    void NextClickAfterARealWarning();
 
 private:
     std::unique_ptr<QWidget> window_;
@@ -36,7 +43,9 @@ private:
     QListWidget* list_ = nullptr;
     QPushButton* push_ = nullptr;
     QPushButton* close_ = nullptr;
+    QCheckBox* tick_ = nullptr;
     FieldCheck* checks_ = nullptr;
+    Prompts* warn_ = nullptr;
     int checksRun_ = 0;
     int toolClicks_ = 0;
     int pushClicks_ = 0;
@@ -45,6 +54,7 @@ private:
 
 void FieldCheckTest::init() {
     checksRun_ = toolClicks_ = pushClicks_ = closeClicks_ = 0;
+    warn_ = nullptr;
     window_ = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(window_.get());
     tabs_ = new QTabWidget;
@@ -64,6 +74,8 @@ void FieldCheckTest::init() {
     layout->addWidget(tool_);
     layout->addWidget(push_);
     layout->addWidget(close_);
+    tick_ = new QCheckBox(QStringLiteral("Флажок"));
+    layout->addWidget(tick_);
     list_ = new QListWidget;
     list_->addItems({QStringLiteral("один"), QStringLiteral("два")});
     list_->setCurrentRow(0);
@@ -75,7 +87,14 @@ void FieldCheckTest::init() {
     checks_ = new FieldCheck(window_.get());
     checks_->Add(a_, [this] {
         ++checksRun_;
-        return a_->text() != QStringLiteral("bad");
+        if (a_->text() != QStringLiteral("bad")) {
+            return true;
+        }
+        if (warn_ != nullptr) {
+            warn_->Message(window_.get(), MessageIcon::Warning, QStringLiteral("Предупреждение"),
+                           QStringLiteral("Плохо"), mbOk);
+        }
+        return false;
     });
     checks_->Add(b_, [] { return true; });
     checks_->AddCloseButton(close_);
@@ -133,6 +152,11 @@ void FieldCheckTest::LeavingRunsTheCheck() {
         QCOMPARE(checksRun_, 1);
         // The focus is back and the click that left the field never arrived.
         QCOMPARE(QApplication::focusWidget(), a_);
+        // The refused text is selected, so typing replaces it.
+        QApplication::processEvents();
+        QCOMPARE(a_->selectedText(), text);
+        QTest::keyClicks(a_, "ok");
+        QCOMPARE(a_->text(), QStringLiteral("ok"));
         QCOMPARE(pushClicks_ + toolClicks_, 0);
         QCOMPARE(tabs_->currentIndex(), 0);
         QCOMPARE(list_->currentRow(), 0);
@@ -191,6 +215,46 @@ void FieldCheckTest::RefusedPressDropsItsRelease() {
     QCOMPARE(checksRun_, 2);
     QCOMPARE(QApplication::focusWidget(), a_);
     QCOMPARE(listClicks, 1);
+}
+
+void FieldCheckTest::NextClickAfterARealWarning_data() {
+    QTest::addColumn<int>("target"); // 0 push button, 1 check box, 2 tool button, 3 list item
+    QTest::newRow("push button") << 0;
+    QTest::newRow("check box") << 1;
+    QTest::newRow("tool button without focus") << 2;
+    QTest::newRow("list item") << 3;
+}
+
+// The release of a click refused with a real warning comes while the box is up and is lost; the
+// next click on the same control after the value is mended must act as a whole click.
+void FieldCheckTest::NextClickAfterARealWarning() {
+    QFETCH(int, target);
+    QtPrompts prompts;
+    warn_ = &prompts;
+    int listClicks = 0;
+    connect(list_, &QListWidget::clicked, this, [&listClicks] { ++listClicks; });
+    QWidget* const widgets[] = {push_, tick_, tool_, list_->viewport()};
+    QWidget* widget = widgets[target];
+    const QPoint pos = target == 3   ? list_->visualItemRect(list_->item(1)).center()
+                       : target == 1 ? QPoint(6, tick_->height() / 2)
+                                     : QPoint();
+    a_->setText(QStringLiteral("bad"));
+    QCOMPARE(RealClick(widget, pos), QStringList{QStringLiteral("Плохо")});
+    QCOMPARE(QApplication::focusWidget(), a_);
+    QApplication::processEvents();
+    QCOMPARE(a_->selectedText(), QStringLiteral("bad"));
+    QCOMPARE(pushClicks_ + toolClicks_ + listClicks, 0);
+    QVERIFY(!tick_->isChecked());
+    QCOMPARE(list_->currentRow(), 0);
+
+    a_->setText(QStringLiteral("good"));
+    QCOMPARE(RealClick(widget, pos), QStringList());
+    QCOMPARE(pushClicks_, target == 0 ? 1 : 0);
+    QCOMPARE(tick_->isChecked(), target == 1);
+    QCOMPARE(toolClicks_, target == 2 ? 1 : 0);
+    QCOMPARE(listClicks, target == 3 ? 1 : 0);
+    QCOMPARE(list_->currentRow(), target == 3 ? 1 : 0);
+    QVERIFY(!push_->isDown() && !tick_->isDown() && !tool_->isDown());
 }
 
 #include "field_check_test.moc"

@@ -1,5 +1,15 @@
 #include "gui/common/prompts.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest/QTest>
 
 class PromptsTest : public QObject {
@@ -10,19 +20,25 @@ private slots:
     void FileFilter();
     void DefaultSuffix_data();
     void DefaultSuffix();
+    void SaveSuffixFollowsTheChosenFilter_data();
+    void SaveSuffixFollowsTheChosenFilter();
+    void MessageLinesBreakOnlyAtLineBreaks_data();
+    void MessageLinesBreakOnlyAtLineBreaks();
 };
 
 void PromptsTest::FileFilter_data() {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("expected");
     QTest::newRow("model files") << QStringLiteral("Файл модели (*.qsf)|*.qsf|Все файлы (*.*)|*.*")
-                                 << QStringLiteral("Файл модели (*.qsf);;Все файлы (*)");
+                                 << QStringLiteral(
+                                        "Файл модели (*.qsf) (*.qsf);;Все файлы (*.*) (*)");
     QTest::newRow("several patterns, name without them")
-        << QStringLiteral("Рисунки|*.bmp;*.png") << QStringLiteral("Рисунки (*.bmp *.png)");
+        << QStringLiteral("Рисунки|*.bmp;*.png")
+        << QStringLiteral("Рисунки (*.bmp *.png) (*.bmp *.png)");
     QTest::newRow("the patterns after the bar win")
-        << QStringLiteral("Текст (*.txt)|*.log") << QStringLiteral("Текст (*.log)");
+        << QStringLiteral("Текст (*.txt)|*.log") << QStringLiteral("Текст (*.txt) (*.log)");
     QTest::newRow("odd trailing part ignored")
-        << QStringLiteral("Текст (*.txt)|*.txt|Лишнее") << QStringLiteral("Текст (*.txt)");
+        << QStringLiteral("Текст (*.txt)|*.txt|Лишнее") << QStringLiteral("Текст (*.txt) (*.txt)");
 }
 
 void PromptsTest::FileFilter() {
@@ -47,6 +63,105 @@ void PromptsTest::DefaultSuffix() {
     QFETCH(QString, path);
     QFETCH(QString, expected);
     QCOMPARE(WithDefaultSuffix(path, QStringLiteral("qsf")), expected);
+}
+
+void PromptsTest::SaveSuffixFollowsTheChosenFilter_data() {
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("first filter adds the extension") << 0 << "rep2"
+                                                     << "rep2.txt";
+    QTest::newRow("all files adds nothing") << 1 << "rep2"
+                                            << "rep2";
+    QTest::newRow("typed extension kept") << 0 << "rep2.log"
+                                          << "rep2.log";
+}
+
+// The real save dialog, driven as a user does: the filter list shows the names as written, and
+// only the first filter adds the default extension.
+void PromptsTest::SaveSuffixFollowsTheChosenFilter() {
+    QFETCH(int, filter);
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+    QTemporaryDir dir;
+    QStringList shown;
+    QTimer user;
+    user.setInterval(0);
+    connect(&user, &QTimer::timeout, this, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible()) {
+            return;
+        }
+        user.stop();
+        dialog->setDirectory(dir.path());
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        for (int i = 0; i < types->count(); ++i) {
+            shown << types->itemText(i);
+        }
+        types->setFocus();
+        for (int i = 0; i < filter; ++i) {
+            QTest::keyClick(types, Qt::Key_Down);
+        }
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        name->setFocus();
+        name->clear();
+        QTest::keyClicks(name, typed);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    user.start();
+    QtPrompts prompts;
+    const QString path = prompts.SaveFileName(
+        nullptr, QStringLiteral("Текстовый файл (*.txt)|*.txt|Все файлы (*.*)|*.*"),
+        QStringLiteral("txt"));
+    QCOMPARE(shown, (QStringList{QStringLiteral("Текстовый файл (*.txt)"),
+                                 QStringLiteral("Все файлы (*.*)")}));
+    QCOMPARE(QFileInfo(path).fileName(), saved);
+    QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
+}
+
+void PromptsTest::MessageLinesBreakOnlyAtLineBreaks_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("probability sum")
+        << QStringLiteral("Сумма вероятностей выбора приемников имеет некорректное значение: 0.9.\n"
+                          "Установите значения вероятностей таким образом, чтобы сумма была "
+                          "равна 1.");
+    QTest::newRow("name with blanks before the break")
+        << QStringLiteral("Имя объекта не должно быть пустой строкой.                 \n"
+                          "Пожалуйста, введите другое значение.");
+    QTest::newRow("uniform law") << QStringLiteral(
+        "Введено некорректное значение.\n"
+        "Правильным значением является любое неотрицательное число a < b.");
+}
+
+// The shown box is wide enough for each of its lines.
+void PromptsTest::MessageLinesBreakOnlyAtLineBreaks() {
+    QFETCH(QString, text);
+    QStringList tooWide;
+    bool seen = false;
+    QTimer user;
+    user.setInterval(0);
+    connect(&user, &QTimer::timeout, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) {
+            return;
+        }
+        user.stop();
+        seen = true;
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        for (const QString& line : text.split(QLatin1Char('\n'))) {
+            if (label->fontMetrics().horizontalAdvance(line) > label->contentsRect().width()) {
+                tooWide << line;
+            }
+        }
+        box->defaultButton()->click();
+    });
+    user.start();
+    QtPrompts prompts;
+    QCOMPARE(prompts.Message(nullptr, MessageIcon::Warning, QStringLiteral("Предупреждение"), text,
+                             mbOk),
+             mbOk);
+    QVERIFY(seen);
+    QVERIFY2(tooWide.isEmpty(), qPrintable(tooWide.join(QLatin1Char('|'))));
 }
 
 QTEST_MAIN(PromptsTest)

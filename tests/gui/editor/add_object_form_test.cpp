@@ -1,5 +1,7 @@
 #include "gui/editor/add_object_form.h"
 
+#include "gui/common/prompts.h"
+#include "real_mouse.h"
 #include "recording_prompts.h"
 #include "type_text.h"
 
@@ -47,6 +49,7 @@ private slots:
     void ClosesWithoutChecks_data();
     void ClosesWithoutChecks();
     void RunsThroughPrompts();
+    void OkAfterARealWarning();
 
 private:
     void ShowActive();
@@ -229,3 +232,22 @@ void AddObjectFormTest::RunsThroughPrompts() {
 
 QTEST_MAIN(AddObjectFormTest)
 #include "add_object_form_test.moc"
+
+// With a real box the release of the refused OK is lost while the box is up; the next click on
+// OK after the name is mended closes the dialog at once.
+void AddObjectFormTest::OkAfterARealWarning() {
+    QtPrompts real;
+    TAddObjectForm form(real);
+    form.Prepare(QStringLiteral("Добавить канал"), QStringLiteral("Название канала"), QString(),
+                 TAddObjectForm::ObjectMode);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto* ok = form.findChild<QPushButton*>(QStringLiteral("OKButton"));
+    QCOMPARE(RealClick(ok), QStringList{kA1});
+    QVERIFY(form.isVisible());
+    TypeText(form.findChild<QLineEdit*>(QStringLiteral("Edit1")), QStringLiteral("Канал2"));
+    QCOMPARE(RealClick(ok), QStringList());
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QCOMPARE(form.Name(), QStringLiteral("Канал2"));
+}

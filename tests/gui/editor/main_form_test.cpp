@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidgetItem>
@@ -43,6 +44,7 @@ private slots:
     void DeletionRefused_data();
     void DeletionRefused();
     void DeletionKeepsArrows();
+    void NewShowsTheDrawingFromItsOrigin();
     void RenamingRefusalDispose_data();
     void RenamingRefusalDispose();
     void LinkMenu();
@@ -540,6 +542,27 @@ void MainFormTest::DrawingGrowsNeverShrinks() {
     form_->resize(700, 500);
     QApplication::processEvents();
     QCOMPARE(drawing->size(), grown);
+}
+
+// A scrolled drawing must not hide the new model's objects, which stand at the top left.
+void MainFormTest::NewShowsTheDrawingFromItsOrigin() {
+    auto* area = form_->findChild<QScrollArea*>();
+    form_->resize(1300, 900);
+    QApplication::processEvents();
+    form_->resize(600, 400);
+    QApplication::processEvents();
+    QScrollBar* bars[] = {area->horizontalScrollBar(), area->verticalScrollBar()};
+    for (QScrollBar* bar : bars) {
+        QVERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+    }
+    prompts_->ExpectMessage(mbNo);
+    QTest::mouseClick(form_->findChild<QToolButton*>(QStringLiteral("ToolButton1")),
+                      Qt::LeftButton);
+    QCOMPARE(Model().ObjectCount(), uint8_t(2));
+    for (QScrollBar* bar : bars) {
+        QCOMPARE(bar->value(), 0);
+    }
 }
 
 void MainFormTest::TreeAdding() {

@@ -2,7 +2,9 @@
 
 #include "engine/queuing_system.h"
 #include "gui/common/dlaw_form.h"
+#include "gui/common/prompts.h"
 #include "gui/editor/objects_form_pages.h"
+#include "real_mouse.h"
 #include "recording_prompts.h"
 #include "type_text.h"
 
@@ -90,6 +92,10 @@ private slots:
     void NameCheck_data();
     void NameCheck();
     void RefusedNameDropsTheClickOnACell();
+    void ClickAfterARealWarning();
+    void RefusedProbabilityIsSelectedForRetyping();
+    void LookOfThePages_data();
+    void LookOfThePages();
     void ReceiversSum_data();
     void ReceiversSum();
     void ReorderThenCancelChangesNothing();
@@ -644,6 +650,113 @@ void ObjectsFormTest::RefusedNameDropsTheClickOnACell() {
              QStringList{QStringLiteral("Объект с именем \"Канал1\" уже существует.")});
     QVERIFY(!form_->TypeGrid->Editor()->isVisible());
     QCOMPARE(QApplication::focusWidget(), form_->NameEdit);
+    form_->reject();
+}
+
+// With real boxes the release of a refused click is lost while the box is up; the next click must
+// act whole: a check box ticks, and a probability cell opens its editor for the typed value.
+void ObjectsFormTest::ClickAfterARealWarning() {
+    auto* generator = static_cast<CGenerator*>(model_->Object(kGenerator));
+    generator->AddType(1);
+    generator->AddType(2);
+    QtPrompts real;
+    TDLawForm lawForm(real);
+    TAccumulatorForm form(real, lawForm);
+    const auto show = [&](uint8_t object) {
+        form.Prepare(*model_, object, kNone);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+    };
+
+    show(kChannel);
+    form.NameEdit->setFocus(Qt::OtherFocusReason);
+    form.NameEdit->selectAll();
+    TypeText(form.NameEdit, QStringLiteral("Накопитель1"));
+    const QPoint onBox(6, form.FailureCheck->height() / 2);
+    QCOMPARE(RealClick(form.FailureCheck, onBox),
+             QStringList{QStringLiteral("Объект с именем \"Накопитель1\" уже существует.")});
+    QVERIFY(!form.FailureCheck->isChecked());
+    form.NameEdit->selectAll();
+    TypeText(form.NameEdit, QStringLiteral("Канал7"));
+    QCOMPARE(RealClick(form.FailureCheck, onBox), QStringList());
+    QVERIFY(form.FailureCheck->isChecked());
+    QVERIFY(!form.FailureCheck->isDown());
+    form.reject();
+
+    show(kGenerator);
+    ProbabilityGrid* grid = form.TypeGrid;
+    const auto cell = [grid](int row) {
+        return grid->visualItemRect(grid->item(row, ProbabilityGrid::kProbabilityColumn)).center();
+    };
+    QCOMPARE(RealClick(grid->viewport(), cell(0)), QStringList());
+    QVERIFY(grid->Editor()->isVisible());
+    TypeText(grid->Editor(), QStringLiteral("x"));
+    QCOMPARE(RealClick(grid->viewport(), cell(1)).size(), 1);
+    QCOMPARE(grid->EditedRow(), 0);
+    grid->Editor()->selectAll();
+    TypeText(grid->Editor(), QStringLiteral("0.3"));
+    QCOMPARE(RealClick(grid->viewport(), cell(2)), QStringList());
+    QCOMPARE(grid->EditedRow(), 2);
+    QCOMPARE(QApplication::focusWidget(), grid->Editor());
+    TypeText(QApplication::focusWidget(), QStringLiteral("0.7"));
+    QCOMPARE(grid->Editor()->text(), QStringLiteral("0.7"));
+    QCOMPARE(grid->currentRow(), 2);
+    form.reject();
+}
+
+// "1.5" refused: typing the right value replaces it rather than making "1.50.3333".
+void ObjectsFormTest::RefusedProbabilityIsSelectedForRetyping() {
+    Show(kGenerator);
+    ProbabilityGrid* grid = form_->TypeGrid;
+    prompts_.ExpectMessage(mbOk);
+    TypeProbability(grid, 0, QStringLiteral("1.5"));
+    QCOMPARE(prompts_.MessageTexts(), QStringList{ProbabilityRangeText()});
+    QApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget(), grid->Editor());
+    TypeText(grid->Editor(), QStringLiteral("0.3333"));
+    QCOMPARE(grid->Editor()->text(), QStringLiteral("0.3333"));
+    form_->reject();
+}
+
+void ObjectsFormTest::LookOfThePages_data() {
+    QTest::addColumn<int>("object");
+    QTest::newRow("generator") << int(kGenerator);
+    QTest::newRow("channel") << int(kChannel);
+}
+
+// The parameters page has no blank band below its last control, and the channel's failure rules
+// read top to bottom in their order.
+void ObjectsFormTest::LookOfThePages() {
+    QFETCH(int, object);
+    if (object == kChannel) {
+        model_->AddChannel("Канал2");
+        static_cast<CChannel*>(model_->Object(kChannel))->failuresOn = 1;
+    }
+    Show(uint8_t(object));
+    QApplication::processEvents();
+    const QString dir = qEnvironmentVariable("SMO_SHOT_DIR");
+    if (!dir.isEmpty()) {
+        form_->grab().save(dir + QStringLiteral("/objects_%1.png").arg(object));
+    }
+    QWidget* page = form_->PageControl->widget(0);
+    int bottom = 0;
+    for (const QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isVisible()) {
+            bottom = std::max(bottom, child->geometry().bottom());
+        }
+    }
+    QVERIFY2(page->height() - bottom < 30, qPrintable(QString::number(page->height() - bottom)));
+    if (object == kChannel) {
+        QList<int> tops;
+        for (const char* name :
+             {"ToRefusalRadio", "ContinueRadio", "RestartRadio", "WaitRepairRadio"}) {
+            tops << form_->findChild<QRadioButton*>(QString::fromLatin1(name))->y();
+        }
+        for (int i = 1; i < tops.size(); ++i) {
+            QVERIFY(tops[i - 1] < tops[i]);
+        }
+    }
     form_->reject();
 }
 

@@ -24,6 +24,7 @@
 #include <QValueAxis>
 #include <QtTest/QTest>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -145,6 +146,8 @@ private slots:
     void AddingAndRemovingResponses();
     void PlotsAtMostThreeSelectedResponses();
     void UnrecordedResponseIsListedButNotPlotted();
+    void AxesReadRoundAndKeepEndPointsWhole_data();
+    void AxesReadRoundAndKeepEndPointsWhole();
     void FactorExperimentIsPlotted();
     void TableOfDependencies();
     void ChartColoursThroughTheColourDialog();
@@ -510,6 +513,52 @@ void DependenciesPageTest::PlotsAtMostThreeSelectedResponses() {
     auto* axis = qobject_cast<QValueAxis*>(page_->Chart()->axes(Qt::Horizontal).front());
     QCOMPARE(axis->titleText(), QString::fromStdString(FactorCaption(3, 0, 0, Model())));
     QVERIFY(page_->ButtonsEnabled());
+}
+
+void DependenciesPageTest::AxesReadRoundAndKeepEndPointsWhole_data() {
+    QTest::addColumn<float>("start");
+    QTest::addColumn<float>("step");
+    QTest::addColumn<QList<float>>("values");
+    QTest::newRow("levels 1 to 10, values on round ends")
+        << 1.0f << 1.0f << QList<float>{0, 1, 2, 3, 4, 5, 6, 7, 8, 10};
+    QTest::newRow("odd values") << 0.1f << 0.1f
+                                << QList<float>{46545.7f, 62060.9f, 51000.0f, 70001.0f};
+    QTest::newRow("one level") << 3.0f << 1.0f << QList<float>{0.25f};
+}
+
+// Tick values are 1, 2 or 5 times a power of ten, and the points at both ends are drawn whole
+// inside the plot area.
+void DependenciesPageTest::AxesReadRoundAndKeepEndPointsWhole() {
+    QFETCH(float, start);
+    QFETCH(float, step);
+    QFETCH(QList<float>, values);
+    Model().usedFactor = FactorPlan{3, 0, fpDeviceCount, start, step, uint8_t(values.size())};
+    Record(Model(), 255, 255, 26, std::vector<float>(values.begin(), values.end()));
+    Open();
+    QApplication::processEvents();
+    QChart* chart = page_->Chart();
+    QLineSeries* series = page_->Series(0);
+    QCOMPARE(series->count(), int(values.size()));
+    for (const Qt::Orientation o : {Qt::Horizontal, Qt::Vertical}) {
+        auto* axis = qobject_cast<QValueAxis*>(chart->axes(o).front());
+        QCOMPARE(axis->tickType(), QValueAxis::TicksDynamic);
+        const double interval = axis->tickInterval();
+        const double mantissa = interval / std::pow(10.0, std::floor(std::log10(interval)));
+        QVERIFY2(std::fabs(mantissa - 1) < 1e-6 || std::fabs(mantissa - 2) < 1e-6 ||
+                     std::fabs(mantissa - 5) < 1e-6,
+                 qPrintable(QString::number(interval)));
+        const double anchor = axis->tickAnchor() / interval;
+        QVERIFY(std::fabs(anchor - std::round(anchor)) < 1e-6);
+        QVERIFY((axis->max() - axis->min()) / interval <= 7.5);
+    }
+    const QRectF plot = chart->plotArea();
+    for (const QPointF& point : {series->at(0), series->at(series->count() - 1)}) {
+        const QPointF at = chart->mapToPosition(point, series);
+        const double marker = series->markerSize() / 2.0;
+        QVERIFY2(at.x() - marker >= plot.left() && at.x() + marker <= plot.right() &&
+                     at.y() - marker >= plot.top() && at.y() + marker <= plot.bottom(),
+                 qPrintable(QStringLiteral("%1, %2").arg(at.x()).arg(at.y())));
+    }
 }
 
 void DependenciesPageTest::UnrecordedResponseIsListedButNotPlotted() {

@@ -15,7 +15,12 @@
 #include "stream/text_codec.h"
 #include "type_text.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QCategoryAxis>
+#include <QChart>
 #include <QChartView>
 #include <QCheckBox>
 #include <QClipboard>
@@ -27,14 +32,25 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QToolTip>
+#include <QValueAxis>
 #include <QtTest/QTest>
 
+#include <cmath>
 #include <memory>
 
 namespace {
+
+// True for 1, 2 or 5 times a power of ten.
+bool RoundStep(double step) {
+    const double mantissa = step / std::pow(10.0, std::floor(std::log10(step)));
+    return std::fabs(mantissa - 1.0) < 1e-6 || std::fabs(mantissa - 2.0) < 1e-6 ||
+           std::fabs(mantissa - 5.0) < 1e-6;
+}
 
 const QString kWarning = QStringLiteral("Предупреждение");
 
@@ -101,6 +117,8 @@ private slots:
     void GridChecks_data();
     void GridChecks();
     void GridFlagTogglesAndIsTakenOverOnLeaving();
+    void ClosingKeepsTheLastEdit_data();
+    void ClosingKeepsTheLastEdit();
     void GridQueueColumnsFollowAdmittedTypes();
     void IndicatorsOfOneAndTwoTypes();
     void HistogramListAndHypothesisTest();
@@ -112,6 +130,10 @@ private slots:
     void DistributionTableAndChartExport();
     void DependenciesPageExportsThroughTheBottomButtons();
     void LookNothingCutOff();
+    void BarChartStaysReadable_data();
+    void NewModelShowsAnEmptyChart();
+    void LongHistogramCaptionsAreTold();
+    void BarChartStaysReadable();
 
 private:
     CQueuingSystem& M() { return main_->Model(); }
@@ -142,7 +164,7 @@ void ExperimentsFormTest::init() {
 
 void ExperimentsFormTest::cleanup() {
     if (form_->isVisible()) {
-        form_->reject();
+        form_->done(QDialog::Rejected);
     }
     QVERIFY2(!prompts_.Unexpected(), qPrintable(prompts_.UnexpectedText()));
     main_.reset();
@@ -500,6 +522,65 @@ void ExperimentsFormTest::GridFlagTogglesAndIsTakenOverOnLeaving() {
     QVERIFY(!form_->Grid->Pending());
 }
 
+void ExperimentsFormTest::ClosingKeepsTheLastEdit_data() {
+    QTest::addColumn<int>("how");  // 0 "Закрыть", 1 Esc, 2 the close box
+    QTest::addColumn<int>("edit"); // 0 model time 6000, 1 model time "abc", 2 a grid flag
+    const char* hows[] = {"close button", "Esc", "close box"};
+    const char* edits[] = {"time typed", "time refused", "grid flag"};
+    for (int how = 0; how < 3; ++how) {
+        for (int edit = 0; edit < 3; ++edit) {
+            QTest::newRow((QByteArray(hows[how]) + ", " + edits[edit]).constData()) << how << edit;
+        }
+    }
+}
+
+// Closing the window takes over the focused field and the pending grid cell as leaving them
+// does; a refused value shows its warning and keeps the window open.
+void ExperimentsFormTest::ClosingKeepsTheLastEdit() {
+    QFETCH(int, how);
+    QFETCH(int, edit);
+    BuildLine(1);
+    Open(TResultsForm::pgPlanning);
+    QTableWidget* grid = form_->Grid->DistrSG;
+    if (edit == 2) {
+        grid->setFocus();
+        ClickCell(1, 1);
+        QCOMPARE(grid->item(1, 1)->text(), QStringLiteral("√"));
+    } else {
+        form_->Edit25->setFocus();
+        form_->Edit25->selectAll();
+        TypeText(form_->Edit25, edit == 0 ? QStringLiteral("6000") : QStringLiteral("abc"));
+    }
+    if (edit == 1) {
+        prompts_.ExpectMessage(mbOk);
+    }
+    QWidget* focused = QApplication::focusWidget();
+    if (how == 0) {
+        QTest::mouseClick(form_->CloseButton, Qt::LeftButton);
+    } else if (how == 1) {
+        QTest::keyClick(focused, Qt::Key_Escape);
+    } else {
+        form_->close();
+    }
+    if (edit == 1) {
+        QCOMPARE(prompts_.MessageTexts().size(), 1);
+        QVERIFY(form_->isVisible());
+        QCOMPARE(QApplication::focusWidget(), form_->Edit25);
+        QCOMPARE(M().timeLimit, 100.0f);
+        return;
+    }
+    QVERIFY(prompts_.Calls().empty());
+    QVERIFY(!form_->isVisible());
+    if (edit == 0) {
+        QCOMPARE(M().timeLimit, 6000.0f);
+        form_->show();
+        QCOMPARE(form_->Edit25->text(), QStringLiteral("6000"));
+    } else {
+        QCOMPARE(M().collectCountHistogram, uint8_t(1));
+        QVERIFY(!form_->Grid->Pending());
+    }
+}
+
 void ExperimentsFormTest::GridQueueColumnsFollowAdmittedTypes() {
     BuildLine(3);
     auto* queue = static_cast<CQueue*>(M().FindObject("Накопитель1"));
@@ -828,6 +909,17 @@ void ExperimentsFormTest::DistributionTableAndChartExport() {
     const QImage picture = ChartPicture(*page->Chart1);
     QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), picture);
     QCOMPARE(saved.convertToFormat(QImage::Format_RGB32), picture);
+    // The chart on white, edge to edge: no frame of another colour around it.
+    for (int x = 0; x < picture.width(); ++x) {
+        for (const int y : {0, 4, picture.height() - 5, picture.height() - 1}) {
+            QCOMPARE(picture.pixelColor(x, y), QColor(Qt::white));
+        }
+    }
+    for (int y = 0; y < picture.height(); ++y) {
+        for (const int x : {0, 4, picture.width() - 5, picture.width() - 1}) {
+            QCOMPARE(picture.pixelColor(x, y), QColor(Qt::white));
+        }
+    }
 }
 
 void ExperimentsFormTest::DependenciesPageExportsThroughTheBottomButtons() {
@@ -923,6 +1015,164 @@ void ExperimentsFormTest::LookNothingCutOff() {
         }
     });
     QTest::mouseClick(form_->ShowTableButton, Qt::LeftButton);
+}
+
+void ExperimentsFormTest::BarChartStaysReadable_data() {
+    QTest::addColumn<int>("intervals");
+    QTest::newRow("8 intervals, marks drawn") << 8;
+    QTest::newRow("100 intervals, marks as tooltips") << 100;
+}
+
+// Tall bars with five-digit marks: no mark is cut or smeared, category labels never overlap, and
+// the value axis reads round ticks, before and after a chi-square test adds the expected bars.
+void ExperimentsFormTest::BarChartStaysReadable() {
+    QFETCH(int, intervals);
+    BuildLine(1);
+    static_cast<CGenerator*>(M().Object(0))->intervalLaw = DLaw{lkExponential, 1.0f, 0.0f};
+    auto* channel = static_cast<CChannel*>(M().FindObject("Канал1"));
+    channel->serviceLaws[0] = DLaw{lkExponential, 2.0f, 0.0f};
+    channel->collectServiceHistogram = 1;
+    channel->serviceHistogram.intervals = uint8_t(intervals);
+    M().timeLimit = 100000.0f;
+    Open(TResultsForm::pgDistributions);
+    TDistributionsPage* page = form_->DistributionsPage;
+    // So long a run is warned about the precision of its time; its bars are still shown.
+    prompts_.ExpectMessage(mbOk);
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    QListWidgetItem* service = page->DistrListBox->item(0);
+    page->DistrListBox->setCurrentItem(service);
+    emit page->DistrListBox->itemDoubleClicked(service);
+    QChart* chart = page->Chart1->chart();
+    auto* bars = static_cast<QBarSeries*>(chart->series().first());
+    QBarSet* observed = bars->barSets().first();
+    QVERIFY(observed->at(0) > 10000.0);
+
+    const auto check = [&](int sets) {
+        QApplication::processEvents();
+        const QRectF plot = chart->plotArea();
+        auto* y = static_cast<QValueAxis*>(chart->axes(Qt::Vertical).first());
+        QVERIFY(y->tickCount() >= 3);
+        QVERIFY2(RoundStep((y->max() - y->min()) / (y->tickCount() - 1)),
+                 qPrintable(QString::number(y->max())));
+        double top = 0.0;
+        double widest = 0.0;
+        const QFontMetricsF marks(observed->labelFont());
+        for (int i = 0; i < observed->count(); ++i) {
+            top = std::max(top, observed->at(i));
+            widest = std::max(widest, marks.horizontalAdvance(page->Mark(i)));
+        }
+        auto* x = static_cast<QCategoryAxis*>(chart->axes(Qt::Horizontal).first());
+        // Marks are drawn where they cannot touch their neighbours, and none is cut at a side.
+        const double category = plot.width() / (x->max() - x->min());
+        QCOMPARE(page->MarksDrawn(), widest + 4.0 <= category);
+        QCOMPARE(page->MarksDrawn(), intervals == 8);
+        if (page->MarksDrawn()) {
+            const double offset = sets == 2 ? bars->barWidth() / 4.0 : 0.0;
+            QVERIFY((-offset - x->min()) * category >= widest / 2.0);
+        }
+        // The highest mark stays inside the plot area.
+        const double markTop = chart->mapToPosition(QPointF(0, top), bars).y() -
+                               (page->MarksDrawn() ? marks.height() : 0.0);
+        QVERIFY2(markTop >= plot.top(), qPrintable(QString::number(markTop)));
+        if (!page->MarksDrawn()) {
+            emit observed->hovered(true, 0);
+            QCOMPARE(QToolTip::text(), page->Mark(0));
+            QCOMPARE(chart->toolTip(), page->Mark(0));
+            QCOMPARE(page->Mark(0), QString::number(observed->at(0)));
+            emit observed->hovered(false, 0);
+            QVERIFY(chart->toolTip().isEmpty());
+        }
+        // Shown category labels are far enough apart not to touch.
+        const QStringList shown = x->categoriesLabels();
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown.first(), page->BarLabels().first());
+        const QFontMetricsF labels(x->labelsFont());
+        for (int i = 1; i < shown.size(); ++i) {
+            const double gap =
+                chart->mapToPosition(QPointF(x->endValue(shown[i]), 0), bars).x() -
+                chart->mapToPosition(QPointF(x->endValue(shown[i - 1]), 0), bars).x();
+            const double room =
+                (labels.horizontalAdvance(shown[i]) + labels.horizontalAdvance(shown[i - 1])) / 2.0;
+            QVERIFY2(gap > room, qPrintable(shown[i]));
+        }
+        QCOMPARE(shown.size() == intervals, intervals == 8);
+        // The axis cuts a label longer than its share of the width (see FitChart).
+        double widestShown = 0.0;
+        for (const QString& label : shown) {
+            widestShown = std::max(widestShown, labels.horizontalAdvance(label));
+        }
+        QVERIFY(plot.width() / (shown.size() + 1) >= widestShown + 10.0);
+    };
+    check(1);
+    law_->ComboBox1->setCurrentIndex(lkExponential);
+    emit law_->ComboBox1->activated(lkExponential);
+    QTest::mouseClick(page->AutoParamsButton, Qt::LeftButton);
+    prompts_.ExpectMessage(mbOk);
+    QTest::mouseClick(page->Button11, Qt::LeftButton);
+    QVERIFY(page->ExpectedShown());
+    check(2);
+    const QString dir = qEnvironmentVariable("SMO_SHOT_DIR");
+    if (!dir.isEmpty()) {
+        form_->grab().save(dir + QStringLiteral("/bars%1.png").arg(intervals));
+        ChartPicture(*page->Chart1).save(dir + QStringLiteral("/picture%1.png").arg(intervals));
+    }
+}
+
+// After "Создать" nothing of the previous model's chart is left: no bars, labels or title, and
+// the value axis is back to its empty range.
+void ExperimentsFormTest::NewModelShowsAnEmptyChart() {
+    BuildLine(1);
+    static_cast<CChannel*>(M().FindObject("Канал1"))->collectServiceHistogram = 1;
+    M().timeLimit = 1000.0f;
+    Open(TResultsForm::pgDistributions);
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    TDistributionsPage* page = form_->DistributionsPage;
+    QChart* chart = page->Chart1->chart();
+    QVERIFY(!page->ObservedBars().isEmpty());
+    QVERIFY(chart->axes(Qt::Vertical).first()->property("max").toDouble() > 100.0);
+    QTest::mouseClick(form_->CloseButton, Qt::LeftButton);
+
+    prompts_.ExpectMessage(mbNo);
+    main_->findChild<QAction*>(QStringLiteral("NewAction"))->trigger();
+    Open(TResultsForm::pgDistributions);
+    QCOMPARE(page->DistrListBox->count(), 0);
+    QVERIFY(page->ObservedBars().isEmpty());
+    QVERIFY(page->BarLabels().isEmpty());
+    QVERIFY(chart->title().isEmpty());
+    QVERIFY(static_cast<QCategoryAxis*>(chart->axes(Qt::Horizontal).first())->count() == 0);
+    QCOMPARE(chart->axes(Qt::Vertical).first()->property("max").toDouble(), 1.0);
+}
+
+// Two waiting-time captions of one queue differ only past the list's edge: each entry tells its
+// whole caption as its tooltip, and the splitter widens the list.
+void ExperimentsFormTest::LongHistogramCaptionsAreTold() {
+    BuildLine(2);
+    auto* queue = static_cast<CQueue*>(M().FindObject("Накопитель1"));
+    queue->name = "Очередь к операционисту";
+    for (int entry = 1; entry <= 2; ++entry) {
+        queue->waitHistOn[std::size_t(entry)] = 1;
+        queue->waitHist[std::size_t(entry)] = std::make_unique<CFDistribution>();
+    }
+    Open(TResultsForm::pgDistributions);
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    QListWidget* list = form_->DistributionsPage->DistrListBox;
+    QCOMPARE(list->count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(list->item(i)->toolTip(), list->item(i)->text());
+        QVERIFY(list->fontMetrics().horizontalAdvance(list->item(i)->text()) >
+                list->viewport()->width());
+    }
+    QVERIFY(list->item(0)->text() != list->item(1)->text());
+
+    auto* splitter = form_->DistributionsPage->findChild<QSplitter*>();
+    QWidget* handle = splitter->handle(1);
+    const int before = list->width();
+    QTest::mousePress(handle, Qt::LeftButton);
+    QTest::mouseMove(handle, handle->rect().center() + QPoint(120, 0));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->rect().center() + QPoint(120, 0));
+    QApplication::processEvents();
+    QVERIFY2(list->width() >= before + 100, qPrintable(QString::number(list->width())));
+    QCOMPARE(list->geometry().right(), list->parentWidget()->width() - 2);
 }
 
 QTEST_MAIN(ExperimentsFormTest)
