@@ -1221,7 +1221,9 @@ std::vector<TheoryComparisonBlock> CompareWithRun(const TheoryResult& theory,
             continue;
         }
         TheoryComparisonBlock b;
-        b.title = s.title + " (" + s.formula + ")";
+        // The arrival rate and the load per device, so that the formula's inputs can be checked.
+        b.title = s.title + " (" + s.formula + ", λ = " + FormatValue(float(s.arrivalRate)) +
+                  ", ρ = " + FormatValue(float(s.offeredLoad)) + ")";
         for (const TheoryRow& row : s.rows) {
             b.rows.push_back(CompareRow(row, model, results));
         }

@@ -121,7 +121,7 @@ struct TheoryComparisonRow {
 };
 
 struct TheoryComparisonBlock {
-    std::string title; // "Очередь → Прибор (M/M/3)" or "СМО"
+    std::string title; // "Очередь → Прибор (M/M/3, λ = 2.4, ρ = 0.8)" or "СМО"
     std::vector<TheoryComparisonRow> rows;
 };
 

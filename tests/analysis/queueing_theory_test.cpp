@@ -462,7 +462,7 @@ TEST(QueueingTheoryModel, OnlyTheRunsOwnValuesAreRead) {
     s.m.Run();
     const std::vector<TheoryComparisonBlock> blocks = CompareWithRun(r, s.m, &s.m);
     ASSERT_EQ(blocks.size(), 2u);
-    EXPECT_EQ(blocks[0].title, "Очередь → Прибор (M/M/1)");
+    EXPECT_EQ(blocks[0].title, "Очередь → Прибор (M/M/1, λ = 0.8, ρ = 0.8)");
     EXPECT_EQ(blocks[1].title, "СМО");
     for (const TheoryComparisonRow& row : blocks[0].rows) {
         if (row.indicator == "Коэффициент загрузки") {

@@ -40,7 +40,8 @@ std::string Example(const std::string& name) {
 TEST(CliTheory, TableOfTheRunAgainstTheory) {
     const Outcome o = SmoRun({Example("mm3_limited_queue"), "--theory"});
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_NE(o.out.find("Очередь → Приборы (M/M/3/8)\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("Очередь → Приборы (M/M/3/8, λ = 2.5, ρ = 0.833)\n"), std::string::npos)
+        << o.out;
     // Indicator, simulated, theoretical value and the difference in one line.
     EXPECT_NE(o.out.find("  Приборы      Коэффициент загрузки                      0.785         "
                          "0.782  +0.309 %\n"),
@@ -139,7 +140,8 @@ TEST(CliTheory, PartOfAModelIsComparedAndTheRestNamed) {
     const Outcome o = SmoRun({path, "--theory"});
     std::filesystem::remove(path);
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_NE(o.out.find("Очередь 1 → Прибор 1 (M/M/1)"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("Очередь 1 → Прибор 1 (M/M/1, λ = 0.5, ρ = 0.5)"), std::string::npos)
+        << o.out;
     EXPECT_EQ(o.out.find("Прибор 2 ("), std::string::npos) << o.out;
     // Without the whole model there are no values of the model.
     EXPECT_EQ(o.out.find("\nСМО\n"), std::string::npos) << o.out;

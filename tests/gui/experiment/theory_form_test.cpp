@@ -160,7 +160,7 @@ void TheoryFormTest::TheoryAloneBeforeARun() {
     QCOMPARE(shown_[0], (QStringList{QStringLiteral("Объект"), QStringLiteral("Показатель"),
                                      QStringLiteral("Моделирование"), QStringLiteral("Теория"),
                                      QStringLiteral("Отклонение, %")}));
-    QCOMPARE(shown_[1][0], QStringLiteral("Очередь → Прибор (M/M/1)"));
+    QCOMPARE(shown_[1][0], QStringLiteral("Очередь → Прибор (M/M/1, λ = 0.8, ρ = 0.8)"));
     // Wq = rho / (mu - lambda) = 4, shown as the program writes numbers.
     QCOMPARE(Row(shown_, QStringLiteral("Очередь"), QStringLiteral("Среднее время ожидания")),
              (QStringList{QStringLiteral("Очередь"), QStringLiteral("Среднее время ожидания"),
@@ -249,7 +249,7 @@ void TheoryFormTest::CopiesTheTable() {
     const QMimeData* data = QApplication::clipboard()->mimeData();
     QVERIFY(data != nullptr);
     QCOMPARE(data->text(), TableText(form_->Rows()));
-    QVERIFY(data->html().contains(QStringLiteral("Очередь → Прибор (M/M/1)")));
+    QVERIFY(data->html().contains(QStringLiteral("Очередь → Прибор (M/M/1, λ = 0.8, ρ = 0.8)")));
     QVERIFY(data->text().contains(QStringLiteral("Очередь\tСреднее время ожидания\t—\t") +
                                   Formatted(4.0)));
 }
