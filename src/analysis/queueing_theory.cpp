@@ -675,7 +675,6 @@ TheoryResult Recogniser::Solve() {
     // and unlimited exponential stations (a Jackson network) feed it, and a station of another
     // kind is never fed back its own output.
     std::vector<int> fitting;
-    std::vector<char> fits(stations_.size(), 0);
     for (size_t k = 0; k < stations_.size(); ++k) {
         Station& s = stations_[k];
         if (arriving[k].empty() || !s.why.empty()) {
@@ -720,7 +719,6 @@ TheoryResult Recogniser::Solve() {
             Note(s.channel, why);
             continue;
         }
-        fits[k] = 1;
         fitting.push_back(int(k));
     }
     for (const Station& s : stations_) {
@@ -734,6 +732,7 @@ TheoryResult Recogniser::Solve() {
     // Unstable stations, and what they feed.
     TheoryResult result;
     std::vector<char> unstable(stations_.size(), 0);
+    std::vector<double> load(stations_.size(), 0.0);
     for (int k : fitting) {
         Station& s = stations_[size_t(k)];
         const auto& c = static_cast<const CChannel&>(*m_.Object(s.channel));
@@ -743,6 +742,7 @@ TheoryResult Recogniser::Solve() {
                     ServiceMoments(c.serviceLaws[t].kind, c.serviceLaws[t].p1, c.serviceLaws[t].p2)
                         .mean;
         }
+        load[size_t(k)] = work / c.deviceCount;
         // Written so that a closed loop, whose flows come out infinite or undefined, counts too.
         if (!s.mayRefuse && !(work / c.deviceCount < 1.0)) {
             unstable[size_t(k)] = 1;
@@ -787,14 +787,7 @@ TheoryResult Recogniser::Solve() {
         }
         if (unstable[size_t(k)]) {
             ts.stable = false;
-            const auto& c = static_cast<const CChannel&>(*m_.Object(s.channel));
-            double work = 0;
-            for (uint8_t t = 0; t < types(); ++t) {
-                work += s.lambda[t] * ServiceMoments(c.serviceLaws[t].kind, c.serviceLaws[t].p1,
-                                                     c.serviceLaws[t].p2)
-                                          .mean;
-            }
-            ts.offeredLoad = work / c.deviceCount;
+            ts.offeredLoad = load[size_t(k)];
             result.stations.push_back(ts);
             continue;
         }
