@@ -8,6 +8,8 @@ packages=(
     qt6-base-dev qt6-charts-dev libqt6opengl6-dev libxkbcommon-dev libgl-dev
     qt6-translations-l10n
     fonts-dejavu-core
+    # smo-run: JSON, Student's t, model hashes; runs spread with GNU parallel and Slurm in tests
+    nlohmann-json3-dev libboost-dev libssl-dev parallel slurm-wlm munge
     # installing: icons, manual pages, the Debian package, its validators and its start-up check
     librsvg2-bin scdoc groff-base dpkg-dev desktop-file-utils appstream-util xvfb xdotool
     qt6-qpa-plugins qt6-translations-l10n

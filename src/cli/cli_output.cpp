@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/application_data.h"
+#include "cli/json_text.h"
 #include "engine/queuing_system.h"
 
 std::string ExactNumber(float value) {
@@ -79,63 +80,6 @@ std::string CsvField(const std::string& text) {
 
 namespace {
 
-// Builds indented JSON text; keeps track of where commas go.
-class JsonWriter {
-public:
-    void BeginObject() { Open('{'); }
-    void EndObject() { Close('}'); }
-    void BeginArray() { Open('['); }
-    void EndArray() { Close(']'); }
-    void Key(const std::string& key) {
-        Separate();
-        text_ += JsonString(key) + ": ";
-        afterKey_ = true;
-    }
-    void String(const std::string& value) { Raw(JsonString(value)); }
-    void Integer(uint32_t value) { Raw(std::to_string(value)); }
-    void Null() { Raw("null"); }
-    // JSON has no NaN or infinity: such a value becomes null.
-    void Number(float value) { Raw(std::isfinite(value) ? ExactNumber(value) : "null"); }
-
-    std::string Text() const { return text_ + "\n"; }
-
-private:
-    void Separate() {
-        if (afterKey_) {
-            afterKey_ = false;
-            return;
-        }
-        if (!hasItems_.empty()) {
-            if (hasItems_.back()) {
-                text_ += ',';
-            }
-            hasItems_.back() = true;
-            text_ += '\n' + std::string(2 * hasItems_.size(), ' ');
-        }
-    }
-    void Raw(const std::string& value) {
-        Separate();
-        text_ += value;
-    }
-    void Open(char bracket) {
-        Separate();
-        text_ += bracket;
-        hasItems_.push_back(false);
-    }
-    void Close(char bracket) {
-        const bool hadItems = hasItems_.back();
-        hasItems_.pop_back();
-        if (hadItems) {
-            text_ += '\n' + std::string(2 * hasItems_.size(), ' ');
-        }
-        text_ += bracket;
-    }
-
-    std::string text_;
-    std::vector<bool> hasItems_; // one per open bracket: whether it holds an item yet
-    bool afterKey_ = false;
-};
-
 const char* KindName(uint8_t kind) {
     switch (kind) {
     case okGenerator:
@@ -204,95 +148,76 @@ std::vector<uint8_t> TypesOf(const CQueuingSystem& model, const CQSObject* objec
     return types;
 }
 
-void WriteIndicatorValue(JsonWriter& json, const CQueuingSystem& model, uint8_t code,
-                         uint8_t object, uint8_t requestType) {
+Json IndicatorValue(const CQueuingSystem& model, uint8_t code, uint8_t object,
+                    uint8_t requestType) {
     if (IsIntegerIndicator(code)) {
-        json.Integer(model.IntIndicator(code, object, requestType));
-    } else {
-        json.Number(model.FloatIndicator(code, object, requestType));
+        return model.IntIndicator(code, object, requestType);
     }
+    return double(model.FloatIndicator(code, object, requestType));
 }
 
 // objectIndex kNone: the indicators of the whole model.
-void WriteIndicators(JsonWriter& json, const CQueuingSystem& model, uint8_t objectIndex,
-                     std::initializer_list<uint8_t> codes) {
+Json Indicators(const CQueuingSystem& model, uint8_t objectIndex,
+                std::initializer_list<uint8_t> codes) {
     const CQSObject* object =
         objectIndex < model.ObjectCount() ? model.Object(objectIndex) : nullptr;
-    json.Key("indicators");
-    json.BeginObject();
+    Json indicators = Json::object();
     for (const uint8_t code : codes) {
-        json.Key(std::to_string(code));
-        json.BeginObject();
-        json.Key("name");
-        json.String(IndicatorName(code));
-        json.Key("all");
-        WriteIndicatorValue(json, model, code, objectIndex, kNone);
+        Json& indicator = indicators[std::to_string(code)];
+        indicator["name"] = IndicatorName(code);
+        indicator["all"] = IndicatorValue(model, code, objectIndex, kNone);
         const std::vector<uint8_t> types = TypesOf(model, object, code);
         if (!types.empty()) {
-            json.Key("byType");
-            json.BeginObject();
+            Json& byType = indicator["byType"];
             for (const uint8_t t : types) {
-                json.Key(model.RequestType(t)->name);
-                WriteIndicatorValue(json, model, code, objectIndex, t);
+                byType[model.RequestType(t)->name] = IndicatorValue(model, code, objectIndex, t);
             }
-            json.EndObject();
         }
-        json.EndObject();
     }
-    json.EndObject();
+    return indicators;
 }
 
 } // namespace
 
-std::string IndicatorsJson(const CQueuingSystem& model) {
-    JsonWriter json;
-    json.BeginObject();
-    json.Key("model");
-    json.BeginObject();
-    json.Key("name");
-    json.String(model.name);
-    json.Key("requestTypes");
-    json.BeginArray();
+Json IndicatorsDocument(const CQueuingSystem& model) {
+    Json document;
+    Json& head = document["model"];
+    head["name"] = model.name;
+    head["requestTypes"] = Json::array();
     for (uint8_t t = 0; t < model.RequestTypeCount(); ++t) {
-        json.String(model.RequestType(t)->name);
+        head["requestTypes"].push_back(model.RequestType(t)->name);
     }
-    json.EndArray();
-    json.Key("refusalDispose");
-    if (model.RefusalDispose() != nullptr) {
-        json.String(model.RefusalDispose()->name);
-    } else {
-        json.Null();
-    }
-    WriteIndicators(json, model, kNone, {0, 23, 24, 25, 26, 27});
-    json.EndObject();
+    head["refusalDispose"] =
+        model.RefusalDispose() != nullptr ? Json(model.RefusalDispose()->name) : Json(nullptr);
+    head["indicators"] = Indicators(model, kNone, {0, 23, 24, 25, 26, 27});
 
-    json.Key("objects");
-    json.BeginArray();
+    Json& objects = document["objects"];
+    objects = Json::array();
     for (uint8_t i = 0; i < model.ObjectCount(); ++i) {
         const CQSObject* object = model.Object(i);
-        json.BeginObject();
-        json.Key("name");
-        json.String(object->name);
-        json.Key("kind");
-        json.String(KindName(object->kind));
+        Json entry;
+        entry["name"] = object->name;
+        entry["kind"] = KindName(object->kind);
         switch (object->kind) {
         case okGenerator:
-            WriteIndicators(json, model, i, {0});
+            entry["indicators"] = Indicators(model, i, {0});
             break;
         case okChannel:
-            WriteIndicators(json, model, i, {0, 1, 2, 3, 5, 6, 7, 9});
+            entry["indicators"] = Indicators(model, i, {0, 1, 2, 3, 5, 6, 7, 9});
             break;
         case okQueue:
-            WriteIndicators(json, model, i, {0, 10, 11, 13, 14, 15, 17, 18});
+            entry["indicators"] = Indicators(model, i, {0, 10, 11, 13, 14, 15, 17, 18});
             break;
         default:
-            WriteIndicators(json, model, i, {0, 19, 20, 21});
+            entry["indicators"] = Indicators(model, i, {0, 19, 20, 21});
         }
-        json.EndObject();
+        objects.push_back(std::move(entry));
     }
-    json.EndArray();
-    json.EndObject();
-    return json.Text();
+    return document;
+}
+
+std::string IndicatorsJson(const CQueuingSystem& model) {
+    return JsonText(IndicatorsDocument(model));
 }
 
 std::string FactorCsv(const CQueuingSystem& model) {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "cli/json_text.h"
+
 class CQueuingSystem;
 
 // The shortest decimal text that reads back as exactly this float ("0.1", "1e+20", "12345").
@@ -22,6 +24,8 @@ std::string CsvField(const std::string& text);
 // request types and of the refusal dispose), then every object's in
 // model order (with its name and kind), each under its code with the value for all request types
 // and, where the indicator is kept per request type, for each type that applies. UTF-8, LF ends.
+Json IndicatorsDocument(const CQueuingSystem& model);
+// IndicatorsDocument as JsonText.
 std::string IndicatorsJson(const CQueuingSystem& model);
 
 // The dependency table of the model's last one-factor experiment: a header with the factor's

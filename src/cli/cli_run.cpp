@@ -3,10 +3,12 @@
 #include <csignal>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "analysis/application_data.h"
 #include "analysis/run_checks.h"
 #include "cli/cli_output.h"
+#include "cli/replications.h"
 #include "cli/run_options.h"
 #include "cli/run_watch.h"
 #include "cli/theory_output.h"
@@ -28,6 +30,7 @@ const char* const kNoRefusalDisposeMessage =
     "В модели не выбран сток отказов.\nМодель не может быть запущена.";
 
 void ApplyStopCriterion(const RunOptions& options, CQueuingSystem& model) {
+    model.warmupTime = options.warmup.value_or(0.0f);
     if (options.timeLimit) {
         model.stopByTime = 1;
         model.timeLimit = *options.timeLimit;
@@ -64,6 +67,38 @@ bool RunFactorExperiments(const RunOptions& options, CQueuingSystem& model, std:
 
 } // namespace
 
+bool RunPreparedModel(const RunOptions& options, CQueuingSystem& model, std::ostream& err) {
+    // Opening a model in the program draws it before any run can start.
+    PlaceUnplacedObjects(model);
+    ApplyStopCriterion(options, model);
+    if (options.maxRequests) {
+        model.requestLimit = *options.maxRequests;
+    }
+    if (options.factor) {
+        return RunFactorExperiments(options, model, err);
+    }
+    for (uint32_t k = 0; k < options.runs && model.LastRunEnd() == rnCriterion; ++k) {
+        model.factorRun = 0;
+        model.Run();
+    }
+    return true;
+}
+
+void WarnOfShortWarmup(const RunOptions& options, bool reached, std::ostream& err) {
+    if (options.warmup && !reached) {
+        err << "smo-run: прогон закончился раньше конца разгона "
+            << FormatGeneral(*options.warmup, 7) << "; показатели собраны за весь прогон.\n";
+    }
+}
+
+void WarnOfStreamOverlap(const RunOptions& options, uint64_t draws, std::ostream& err) {
+    if (draws > options.streamLength) {
+        err << "smo-run: прогон взял из датчика " << draws
+            << " случайных чисел, больше длины потока " << options.streamLength
+            << "; потоки перекрываются, увеличьте --stream-length.\n";
+    }
+}
+
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                    bool errIsTerminal) {
     const ParsedCommandLine parsed = ParseRunOptions(args);
@@ -77,9 +112,17 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     }
     const RunOptions& options = parsed.options;
 
+    if (options.merge) {
+        return MergeRuns(options, out, err);
+    }
+    std::vector<uint8_t> bytes;
     std::unique_ptr<CQueuingSystem> model;
     std::unique_ptr<CQueuingSystem> storedCopy; // the file's experiment copy; the runs replace it
-    switch (LoadModelFile(options.modelPath, model, storedCopy)) {
+    LoadResult loaded = ReadModelFileBytes(options.modelPath, bytes);
+    if (loaded == LoadResult::Ok) {
+        loaded = ReadModelBytes(bytes.data(), bytes.size(), model, storedCopy);
+    }
+    switch (loaded) {
     case LoadResult::Ok:
         break;
     case LoadResult::CannotOpen:
@@ -105,6 +148,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         }
     }
 
+    SetRandomStream(options.stream, options.streamLength);
     // Opening a model in the program draws it before any run can start.
     PlaceUnplacedObjects(*model);
     ApplyStopCriterion(options, *model);
@@ -115,6 +159,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     if (!barren.empty()) {
         err << barren << '\n';
         return kExitStopped;
+    }
+    if (options.replications > 0) {
+        return RunReplications(options, bytes, out, err);
     }
     CliRunWatch watch(err, errIsTerminal && !options.quiet, options.maxSeconds);
     model->runObserver = &watch;
@@ -153,6 +200,8 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
             err << "smo-run: " << warning << '\n';
         }
     }
+    WarnOfStreamOverlap(options, RandomDrawCount(), err);
+    WarnOfShortWarmup(options, model->WarmupReached(), err);
 
     if (!options.savePath.empty() && !SaveModelFile(options.savePath, *model, nullptr)) {
         err << "Невозможно открыть файл \"" << options.savePath << "\" для записи.\n";
@@ -162,13 +211,16 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     std::string text;
     if (options.factor) {
         text = FactorCsv(*model);
-    } else if (options.theory) {
-        const std::vector<TheoryComparisonBlock> blocks =
-            CompareWithRun(theory, *model, model.get());
-        text = options.json ? WithTheoryMember(IndicatorsJson(*model), TheoryJson(theory, blocks))
-                            : TheoryTable(theory, blocks);
     } else if (options.json) {
-        text = IndicatorsJson(*model);
+        Json document =
+            RunDocument(*model, RunConditions(options, *model, Sha256Hex(bytes), options.stream));
+        if (options.theory) {
+            document["theory"] =
+                TheoryDocument(theory, CompareWithRun(theory, *model, model.get()));
+        }
+        text = JsonText(document);
+    } else if (options.theory) {
+        text = TheoryTable(theory, CompareWithRun(theory, *model, model.get()));
     } else {
         // Right after a run the experiment window reports on the run model itself.
         text = IndicatorReport(model.get());

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <limits>
+#include <set>
 
 #include "analysis/application_data.h"
 
@@ -46,6 +47,33 @@ bool ParsePositiveInteger(const std::string& text, uint32_t& value, std::string&
     return true;
 }
 
+// A non-negative integer of at most 64 bits, digits only.
+bool ParseCount(const std::string& text, uint64_t& value, std::string& error,
+                const std::string& rule) {
+    uint64_t parsed = 0;
+    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (text.empty() || status != std::errc() || end != text.data() + text.size()) {
+        error = "Введено некорректное значение " + Quoted(text) + ".\n" + rule;
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
+// A real number strictly between 0 and 1, with a point as the decimal separator.
+bool ParseFraction(const std::string& text, double& value, std::string& error) {
+    double parsed = 0.0;
+    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (text.empty() || status != std::errc() || end != text.data() + text.size() ||
+        !(parsed > 0.0 && parsed < 1.0)) {
+        error = "Введено некорректное значение " + Quoted(text) +
+                ".\nПравильным значением является число больше 0 и меньше 1.";
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
 // Splits "--name=value" into its two parts; an argument without "=" has no inline value.
 bool SplitInlineValue(const std::string& arg, std::string& name, std::string& value) {
     const size_t equals = arg.find('=');
@@ -60,7 +88,32 @@ bool SplitInlineValue(const std::string& arg, std::string& name, std::string& va
 
 bool TakesValue(const std::string& name) {
     return name == "--time" || name == "--arrivals" || name == "--runs" || name == "--save" ||
-           name == "--encoding" || name == "--max-seconds" || name == "--max-requests";
+           name == "--encoding" || name == "--stream" || name == "--stream-length" ||
+           name == "--replications" || name == "--jobs" || name == "--precision" ||
+           name == "--confidence" || name == "--warmup" || name == "--max-seconds" ||
+           name == "--max-requests";
+}
+
+// --merge reads finished runs: what would change a run has no meaning with it.
+ParsedCommandLine CheckMergeOptions(ParsedCommandLine& result, const std::set<std::string>& seen) {
+    for (const std::string& name : seen) {
+        if (name != "--merge" && name != "--json" && name != "--confidence" &&
+            name != "--encoding" && name != "--quiet") {
+            result.action = ParsedCommandLine::Action::UsageError;
+            result.error = "параметры " + name + " и --merge нельзя задавать вместе";
+            return result;
+        }
+    }
+    if (result.options.mergeFiles.empty()) {
+        result.action = ParsedCommandLine::Action::UsageError;
+        result.error = "для --merge не указаны файлы прогонов (\"-\" - стандартный ввод)";
+        return result;
+    }
+    if (result.options.json && result.options.encoding == OutputEncoding::Cp1251) {
+        result.action = ParsedCommandLine::Action::UsageError;
+        result.error = "параметр --json нельзя задавать вместе с --encoding cp1251";
+    }
+    return result;
 }
 
 } // namespace
@@ -76,9 +129,14 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
 
     bool modelSeen = false;
     bool optionsEnded = false;
+    std::set<std::string> seen;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const bool isOption = !optionsEnded && arg.size() > 1 && arg[0] == '-';
+        if (!isOption && options.merge) {
+            options.mergeFiles.push_back(arg);
+            continue;
+        }
         if (!isOption) {
             if (modelSeen) {
                 return fail("лишний аргумент " + Quoted(arg));
@@ -99,6 +157,7 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
         std::string name;
         std::string value;
         const bool inlineValue = SplitInlineValue(arg, name, value);
+        seen.insert(name);
         if (TakesValue(name)) {
             if (!inlineValue) {
                 if (i + 1 >= args.size()) {
@@ -117,6 +176,12 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
                 return fail(name + ": " + error);
             }
             options.timeLimit = limit;
+        } else if (name == "--warmup") {
+            float warmup = 0.0f;
+            if (!ParseTimeLimit(value, warmup, error)) {
+                return fail(name + ": " + error);
+            }
+            options.warmup = warmup;
         } else if (name == "--arrivals") {
             uint32_t limit = 0;
             if (!ParsePositiveInteger(value, limit, error)) {
@@ -141,6 +206,43 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
                 return fail("неизвестная кодировка " + Quoted(value) +
                             " (допустимы utf-8 и cp1251)");
             }
+        } else if (name == "--stream") {
+            if (!ParseCount(value, options.stream, error,
+                            "Правильным значением является целое неотрицательное число.")) {
+                return fail(name + ": " + error);
+            }
+        } else if (name == "--stream-length") {
+            const std::string rule =
+                "Правильным значением является степень двойки от 1 до 4294967296.";
+            uint64_t length = 0;
+            if (!ParseCount(value, length, error, rule)) {
+                return fail(name + ": " + error);
+            }
+            if (length == 0 || (length & (length - 1)) != 0 || length > RunOptions::kRandomPeriod) {
+                return fail(name + ": Введено некорректное значение " + Quoted(value) + ".\n" +
+                            rule);
+            }
+            options.streamLength = length;
+        } else if (name == "--replications") {
+            if (!ParsePositiveInteger(value, options.replications, error)) {
+                return fail(name + ": " + error);
+            }
+        } else if (name == "--jobs") {
+            if (!ParsePositiveInteger(value, options.jobs, error)) {
+                return fail(name + ": " + error);
+            }
+        } else if (name == "--precision") {
+            double precision = 0.0;
+            if (!ParseFraction(value, precision, error)) {
+                return fail(name + ": " + error);
+            }
+            options.precision = precision;
+        } else if (name == "--confidence") {
+            if (!ParseFraction(value, options.confidence, error)) {
+                return fail(name + ": " + error);
+            }
+        } else if (name == "--merge") {
+            options.merge = true;
         } else if (name == "--max-seconds") {
             float seconds = 0.0f;
             if (!ParseTimeLimit(value, seconds, error)) {
@@ -166,6 +268,14 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
         }
     }
 
+    if (options.merge) {
+        // A model named before --merge is one more file of runs.
+        if (modelSeen) {
+            options.mergeFiles.insert(options.mergeFiles.begin(), options.modelPath);
+            options.modelPath.clear();
+        }
+        return CheckMergeOptions(result, seen);
+    }
     if (!modelSeen) {
         return fail("не указан файл модели");
     }
@@ -175,6 +285,14 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
     if (options.json && options.factor) {
         return fail("параметры --json и --factor нельзя задавать вместе");
     }
+    // The source repeats itself after 2^32 draws, so a stream past that is an earlier one again.
+    if (options.stream >= RunOptions::kRandomPeriod / options.streamLength) {
+        const uint64_t streams = RunOptions::kRandomPeriod / options.streamLength;
+        return fail("поток " + std::to_string(options.stream) + " совпал бы с потоком " +
+                    std::to_string(options.stream % streams) + ": при длине потока " +
+                    std::to_string(options.streamLength) + " потоки не повторяются только с 0 по " +
+                    std::to_string(streams - 1));
+    }
     if (options.theory && options.factor) {
         return fail("параметры --theory и --factor нельзя задавать вместе");
     }
@@ -182,11 +300,40 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
     if (options.json && options.encoding == OutputEncoding::Cp1251) {
         return fail("параметр --json нельзя задавать вместе с --encoding cp1251");
     }
+    // A saved model has no place for the time its statistics started at.
+    if (options.warmup && !options.savePath.empty()) {
+        return fail("параметры --warmup и --save нельзя задавать вместе");
+    }
+    if (options.replications == 0) {
+        for (const char* name : {"--jobs", "--precision", "--confidence"}) {
+            if (seen.count(name) != 0) {
+                return fail(std::string("параметр ") + name +
+                            " задаётся только вместе с --replications");
+            }
+        }
+        return result;
+    }
+    for (const char* name : {"--stream", "--save"}) {
+        if (seen.count(name) != 0) {
+            return fail(std::string("параметры ") + name +
+                        " и --replications нельзя задавать вместе");
+        }
+    }
+    if (options.replications < 2) {
+        return fail("--replications: для доверительного интервала нужно не меньше 2 прогонов");
+    }
+    const uint64_t streams = RunOptions::kRandomPeriod / options.streamLength;
+    if (options.replications > streams) {
+        return fail("--replications: при длине потока " + std::to_string(options.streamLength) +
+                    " потоки не повторяются только с 0 по " + std::to_string(streams - 1) +
+                    ", на " + std::to_string(options.replications) + " прогонов их не хватит");
+    }
     return result;
 }
 
 std::string UsageText() {
     return "Использование: smo-run МОДЕЛЬ.qsf [параметры]\n"
+           "               smo-run --merge ФАЙЛ... [--json] [--confidence C]\n"
            "\n"
            "Прогоняет модель файла МОДЕЛЬ.qsf тем же алгоритмом и с того же начального\n"
            "состояния датчика случайных чисел, что и окно управления экспериментом\n"
@@ -198,13 +345,38 @@ std::string UsageText() {
            "  --runs K          K прогонов подряд, датчик продолжает последовательность;\n"
            "                    выводятся показатели последнего прогона (с --factor:\n"
            "                    K экспериментов подряд, таблица последнего)\n"
+           "  --warmup T        разгон: статистика каждого прогона начинается заново в момент\n"
+           "                    времени моделирования T (заявки остаются на местах, критерий\n"
+           "                    остановки считает с начала прогона)\n"
            "  --json            все показатели последнего прогона в формате JSON\n"
            "  --factor          провести однофакторный эксперимент модели и вывести\n"
            "                    таблицу зависимостей в формате CSV\n"
+           "  --stream S        начать с потока S датчика случайных чисел (по умолчанию 0 -\n"
+           "                    то же начальное состояние, что при запуске программы); поток S\n"
+           "                    начинается через S*L чисел от начала датчика\n"
+           "  --stream-length L длина потока L, степень двойки (по умолчанию 67108864 = 2^26,\n"
+           "                    64 потока); прогон, взявший больше L чисел, получает\n"
+           "                    предупреждение о перекрытии потоков\n"
+           "  --replications R  R независимых прогонов на потоках 0..R-1 (R не меньше 2):\n"
+           "                    по каждому показателю отчёта среднее, полуширина\n"
+           "                    доверительного интервала, стандартное отклонение, наименьшее\n"
+           "                    и наибольшее значение (с --json - и значения всех прогонов;\n"
+           "                    с --factor - среднее и полуширина на каждом уровне)\n"
+           "  --jobs J          прогоны в J потоках выполнения (по умолчанию по числу ядер);\n"
+           "                    результат от J не зависит\n"
+           "  --precision P     с --replications: добавлять прогоны, пока полуширина каждого\n"
+           "                    показателя не станет не больше P среднего по модулю\n"
+           "                    (R - наибольшее число прогонов)\n"
+           "  --confidence C    доверительная вероятность (по умолчанию 0.95)\n"
+           "  --merge ФАЙЛ...   объединить выводы --json отдельных прогонов одной модели на\n"
+           "                    разных потоках (\"-\" - стандартный ввод) в такую же сводку,\n"
+           "                    как у --replications\n"
            "  --theory          после прогона сравнить показатели с теорией массового\n"
            "                    обслуживания (M/M/c, M/M/c/K, M/G/1, приоритеты, сети\n"
            "                    Джексона) для частей модели, которые она решает точно;\n"
-           "                    с --json сравнение выводится в члене \"theory\"\n"
+           "                    с --json сравнение выводится в члене \"theory\"; с\n"
+           "                    --replications - среднее прогонов, полуширина интервала\n"
+           "                    и лежит ли значение теории в интервале\n"
            "  --save OUT.qsf    записать модель в том виде, в каком её оставили прогоны\n"
            "  --encoding cp1251 вывести текст в кодировке CP1251 с концами строк CR LF,\n"
            "                    как текстовый файл показателей программы (по умолчанию utf-8)\n"
@@ -220,9 +392,10 @@ std::string UsageText() {
            "на этот момент выводятся.\n"
            "\n"
            "Коды завершения: 0 - успешно, 2 - ошибка в командной строке, 3 - файл нельзя\n"
-           "открыть, прочитать или записать, 4 - модель нельзя прогнать (с --theory также:\n"
-           "в модели нет частей, которые теория решает точно), 5 - прогон\n"
-           "остановлен раньше критерия (прерван, истекло --max-seconds, слишком много заявок\n"
-           "или не хватило памяти, модельное время перестало расти, ни одна заявка не может\n"
-           "поступить; причина в сообщении), 130 - прерван по Ctrl-C (SIGINT).\n";
+           "открыть, прочитать или записать (для --merge: или файлы не подходят друг\n"
+           "к другу), 4 - модель нельзя прогнать (с --theory также: в модели\n"
+           "нет частей, которые теория решает точно), 5 - прогон остановлен раньше критерия\n"
+           "(прерван, истекло --max-seconds, слишком много заявок или не хватило памяти,\n"
+           "модельное время перестало расти, ни одна заявка не может поступить; причина\n"
+           "в сообщении), 130 - прерван по Ctrl-C (SIGINT).\n";
 }

@@ -16,12 +16,32 @@ struct RunOptions {
     // Overrides of the model's own stop criterion; at most one is set.
     std::optional<float> timeLimit;
     std::optional<uint32_t> arrivalLimit;
+    // The model time at which the statistics of every run start afresh.
+    std::optional<float> warmup;
     uint32_t runs = 1;
     bool json = false;
     bool factor = false;
     bool theory = false;  // compare the run with queueing theory
     std::string savePath; // empty: nothing is saved
     OutputEncoding encoding = OutputEncoding::Utf8;
+    // The random stream the runs start from (0: the start of the program) and its length in
+    // draws, a power of two; streams times length stays within the source's period of 2^32.
+    uint64_t stream = 0;
+    uint64_t streamLength = kDefaultStreamLength;
+
+    // Independent replications on streams 0 .. replications - 1 (0: one plain run), in jobs
+    // threads (0: one per core); with precision, replications is the most and rounds of jobs
+    // are added until every half-width is at most precision * |mean|.
+    uint32_t replications = 0;
+    uint32_t jobs = 0;
+    std::optional<double> precision;
+    double confidence = 0.95;
+    // --merge: the summary of single runs' JSON read from these files ("-": standard input).
+    bool merge = false;
+    std::vector<std::string> mergeFiles;
+
+    static constexpr uint64_t kDefaultStreamLength = uint64_t(1) << 26;
+    static constexpr uint64_t kRandomPeriod = uint64_t(1) << 32;
     // Run control: no progress line, a wall-time bound, a bound on requests held at once.
     bool quiet = false;
     std::optional<double> maxSeconds;

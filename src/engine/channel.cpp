@@ -79,6 +79,29 @@ void CChannel::Init() {
     guard = 0;
 }
 
+void CChannel::RestartStatistics(float at) {
+    ResetInputCounts();
+    std::fill(reservedCounts.begin(), reservedCounts.end(), 0u);
+    utilisation = avgIdle = maxIdle = avgService = maxService = 0.0f;
+    minService = kNoMinimum;
+    // A service or idle period under way is added whole when it ends; what of it lies before
+    // `at` is taken off now, so the sums hold the busy and idle time since `at` (failures move
+    // these times about and are left out of this).
+    if (!failuresOn) {
+        for (uint8_t i = 0; i < devices.size; ++i) {
+            const ServiceRecord& record = devices.Item(i);
+            if (record.endTime >= at)
+                avgService = float(double(avgService) - (double(at) - double(record.startTime)));
+            else
+                avgIdle = float(double(avgIdle) - (double(at) - double(record.endTime)));
+        }
+    }
+    if (collectServiceHistogram)
+        serviceHistogram.Prepare();
+    if (collectIdleHistogram)
+        idleHistogram.Prepare();
+}
+
 bool CChannel::CanAccept(uint8_t type) {
     if (failuresOn && failed) {
         if (reserveChannel_ == nullptr || guard)

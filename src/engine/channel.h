@@ -56,6 +56,7 @@ public:
 
     void Init() override;
     void Finish() override;
+    void RestartStatistics(float at) override;
     void Receive(Request request) override;
     void ProcessEvent() override;
     bool CanAccept(uint8_t type) override;

@@ -33,6 +33,17 @@ void CDispose::Init() {
     }
 }
 
+void CDispose::RestartStatistics(float /*at*/) {
+    ResetInputCounts();
+    std::fill(lifeTime.begin(), lifeTime.end(), 0.0f);
+    std::fill(minLifeTime.begin(), minLifeTime.end(), kNoMinimum);
+    std::fill(maxLifeTime.begin(), maxLifeTime.end(), 0.0f);
+    for (size_t e = 0; e < lifeHistOn.size() && e < lifeHist.size(); ++e) {
+        if (lifeHistOn[e] && lifeHist[e])
+            lifeHist[e]->Prepare();
+    }
+}
+
 void CDispose::Receive(Request request) {
     CQueuingSystem& m = *model;
     const size_t e = size_t(request.type) + 1;

@@ -33,6 +33,10 @@ void CGenerator::Init() {
     ResetInputCounts();
 }
 
+void CGenerator::RestartStatistics(float /*at*/) {
+    ResetInputCounts();
+}
+
 void CGenerator::Finish() {
     SumInputCounts();
 }

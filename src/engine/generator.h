@@ -26,6 +26,7 @@ public:
 
     void Init() override;
     void Finish() override;
+    void RestartStatistics(float at) override;
     void Receive(Request) override {}
     void ProcessEvent() override;
     bool CanAccept(uint8_t) override { return false; }

@@ -119,11 +119,12 @@ float CQueuingSystem::FloatIndicator(uint8_t indicator, uint8_t object, uint8_t 
     case 21:
         return EntryOf(static_cast<const CDispose&>(*objects[object]).maxLifeTime, e);
     case 23: {
-        if (!(double(now) >= 0.00001))
+        if (!(double(now) - double(statisticsStart_) >= 0.00001))
             return 0.0f;
         const double refused =
             refusalDispose != nullptr ? double(EntryOf(refusalDispose->inputCounts, e)) : 0.0;
-        return float((double(IntIndicator(24, object, requestType)) - refused) / double(now));
+        return float((double(IntIndicator(24, object, requestType)) - refused) /
+                     (double(now) - double(statisticsStart_)));
     }
     case 25:
         return allTypes ? now : 0.0f;

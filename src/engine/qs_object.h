@@ -61,6 +61,9 @@ public:
     virtual void Init() = 0;
     // Turns the running sums of a run into its results.
     virtual void Finish() = 0;
+    // Starts the statistics afresh at model time `at` in the middle of a run: counts, sums,
+    // extremes and histograms from zero, the requests where they are.
+    virtual void RestartStatistics(float at) = 0;
     virtual void Receive(Request request) = 0;
     // The object's own event at the model's current time; only for the head of the event list.
     virtual void ProcessEvent() = 0;

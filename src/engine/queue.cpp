@@ -81,6 +81,24 @@ void CQueue::BuildPriorityClasses() {
         ring.Clear();
 }
 
+void CQueue::RestartStatistics(float at) {
+    ResetInputCounts();
+    std::fill(refusals.begin(), refusals.end(), 0.0f);
+    std::fill(waitTime.begin(), waitTime.end(), 0.0f);
+    std::fill(minWaitTime.begin(), minWaitTime.end(), kNoMinimum);
+    std::fill(maxWaitTime.begin(), maxWaitTime.end(), 0.0f);
+    std::fill(zeroWaitCount.begin(), zeroWaitCount.end(), 0u);
+    // The longest queue from now on is at least the one there is.
+    maxLength = inQueue;
+    std::fill(lastLengthChange.begin(), lastLengthChange.end(), at);
+    for (size_t e = 0; e < inputCounts.size(); ++e) {
+        if (e < waitHistOn.size() && waitHistOn[e] && waitHist[e])
+            waitHist[e]->Prepare();
+        if (e < lengthHistOn.size() && lengthHistOn[e] && lengthHist[e])
+            lengthHist[e]->Prepare();
+    }
+}
+
 void CQueue::RecordLengthChange(uint8_t type, float at, int change) {
     const size_t e = size_t(type) + 1;
     if (lengthHistOn[e])
@@ -331,7 +349,8 @@ void CQueue::Finish() {
         minWaitTime[0] = std::min(minWaitTime[0], minWaitTime[t]);
         maxWaitTime[0] = std::max(maxWaitTime[0], maxWaitTime[t]);
     }
-    const double T = model->now;
+    // The time the statistics cover: from the start, or from the end of the warm-up.
+    const double T = double(model->now) - double(model->StatisticsStart());
     for (size_t e = 0; e < entries; ++e) {
         avgLength[e] = T > 0.00001 ? float(double(waitTime[e]) / T) : 0.0f;
         if (inputCounts[e] > 0) {

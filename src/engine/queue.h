@@ -54,6 +54,7 @@ public:
 
     void Init() override;
     void Finish() override;
+    void RestartStatistics(float at) override;
     void Receive(Request request) override;
     // Refuses the request whose random deadline is now.
     void ProcessEvent() override;

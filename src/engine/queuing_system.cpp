@@ -32,6 +32,7 @@ void CQueuingSystem::Copy(const CQueuingSystem& source, bool withResults) {
     if (source.refusalDispose != nullptr)
         refusalDispose = FindObject(source.refusalDispose->name);
     now = source.now;
+    statisticsStart_ = source.statisticsStart_;
     entered = source.entered;
     avgInSystem = source.avgInSystem;
     maxInSystem = source.maxInSystem;
@@ -307,6 +308,8 @@ void CQueuingSystem::RunOnce() {
     try {
         if (runEnd_ == rnCriterion) {
             while (!Stopped()) {
+                if (warmupPending_ && events.Head()->NextTime() >= warmupTime)
+                    RestartStatistics(warmupTime);
                 Step();
                 if (--checkCountdown_ == 0 && Checkpoint())
                     break;
@@ -319,6 +322,21 @@ void CQueuingSystem::RunOnce() {
     FinishRun();
 }
 
+void CQueuingSystem::RestartStatistics(float at) {
+    warmupPending_ = false;
+    statisticsStart_ = at;
+    enteredBeforeWarmup_ = entered;
+    // The running count of requests in the model stays; its maximum starts from it.
+    maxInSystem = uint32_t(avgInSystem);
+    if (collectCountHistogram)
+        countHistogram.Prepare();
+    lastTotalChange = at;
+    for (uint8_t i = 0; i < objectCount; ++i)
+        objects[i]->RestartStatistics(at);
+    for (uint8_t i = 0; i < requestTypeCount; ++i)
+        requestTypes[i]->RestartStatistics(at);
+}
+
 void CQueuingSystem::InitRun() {
     entered = 0;
     avgInSystem = 0.0f;
@@ -326,6 +344,9 @@ void CQueuingSystem::InitRun() {
     lastTotalChange = 0.0f;
     passDepth = 0;
     stallCount_ = 0;
+    warmupPending_ = warmupTime > 0.0f;
+    statisticsStart_ = 0.0f;
+    enteredBeforeWarmup_ = 0;
     if (collectCountHistogram)
         countHistogram.Prepare();
     for (uint8_t i = 0; i < objectCount; ++i) {
@@ -360,6 +381,8 @@ void CQueuingSystem::Step() {
 }
 
 void CQueuingSystem::FinishRun() {
+    // The arrivals the results report are those after the warm-up.
+    entered -= enteredBeforeWarmup_;
     for (uint8_t i = 0; i < objectCount; ++i)
         objects[i]->Finish();
     avgInSystem = 0.0f;

@@ -59,6 +59,8 @@ public:
     float avgInSystem = 0.0f;
     uint32_t maxInSystem = 0;
     float lastTotalChange = 0.0f;
+    // Model time at which a run's statistics start afresh (warm-up); 0: they cover the whole run.
+    float warmupTime = 0.0f;
 
     // Consecutive events at one model time after which a run counts as stalled and ends (a
     // generator whose intervals are all 0 would otherwise never let the time pass).
@@ -118,6 +120,13 @@ public:
     void FinishRun();
     // Whether the last run ended because the model time could no longer advance.
     bool RunStalled() const { return stallCount_ >= kStallLimit; }
+    // Starts every statistic afresh at model time `at`; the requests stay where they are and the
+    // stop criterion goes on counting from the start of the run.
+    void RestartStatistics(float at);
+    // The model time the last run's statistics start at: 0, or the warm-up time it reached.
+    float StatisticsStart() const { return statisticsStart_; }
+    // Whether the last run with a warm-up time reached it.
+    bool WarmupReached() const { return warmupTime > 0.0f && !warmupPending_; }
 
     // Run control (engine/run_control.h). The observer is not owned and may be null.
     CRunObserver* runObserver = nullptr;
@@ -184,6 +193,9 @@ private:
     uint8_t FullestObjectNow() const;
 
     uint32_t stallCount_ = 0;
+    bool warmupPending_ = false;
+    float statisticsStart_ = 0.0f;
+    uint32_t enteredBeforeWarmup_ = 0; // arrivals before the restart; the stop counts them
     uint32_t checkCountdown_ = kCheckInterval;
     std::atomic<bool> stopRequested_{false};
     RunEnd runEnd_ = rnCriterion;

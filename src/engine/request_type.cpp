@@ -51,9 +51,20 @@ void CRequestType::ChangeCount(int32_t delta) {
     }
 }
 
+void CRequestType::RestartStatistics(float at) {
+    entered = 0;
+    maxInSystem = inSystem;
+    avgInSystem = 0.0f;
+    lastChange = at;
+    if (collectCountHistogram)
+        countHistogram.Prepare();
+}
+
 void CRequestType::Finish() {
-    if (lastChange > 0.00001)
-        avgInSystem = float(double(avgInSystem) / double(lastChange));
+    // The time the statistics cover: from the start, or from the end of the warm-up.
+    const double covered = double(lastChange) - double(model->StatisticsStart());
+    if (covered > 0.00001)
+        avgInSystem = float(double(avgInSystem) / covered);
     else
         avgInSystem = 0.0f;
     inSystem = 0;

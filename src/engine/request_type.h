@@ -39,6 +39,8 @@ public:
     void ChangeCount(int32_t delta);
     // The average is taken over [0, lastChange], not over the whole run.
     void Finish();
+    // The time average from `at` on, the count and maximum from the requests there are now.
+    void RestartStatistics(float at);
 
     void Save(ModelWriter& out);
     bool Load(ModelReader& in);

@@ -172,6 +172,15 @@ bool SaveModelFile(const std::string& path, CQueuingSystem& model, CQueuingSyste
 
 LoadResult LoadModelFile(const std::string& path, std::unique_ptr<CQueuingSystem>& model,
                          std::unique_ptr<CQueuingSystem>& experimentCopy) {
+    std::vector<uint8_t> bytes;
+    const LoadResult result = ReadModelFileBytes(path, bytes);
+    if (result != LoadResult::Ok) {
+        return result;
+    }
+    return ReadModelBytes(bytes.data(), bytes.size(), model, experimentCopy);
+}
+
+LoadResult ReadModelFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
     const int fd = ::open(path.c_str(), O_RDONLY);
     if (fd < 0) {
         return LoadResult::CannotOpen;
@@ -188,7 +197,7 @@ LoadResult LoadModelFile(const std::string& path, std::unique_ptr<CQueuingSystem
         ::close(fd);
         return LoadResult::ReadError;
     }
-    std::vector<uint8_t> bytes;
+    bytes.clear();
     bool read = false;
     try {
         bytes.reserve(static_cast<size_t>(st.st_size));
@@ -197,10 +206,7 @@ LoadResult LoadModelFile(const std::string& path, std::unique_ptr<CQueuingSystem
         read = false;
     }
     ::close(fd);
-    if (!read) {
-        return LoadResult::ReadError;
-    }
-    return ReadModelBytes(bytes.data(), bytes.size(), model, experimentCopy);
+    return read ? LoadResult::Ok : LoadResult::ReadError;
 }
 
 std::string CannotOpenForReadingMessage(const std::string& path) {

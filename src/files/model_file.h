@@ -26,6 +26,10 @@ bool SaveModelFile(const std::string& path, CQueuingSystem& model, CQueuingSyste
 LoadResult LoadModelFile(const std::string& path, std::unique_ptr<CQueuingSystem>& model,
                          std::unique_ptr<CQueuingSystem>& experimentCopy);
 
+// The bytes of a file that may be a model file: Ok, CannotOpen, or ReadError for a file that is
+// too big to be one or cannot be read through. The bytes themselves are not checked.
+LoadResult ReadModelFileBytes(const std::string& path, std::vector<uint8_t>& bytes);
+
 // The bytes of a model file, as SaveModelFile writes them.
 std::vector<uint8_t> WriteModelBytes(CQueuingSystem& model, CQueuingSystem* experimentCopy);
 // Reads the bytes of a model file (Ok or ReadError), with the outcome of LoadModelFile.

@@ -10,7 +10,14 @@ namespace {
 
 // The state before the first use: seeded with 1, one value drawn and discarded.
 constexpr uint32_t kStartState = 22695478u;
-uint32_t randomState = kStartState;
+constexpr uint32_t kMultiplier = 22695477u;
+constexpr uint32_t kIncrement = 1u;
+
+struct RandomSource {
+    uint32_t state = kStartState;
+    uint64_t draws = 0;
+};
+thread_local RandomSource randomSource;
 
 char decimalSeparator = '.';
 
@@ -72,8 +79,10 @@ int LeadingDigits(double a, int count, std::string& digits) {
 } // namespace
 
 int RandomInt() {
-    randomState = randomState * 22695477u + 1u;
-    return static_cast<int>((randomState >> 16) & 0x7FFFu);
+    RandomSource& source = randomSource;
+    source.state = source.state * kMultiplier + kIncrement;
+    ++source.draws;
+    return static_cast<int>((source.state >> 16) & 0x7FFFu);
 }
 
 double RandomUniform() {
@@ -81,7 +90,39 @@ double RandomUniform() {
 }
 
 void ResetRandomSource() {
-    randomState = kStartState;
+    randomSource = RandomSource{};
+}
+
+uint32_t AdvanceRandomState(uint32_t state, uint64_t k) {
+    // One step is x -> a x + c; composing the steps of the set bits of k, each the square of the
+    // one before, gives x -> A x + C for k steps.
+    uint32_t a = kMultiplier;
+    uint32_t c = kIncrement;
+    uint32_t totalA = 1u;
+    uint32_t totalC = 0u;
+    for (; k != 0; k >>= 1) {
+        if (k & 1u) {
+            totalA *= a;
+            totalC = totalC * a + c;
+        }
+        c = c * (a + 1u);
+        a *= a;
+    }
+    return state * totalA + totalC;
+}
+
+uint32_t RandomState() {
+    return randomSource.state;
+}
+
+uint64_t RandomDrawCount() {
+    return randomSource.draws;
+}
+
+void SetRandomStream(uint64_t s, uint64_t length) {
+    // Only s * length modulo the period 2^32 matters; the product is taken in that ring.
+    randomSource.state = AdvanceRandomState(kStartState, s * length);
+    randomSource.draws = 0;
 }
 
 double SampleLaw(const DLaw& law) {

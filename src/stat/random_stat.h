@@ -20,11 +20,25 @@ struct DLaw {
 };
 
 // The one random source of the program: a 32-bit linear congruential state that is set once at
-// start-up and never reseeded, so repeating the same steps repeats the same results.
+// start-up and never reseeded, so repeating the same steps repeats the same results. Each thread
+// has its own state, starting where the program starts, so runs in parallel threads do not
+// share one sequence; the program itself runs in one thread and keeps one state.
 int RandomInt();        // 0..32767
 double RandomUniform(); // RandomInt() / 32767.0, both ends reachable
-// Puts the source back to its start state. For tests only: the program never calls it.
+// Puts this thread's source back to its start state and restarts its draw count. For tests
+// only: the program never calls it.
 void ResetRandomSource();
+
+// The state of the source after k draws from state, in O(log k) multiplications.
+uint32_t AdvanceRandomState(uint32_t state, uint64_t k);
+// The current state of this thread's source.
+uint32_t RandomState();
+// Draws made from this thread's source since it was put at its start or at a stream start.
+uint64_t RandomDrawCount();
+// Puts this thread's source at the start of stream s of the given length: the start state
+// advanced by s * length draws; the draw count restarts. Stream 0 is the start state itself.
+// The period is 2^32 draws, so streams with s * length of 2^32 or more repeat earlier ones.
+void SetRandomStream(uint64_t s, uint64_t length);
 
 // One value of the law, as a double; callers round it where they store it.
 double SampleLaw(const DLaw& law);

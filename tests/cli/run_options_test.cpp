@@ -41,6 +41,42 @@ TEST(RunOptions, DefaultsAndLimits) {
     EXPECT_TRUE(dashed.options.json);
 }
 
+TEST(RunOptions, StreamsWithinThePeriod) {
+    const ParsedCommandLine plain = ParseRunOptions({"m.qsf"});
+    EXPECT_EQ(plain.options.stream, 0u);
+    EXPECT_EQ(plain.options.streamLength, uint64_t(1) << 26);
+
+    const ParsedCommandLine last = ParseRunOptions({"m.qsf", "--stream", "63"});
+    ASSERT_EQ(last.action, Action::Run) << last.error;
+    EXPECT_EQ(last.options.stream, 63u);
+
+    const ParsedCommandLine shorter =
+        ParseRunOptions({"m.qsf", "--stream=1023", "--stream-length=4194304"});
+    ASSERT_EQ(shorter.action, Action::Run) << shorter.error;
+    EXPECT_EQ(shorter.options.stream, 1023u);
+    EXPECT_EQ(shorter.options.streamLength, 4194304u);
+}
+
+TEST(RunOptions, ReplicationsAndMerge) {
+    const ParsedCommandLine replications =
+        ParseRunOptions({"m.qsf", "--replications=30", "--jobs", "4", "--precision", "0.05",
+                         "--confidence", "0.99"});
+    ASSERT_EQ(replications.action, Action::Run) << replications.error;
+    EXPECT_EQ(replications.options.replications, 30u);
+    EXPECT_EQ(replications.options.jobs, 4u);
+    EXPECT_EQ(replications.options.precision, 0.05);
+    EXPECT_EQ(replications.options.confidence, 0.99);
+    EXPECT_EQ(ParseRunOptions({"m.qsf", "--replications", "64"}).action, Action::Run);
+
+    // Every name after --merge is a file of runs, and so is one before it.
+    const ParsedCommandLine merge = ParseRunOptions({"a.json", "--merge", "-", "b.json", "--json"});
+    ASSERT_EQ(merge.action, Action::Run) << merge.error;
+    EXPECT_TRUE(merge.options.merge);
+    EXPECT_EQ(merge.options.mergeFiles, (std::vector<std::string>{"a.json", "-", "b.json"}));
+    EXPECT_TRUE(merge.options.modelPath.empty());
+    EXPECT_TRUE(merge.options.json);
+}
+
 TEST(RunOptions, RunControl) {
     const ParsedCommandLine plain = ParseRunOptions({"m.qsf"});
     EXPECT_FALSE(plain.options.quiet);
@@ -78,6 +114,8 @@ TEST_P(RunOptionsUsage, IsRefusedWithItsMessage) {
 
 const std::string kNumberRule = "Правильным значением является любое положительное число.";
 const std::string kIntegerRule = "Правильным значением является целое положительное число.";
+const std::string kCountRule = "Правильным значением является целое неотрицательное число.";
+const std::string kPowerRule = "Правильным значением является степень двойки от 1 до 4294967296.";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RunOptionsUsage,
@@ -120,6 +158,51 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"a.qsf", "--json", "--factor"},
                   "параметры --json и --factor нельзя задавать вместе"},
         UsageCase{{"a.qsf", "--json", "--encoding", "cp1251"},
-                  "параметр --json нельзя задавать вместе с --encoding cp1251"}));
+                  "параметр --json нельзя задавать вместе с --encoding cp1251"},
+        UsageCase{{"a.qsf", "--stream", "-1"},
+                  "--stream: Введено некорректное значение \"-1\".\n" + kCountRule},
+        UsageCase{{"a.qsf", "--stream", "1e3"},
+                  "--stream: Введено некорректное значение \"1e3\".\n" + kCountRule},
+        UsageCase{{"a.qsf", "--stream-length", "1000"},
+                  "--stream-length: Введено некорректное значение \"1000\".\n" + kPowerRule},
+        UsageCase{{"a.qsf", "--stream-length", "0"},
+                  "--stream-length: Введено некорректное значение \"0\".\n" + kPowerRule},
+        UsageCase{{"a.qsf", "--stream-length", "8589934592"},
+                  "--stream-length: Введено некорректное значение \"8589934592\".\n" + kPowerRule},
+        UsageCase{{"a.qsf", "--jobs", "4"},
+                  "параметр --jobs задаётся только вместе с --replications"},
+        UsageCase{{"a.qsf", "--precision", "0.1"},
+                  "параметр --precision задаётся только вместе с --replications"},
+        UsageCase{{"a.qsf", "--replications", "1"},
+                  "--replications: для доверительного интервала нужно не меньше 2 прогонов"},
+        UsageCase{{"a.qsf", "--replications", "65"},
+                  "--replications: при длине потока 67108864 потоки не повторяются только с 0 по "
+                  "63, на 65 прогонов их не хватит"},
+        UsageCase{{"a.qsf", "--replications", "4", "--stream", "2"},
+                  "параметры --stream и --replications нельзя задавать вместе"},
+        UsageCase{{"a.qsf", "--replications", "4", "--save", "o.qsf"},
+                  "параметры --save и --replications нельзя задавать вместе"},
+        UsageCase{{"a.qsf", "--replications", "4", "--confidence", "1"},
+                  "--confidence: Введено некорректное значение \"1\".\nПравильным значением "
+                  "является число больше 0 и меньше 1."},
+        UsageCase{{"a.qsf", "--replications", "4", "--precision", "0,1"},
+                  "--precision: Введено некорректное значение \"0,1\".\nПравильным значением "
+                  "является число больше 0 и меньше 1."},
+        UsageCase{{"a.qsf", "--warmup", "0"},
+                  "--warmup: Введено некорректное значение.\n" + kNumberRule},
+        UsageCase{{"a.qsf", "--warmup", "5", "--save", "o.qsf"},
+                  "параметры --warmup и --save нельзя задавать вместе"},
+        UsageCase{{"--merge"}, "для --merge не указаны файлы прогонов (\"-\" - стандартный ввод)"},
+        UsageCase{{"--merge", "a.json", "--arrivals", "5"},
+                  "параметры --arrivals и --merge нельзя задавать вместе"},
+        UsageCase{{"--merge", "-", "--json", "--encoding", "cp1251"},
+                  "параметр --json нельзя задавать вместе с --encoding cp1251"},
+        // 64 streams of 2^26 fill the period; stream 64 would be stream 0 again.
+        UsageCase{{"a.qsf", "--stream", "64"},
+                  "поток 64 совпал бы с потоком 0: при длине потока "
+                  "67108864 потоки не повторяются только с 0 по 63"},
+        UsageCase{{"a.qsf", "--stream", "5", "--stream-length", "4294967296"},
+                  "поток 5 совпал бы с потоком 0: при длине потока 4294967296 потоки не "
+                  "повторяются только с 0 по 0"}));
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 
@@ -149,6 +150,54 @@ TEST(CliTheory, PartOfAModelIsComparedAndTheRestNamed) {
                          "теорией\n"),
               std::string::npos)
         << o.out;
+}
+
+TEST(CliTheory, ReplicationsGiveMeansWithIntervals) {
+    const Outcome plain = SmoRun({Example("mm1"), "--replications", "4", "--json"});
+    const Outcome with = SmoRun({Example("mm1"), "--replications", "4", "--json", "--theory"});
+    ASSERT_EQ(with.status, 0) << with.err;
+    nlohmann::ordered_json j = nlohmann::ordered_json::parse(with.out);
+    const nlohmann::ordered_json summary = nlohmann::ordered_json::parse(plain.out);
+    auto mean = [&summary](const std::string& object, int code) {
+        for (const auto& e : summary["indicators"]) {
+            if (e["object"] == object && e["code"] == code && e["requestType"].is_null()) {
+                return e["mean"].get<double>();
+            }
+        }
+        ADD_FAILURE() << object << " " << code;
+        return 0.0;
+    };
+    int rows = 0;
+    for (const auto& row : j["theory"]["stations"][0]["rows"]) {
+        if (row["indicator"] == "Коэффициент загрузки") {
+            EXPECT_DOUBLE_EQ(row["simulated"].get<double>(), mean("Прибор", 9));
+        }
+        if (row["indicator"] == "Среднее время ожидания") {
+            EXPECT_DOUBLE_EQ(row["simulated"].get<double>(), mean("Очередь", 13));
+        }
+        if (row.contains("halfWidth")) {
+            ++rows;
+            const double half = row["halfWidth"].get<double>();
+            EXPECT_GT(half, 0.0);
+            EXPECT_EQ(row["theoryInside"].get<bool>(),
+                      std::fabs(row["simulated"].get<double>() - row["theory"].get<double>()) <=
+                          half);
+        } else {
+            // Only the values a run does not keep go without an interval.
+            EXPECT_TRUE(row["simulated"].is_null()) << row["indicator"];
+        }
+    }
+    // Load, service, length, wait, and the probability of waiting and the wait of those who
+    // waited, both built of the report's values run by run.
+    EXPECT_EQ(rows, 6);
+    // Apart from the new member the document is the summary without --theory.
+    j.erase("theory");
+    EXPECT_EQ(j, summary);
+
+    const Outcome table = SmoRun({Example("mm1"), "--replications", "4", "--theory"});
+    ASSERT_EQ(table.status, 0) << table.err;
+    EXPECT_NE(table.out.find("Отклонение Полуширина Теория в интервале"), std::string::npos)
+        << table.out;
 }
 
 TEST(CliTheory, IntervalsTellWhetherTheoryLiesInside) {

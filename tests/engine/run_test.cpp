@@ -196,3 +196,67 @@ TEST(RunTest, RefusedRequestsWithoutARefusalDisposeJustLeave) {
 }
 
 } // namespace
+
+TEST(WarmupTest, StatisticsStartAfreshAndTheStopStays) {
+    // Arrivals at 0, 1, ..., 5 (the stop after the sixth), services of 2 one after the other:
+    // request 0 is served over [0, 2], request 1 over [2, 4], request 2 from 4 on.
+    LineModel plain(1.0f, 2.0f);
+    plain.StopByCount(5);
+    plain.m.Run();
+    LineModel t(1.0f, 2.0f);
+    t.StopByCount(5);
+    t.m.warmupTime = 2.5f;
+    t.m.Run();
+    EXPECT_TRUE(t.m.WarmupReached());
+    EXPECT_FALSE(plain.m.WarmupReached());
+    EXPECT_EQ(t.m.StatisticsStart(), 2.5f);
+    EXPECT_EQ(t.m.now, plain.m.now); // the stop criterion counts from the start
+    EXPECT_FLOAT_EQ(t.m.now, 5.0f);
+
+    // Counts: the arrivals at 3, 4 and 5.
+    EXPECT_EQ(t.m.IntIndicator(0, kNone, kNone), 3u);
+    EXPECT_EQ(t.m.RequestType(0)->entered, 3u);
+    EXPECT_EQ(t.g->inputCounts[0], 3u);
+    const CQueue& q = *t.q;
+    EXPECT_EQ(q.inputCounts[0], 3u);
+    EXPECT_EQ(q.zeroWaitCount[0], 0u);
+    // The one request that left the queue after 2.5 waited 2 (from 2 to 4), counted whole; the
+    // average length is the waits over the 2.5 time units since.
+    EXPECT_FLOAT_EQ(q.minWaitTime[0], 2.0f);
+    EXPECT_FLOAT_EQ(q.maxWaitTime[0], 2.0f);
+    EXPECT_FLOAT_EQ(q.waitTime[0], 2.0f / 3.0f);
+    EXPECT_FLOAT_EQ(q.avgLength[0], 2.0f / 2.5f);
+    EXPECT_EQ(q.maxLength[0], 3u); // one waiting at 2.5, two from 3 on, three at 5
+    // The channel started one service after 2.5 and was busy all the 2.5 time units since.
+    EXPECT_EQ(t.k->inputCounts[0], 1u);
+    EXPECT_FLOAT_EQ(t.k->avgService, 2.5f);
+    EXPECT_EQ(t.k->avgIdle, 0.0f);
+    EXPECT_FLOAT_EQ(t.k->utilisation, 1.0f);
+    // Request 1 left at 4 after a life of 3; request 0 left before the restart.
+    EXPECT_EQ(t.d->inputCounts[0], 1u);
+    EXPECT_FLOAT_EQ(t.d->lifeTime[0], 3.0f);
+    EXPECT_FLOAT_EQ(t.d->minLifeTime[1], 3.0f);
+    // In the system over (2.5, 5]: 2 until 3, then 3 (at 4 one leaves and one comes), 4 at 5.
+    const CRequestType& a = *t.m.RequestType(0);
+    EXPECT_FLOAT_EQ(a.avgInSystem, (0.5f * 2 + 1.0f * 3 + 1.0f * 3) / 2.5f);
+    EXPECT_EQ(a.maxInSystem, 4u);
+    EXPECT_EQ(t.m.maxInSystem, 4u);
+    // Throughput: the one that left over the time since the restart.
+    EXPECT_FLOAT_EQ(t.m.FloatIndicator(23, kNone, kNone), 1.0f / 2.5f);
+}
+
+TEST(WarmupTest, ARunEndingBeforeTheWarmupKeepsItsWholeStatistics) {
+    LineModel plain(1.0f, 2.0f);
+    plain.StopByCount(5);
+    plain.m.Run();
+    LineModel t(1.0f, 2.0f);
+    t.StopByCount(5);
+    t.m.warmupTime = 50.0f;
+    t.m.Run();
+    EXPECT_FALSE(t.m.WarmupReached());
+    EXPECT_EQ(t.m.StatisticsStart(), 0.0f);
+    EXPECT_EQ(t.q->avgLength, plain.q->avgLength);
+    EXPECT_EQ(t.k->utilisation, plain.k->utilisation);
+    EXPECT_EQ(t.m.RequestType(0)->avgInSystem, plain.m.RequestType(0)->avgInSystem);
+    EXPECT_EQ(t.m.IntIndicator(0, kNone, kNone), 6u);
+}

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +45,81 @@ TEST(RandomSource, FirstValuesAfterStart) {
         EXPECT_EQ(RandomInt(), v);
     ResetRandomSource();
     EXPECT_DOUBLE_EQ(RandomUniform(), 130 / 32767.0);
+}
+
+// The state after k plain steps of the generator from the start state.
+uint32_t StateAfterSteps(uint64_t k) {
+    ResetRandomSource();
+    uint32_t state = RandomState();
+    for (uint64_t i = 0; i < k; ++i)
+        state = state * 22695477u + 1u;
+    return state;
+}
+
+TEST(RandomSource, JumpAheadEqualsStepping) {
+    const uint64_t counts[] = {
+        0, 1, 2, 3, 5, 8, 255, 1000, 65537, uint64_t(1) << 26, (uint64_t(3) << 26) + 12345};
+    ResetRandomSource();
+    const uint32_t start = RandomState();
+    for (const uint64_t k : counts)
+        EXPECT_EQ(AdvanceRandomState(start, k), StateAfterSteps(k)) << "k = " << k;
+}
+
+TEST(RandomSource, JumpsComposeAndTheFullPeriodReturns) {
+    ResetRandomSource();
+    const uint32_t start = RandomState();
+    const struct {
+        uint64_t first;
+        uint64_t second;
+    } rows[] = {{1, 1},
+                {uint64_t(1) << 31, uint64_t(1) << 31},
+                {123456789, 987654321},
+                {uint64_t(1) << 40, 77},
+                {(uint64_t(1) << 32) - 1, 1}};
+    for (const auto& row : rows) {
+        EXPECT_EQ(AdvanceRandomState(AdvanceRandomState(start, row.first), row.second),
+                  AdvanceRandomState(start, row.first + row.second))
+            << row.first << " + " << row.second;
+    }
+    // The generator has the full period 2^32: every state comes back after it, none before.
+    for (const uint32_t state : {start, 0u, 1u, 0xFFFFFFFFu})
+        EXPECT_EQ(AdvanceRandomState(state, uint64_t(1) << 32), state);
+    EXPECT_NE(AdvanceRandomState(start, uint64_t(1) << 31), start);
+}
+
+TEST(RandomSource, StreamStartsWhereItsDrawsWouldLead) {
+    const uint64_t length = 1 << 12;
+    ResetRandomSource();
+    for (uint64_t i = 0; i < 3 * length; ++i)
+        RandomInt();
+    EXPECT_EQ(RandomDrawCount(), 3 * length);
+    const int after = RandomInt();
+    const uint32_t state = RandomState();
+
+    SetRandomStream(3, length);
+    EXPECT_EQ(RandomDrawCount(), 0u);
+    EXPECT_EQ(RandomInt(), after);
+    EXPECT_EQ(RandomState(), state);
+    EXPECT_EQ(RandomDrawCount(), 1u);
+
+    SetRandomStream(0, length);
+    EXPECT_EQ(RandomInt(), 130); // stream 0 is the start of the program
+}
+
+TEST(RandomSource, EachThreadStartsAtTheProgramStart) {
+    ResetRandomSource();
+    for (int i = 0; i < 10; ++i)
+        RandomInt();
+    const uint32_t mainState = RandomState();
+    std::vector<int> drawn;
+    std::thread worker([&drawn] {
+        for (int i = 0; i < 3; ++i)
+            drawn.push_back(RandomInt());
+    });
+    worker.join();
+    EXPECT_EQ(drawn, (std::vector<int>{130, 10982, 1090}));
+    EXPECT_EQ(RandomState(), mainState); // the thread's draws left this one alone
+    ResetRandomSource();
 }
 
 TEST(SampleLaw, EndsOfTheRandomRange) {

@@ -1,0 +1,451 @@
+// Random streams, replications and their summary, through smo-run's command line in this process.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "analysis/application_data.h"
+#include "analysis/replication_stats.h"
+#include "cli/cli_output.h"
+#include "cli/cli_run.h"
+#include "cli/json_text.h"
+#include "engine/queuing_system.h"
+#include "files/model_file.h"
+
+namespace {
+
+std::string Example(const std::string& name) {
+    return std::string(EXAMPLES_DIR) + "/" + name + ".qsf";
+}
+
+struct Output {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+Output SmoRun(const std::vector<std::string>& args) {
+    std::ostringstream out;
+    std::ostringstream err;
+    Output result;
+    result.status = RunCommandLine(args, out, err);
+    result.out = out.str();
+    result.err = err.str();
+    return result;
+}
+
+// The report of one run of the model after `skipped` draws from the start state.
+std::string ReportAfterDraws(const std::string& path, uint64_t skipped, uint32_t arrivals) {
+    ResetRandomSource();
+    for (uint64_t i = 0; i < skipped; ++i) {
+        RandomInt();
+    }
+    std::unique_ptr<CQueuingSystem> model;
+    std::unique_ptr<CQueuingSystem> copy;
+    EXPECT_EQ(LoadModelFile(path, model, copy), LoadResult::Ok);
+    model->stopByTime = 0;
+    model->arrivalLimit = arrivals;
+    model->Run();
+    return IndicatorReport(model.get());
+}
+
+TEST(RandomStreams, EachStreamRepeatsAndStartsAfterTheStreamsBeforeIt) {
+    const std::string mm1 = Example("mm1");
+    const Output plain = SmoRun({mm1, "--arrivals", "2000"});
+    const Output zero = SmoRun({mm1, "--arrivals", "2000", "--stream", "0"});
+    const Output one = SmoRun({mm1, "--arrivals", "2000", "--stream", "1"});
+    const Output oneAgain = SmoRun({mm1, "--arrivals", "2000", "--stream", "1"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(zero.out, plain.out);
+    EXPECT_EQ(plain.out, ReportAfterDraws(mm1, 0, 2000));
+    EXPECT_NE(one.out, zero.out);
+    EXPECT_EQ(one.out, oneAgain.out);
+    EXPECT_EQ(one.err, "");
+
+    // Stream 3 of length 1024 is what the source gives after 3072 draws.
+    const Output short3 =
+        SmoRun({mm1, "--arrivals", "2000", "--stream", "3", "--stream-length", "1024"});
+    EXPECT_EQ(short3.out, ReportAfterDraws(mm1, 3 * 1024, 2000));
+}
+
+TEST(RandomStreams, ARunLongerThanItsStreamIsWarnedOf) {
+    const std::string mm1 = Example("mm1");
+    ReportAfterDraws(mm1, 0, 2000);
+    const uint64_t draws = RandomDrawCount();
+    ASSERT_GT(draws, 4000u);
+    const Output longer = SmoRun({mm1, "--arrivals", "2000", "--stream-length", "1024"});
+    EXPECT_EQ(longer.status, 0);
+    EXPECT_EQ(longer.err, "smo-run: прогон взял из датчика " + std::to_string(draws) +
+                              " случайных чисел, больше длины потока 1024; потоки перекрываются, "
+                              "увеличьте --stream-length.\n");
+    EXPECT_EQ(longer.out, SmoRun({mm1, "--arrivals", "2000"}).out);
+
+    const Output within = SmoRun({mm1, "--arrivals", "2000", "--stream-length", "8192"});
+    EXPECT_EQ(within.err, "");
+}
+
+TEST(StudentQuantile, MatchesTheTablesWithinATenthOfAPercent) {
+    const struct {
+        double confidence;
+        uint32_t df;
+        double t;
+    } rows[] = {{0.95, 1, 12.706}, {0.95, 2, 4.303},  {0.95, 5, 2.571},   {0.95, 7, 2.365},
+                {0.95, 19, 2.093}, {0.95, 29, 2.045}, {0.95, 100, 1.984}, {0.99, 7, 3.499},
+                {0.99, 29, 2.756}, {0.9, 10, 1.812}};
+    for (const auto& row : rows) {
+        EXPECT_NEAR(StudentQuantile(row.confidence, row.df), row.t, row.t * 0.001)
+            << row.confidence << ", " << row.df;
+    }
+}
+
+TEST(Summarize, MeanDeviationHalfWidthAndExtremes) {
+    const SampleSummary s = Summarize({4.0, 1.0, 3.0, 2.0}, 0.95);
+    EXPECT_EQ(s.count, 4u);
+    EXPECT_DOUBLE_EQ(s.mean, 2.5);
+    EXPECT_DOUBLE_EQ(s.sd, std::sqrt(5.0 / 3.0));
+    EXPECT_NEAR(s.halfWidth, 3.182446 * std::sqrt(5.0 / 3.0) / 2.0, 1e-6);
+    EXPECT_EQ(s.min, 1.0);
+    EXPECT_EQ(s.max, 4.0);
+
+    // Equal large values have no spread, however their squares round.
+    const SampleSummary equal = Summarize({16777217.0, 16777217.0, 16777217.0}, 0.95);
+    EXPECT_EQ(equal.sd, 0.0);
+    EXPECT_EQ(equal.halfWidth, 0.0);
+
+    const SampleSummary one = Summarize({7.0}, 0.95);
+    EXPECT_EQ(one.mean, 7.0);
+    EXPECT_EQ(one.halfWidth, 0.0);
+
+    EXPECT_TRUE(PreciseEnough(s, 0.83));
+    EXPECT_FALSE(PreciseEnough(s, 0.8));
+    EXPECT_TRUE(PreciseEnough(Summarize({-1.0, 1.0}, 0.95), 0.01)); // mean 0 is left out
+}
+
+// The entry of a summary document for an object (empty: the model), code and request type.
+const Json& SummaryItem(const Json& summary, const std::string& object, int code,
+                        const std::string& type = "") {
+    for (const Json& item : summary.at("indicators")) {
+        const bool objectMatches =
+            object.empty() ? item.at("object").is_null() : item.at("object") == object;
+        const bool typeMatches =
+            type.empty() ? item.at("requestType").is_null() : item.at("requestType") == type;
+        if (objectMatches && typeMatches && item.at("code") == code) {
+            return item;
+        }
+    }
+    static const Json none;
+    ADD_FAILURE() << "no indicator " << code << " of \"" << object << "\"";
+    return none;
+}
+
+TEST(Replications, TheNumberOfThreadsChangesNoByte) {
+    for (const std::string name : {"mm1", "priorities", "failures_reserve"}) {
+        for (const bool json : {false, true}) {
+            std::vector<std::string> args{Example(name), "--arrivals", "3000", "--replications",
+                                          "8"};
+            if (json) {
+                args.push_back("--json");
+            }
+            args.push_back("--jobs=1");
+            const Output one = SmoRun(args);
+            args.back() = "--jobs=8";
+            const Output eight = SmoRun(args);
+            args.back() = "--jobs=3";
+            const Output three = SmoRun(args);
+            ASSERT_EQ(one.status, 0) << one.err;
+            EXPECT_EQ(one.out, eight.out) << name;
+            EXPECT_EQ(one.out, three.out) << name;
+        }
+    }
+}
+
+TEST(Replications, EachIsTheSingleRunOnItsStream) {
+    const std::string model = Example("priorities");
+    const Output summary = SmoRun({model, "--arrivals", "2000", "--replications", "3", "--json"});
+    ASSERT_EQ(summary.status, 0) << summary.err;
+    const Json document = Json::parse(summary.out);
+    EXPECT_EQ(document.at("streams"), Json::parse("[0, 1, 2]"));
+    for (int r = 0; r < 3; ++r) {
+        const Output single =
+            SmoRun({model, "--arrivals", "2000", "--stream", std::to_string(r), "--json"});
+        const Json run = Json::parse(single.out);
+        const auto& system = run.at("model").at("indicators");
+        EXPECT_EQ(SummaryItem(document, "", 26).at("values").at(r), system.at("26").at("all"));
+        EXPECT_EQ(SummaryItem(document, "", 0, "Срочная").at("values").at(r),
+                  system.at("0").at("byType").at("Срочная"));
+        const Json& queue = run.at("objects").at(1);
+        ASSERT_EQ(queue.at("name"), "Очередь к оператору");
+        EXPECT_EQ(SummaryItem(document, "Очередь к оператору", 13, "Обычная").at("values").at(r),
+                  queue.at("indicators").at("13").at("byType").at("Обычная"));
+    }
+    // Replication 0 is the plain run.
+    const Json plain = Json::parse(SmoRun({model, "--arrivals", "2000", "--json"}).out);
+    EXPECT_EQ(SummaryItem(document, "", 23).at("values").at(0),
+              plain.at("model").at("indicators").at("23").at("all"));
+}
+
+TEST(Replications, TheoreticalWaitOfMM1LiesInTheInterval) {
+    // M/M/1 with load 0.8 and service rate 1: the mean wait in the queue is 0.8 / (1 - 0.8) = 4.
+    const Output summary =
+        SmoRun({Example("mm1"), "--arrivals", "20000", "--replications", "30", "--json"});
+    ASSERT_EQ(summary.status, 0) << summary.err;
+    const Json document = Json::parse(summary.out);
+    const Json& wait = SummaryItem(document, "Очередь", 13);
+    const double mean = wait.at("mean").get<double>();
+    const double half = wait.at("halfWidth").get<double>();
+    EXPECT_LE(mean - half, 4.0);
+    EXPECT_GE(mean + half, 4.0);
+    EXPECT_LT(half, 0.5); // an interval that says something
+
+    // The text shows the same interval.
+    const Output text = SmoRun({Example("mm1"), "--arrivals", "20000", "--replications", "30"});
+    EXPECT_NE(text.out.find("\tСреднее время ожидания:\t" + FormatValue(float(mean)) + " ± " +
+                            FormatValue(float(half)) + "\t(ст. откл. "),
+              std::string::npos)
+        << text.out;
+}
+
+TEST(Replications, PrecisionTakesTheFewestReplicationsWhateverTheRounds) {
+    const std::string model = Example("mm1");
+    std::vector<std::string> args{model,         "--arrivals", "2000",   "--replications", "60",
+                                  "--precision", "0.3",        "--json", "--jobs=1"};
+    const Output one = SmoRun(args);
+    ASSERT_EQ(one.status, 0) << one.err;
+    args.back() = "--jobs=7";
+    EXPECT_EQ(SmoRun(args).out, one.out);
+
+    const Json document = Json::parse(one.out);
+    ASSERT_TRUE(document.at("precision").at("reached").get<bool>());
+    const size_t n = document.at("precision").at("replications").get<size_t>();
+    ASSERT_GT(n, 5u);
+    ASSERT_LT(n, 60u);
+    // At n every indicator is within 30 % of its mean, at n - 1 one is not.
+    bool allAtN = true;
+    bool allBefore = true;
+    for (const Json& item : document.at("indicators")) {
+        std::vector<double> values = item.at("values").get<std::vector<double>>();
+        ASSERT_EQ(values.size(), n);
+        allAtN = allAtN && PreciseEnough(Summarize(values, 0.95), 0.3);
+        values.pop_back();
+        allBefore = allBefore && PreciseEnough(Summarize(values, 0.95), 0.3);
+    }
+    EXPECT_TRUE(allAtN);
+    EXPECT_FALSE(allBefore);
+
+    const Output text =
+        SmoRun({model, "--arrivals", "2000", "--replications", "60", "--precision", "0.3"});
+    EXPECT_NE(text.out.find("Точность 0.3 (полуширина не больше 0.3 среднего по модулю) "
+                            "достигнута за " +
+                            std::to_string(n) + " прогонов; решил показатель «"),
+              std::string::npos)
+        << text.out;
+
+    const Output short3 =
+        SmoRun({model, "--arrivals", "2000", "--replications", "3", "--precision", "0.001"});
+    EXPECT_NE(short3.out.find("Точность 0.001 не достигнута за 3 прогона"), std::string::npos)
+        << short3.out;
+}
+
+TEST(Replications, FactorTableHoldsMeanAndHalfWidthOfTheLevels) {
+    const std::string model = Example("factor_devices");
+    const Output summary = SmoRun({model, "--factor", "--arrivals", "1500", "--replications", "3"});
+    ASSERT_EQ(summary.status, 0) << summary.err;
+    std::vector<std::string> singles;
+    for (int r = 0; r < 3; ++r) {
+        singles.push_back(
+            SmoRun({model, "--factor", "--arrivals", "1500", "--stream", std::to_string(r)}).out);
+    }
+    auto cells = [](const std::string& text) {
+        std::vector<std::vector<std::string>> rows;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            rows.emplace_back();
+            std::istringstream fields(line);
+            for (std::string field; std::getline(fields, field, ',');) {
+                rows.back().push_back(field);
+            }
+        }
+        return rows;
+    };
+    const auto table = cells(summary.out);
+    std::vector<std::vector<std::vector<std::string>>> single;
+    for (const std::string& text : singles) {
+        single.push_back(cells(text));
+    }
+    ASSERT_EQ(table.size(), single[0].size());
+    const size_t responses = single[0][0].size() - 1;
+    ASSERT_EQ(table[0].size(), 1 + 2 * responses);
+    EXPECT_EQ(table[0][0], single[0][0][0]);
+    EXPECT_EQ(table[0][1], single[0][0][1] + ": среднее");
+    EXPECT_EQ(table[0][2], single[0][0][1] + ": полуширина");
+    for (size_t i = 1; i < table.size(); ++i) {
+        EXPECT_EQ(table[i][0], single[0][i][0]); // the factor's value
+        for (size_t j = 0; j < responses; ++j) {
+            std::vector<double> values;
+            for (const auto& s : single) {
+                values.push_back(std::stof(s[i][j + 1]));
+            }
+            const SampleSummary expected = Summarize(values, 0.95);
+            EXPECT_EQ(table[i][1 + 2 * j], ExactNumber(float(expected.mean))) << i << ", " << j;
+            EXPECT_EQ(table[i][2 + 2 * j], ExactNumber(float(expected.halfWidth)))
+                << i << ", " << j;
+        }
+    }
+}
+
+TEST(Warmup, BringsTheMeanWaitOfABusyMM1CloserToTheory) {
+    // M/M/1 at load 0.9 (arrivals 0.9, service 1): the mean wait in the queue is 0.9 / 0.1 = 9.
+    // Runs of 2000 arrivals that start empty wait less; a warm-up of 500 drops the start.
+    std::unique_ptr<CQueuingSystem> model;
+    std::unique_ptr<CQueuingSystem> copy;
+    ASSERT_EQ(LoadModelFile(Example("mm1"), model, copy), LoadResult::Ok);
+    static_cast<CGenerator*>(model->FindObject("Поток"))->intervalLaw.p1 = 0.9f;
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("smo_mm1_09_" + std::to_string(::getpid()) + ".qsf"))
+                                 .string();
+    ASSERT_TRUE(SaveModelFile(path, *model, nullptr));
+    auto meanWait = [&path](const std::vector<std::string>& more) {
+        std::vector<std::string> args{path, "--arrivals", "2000", "--replications", "20", "--json"};
+        args.insert(args.end(), more.begin(), more.end());
+        const Output run = SmoRun(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        const Json document = Json::parse(run.out);
+        return SummaryItem(document, "Очередь", 13).at("mean").get<double>();
+    };
+    const double without = meanWait({});
+    const double with = meanWait({"--warmup", "500"});
+    std::filesystem::remove(path);
+    EXPECT_LT(without, 9.0);
+    EXPECT_LT(std::fabs(with - 9.0), std::fabs(without - 9.0)) << without << " " << with;
+}
+
+TEST(Warmup, IsPartOfTheRunsConditionsAndWarnedOfWhenNotReached) {
+    const std::string mm1 = Example("mm1");
+    const Output plain = SmoRun({mm1, "--arrivals", "2000", "--json"});
+    const Output warm = SmoRun({mm1, "--arrivals", "2000", "--warmup", "100", "--json"});
+    ASSERT_EQ(warm.status, 0) << warm.err;
+    EXPECT_EQ(warm.err, "");
+    const Json plainRun = Json::parse(plain.out);
+    const Json warmRun = Json::parse(warm.out);
+    EXPECT_FALSE(plainRun.at("run").contains("warmup"));
+    EXPECT_EQ(warmRun.at("run").at("warmup"), 100);
+    // The stop criterion is the same, the counts start after the warm-up.
+    EXPECT_EQ(warmRun.at("model").at("indicators").at("25").at("all"),
+              plainRun.at("model").at("indicators").at("25").at("all"));
+    EXPECT_LT(warmRun.at("model").at("indicators").at("0").at("all").get<uint32_t>(), 2001u);
+
+    const Output longWarmup = SmoRun({mm1, "--arrivals", "2000", "--warmup", "1e6"});
+    EXPECT_EQ(longWarmup.status, 0);
+    EXPECT_EQ(longWarmup.err,
+              "smo-run: прогон закончился раньше конца разгона 1000000; показатели собраны за "
+              "весь прогон.\n");
+    EXPECT_EQ(longWarmup.out, SmoRun({mm1, "--arrivals", "2000"}).out);
+    const Output replications =
+        SmoRun({mm1, "--arrivals", "2000", "--warmup", "1e6", "--replications", "2"});
+    EXPECT_EQ(replications.err, longWarmup.err);
+}
+
+TEST(Replications, ARunStoppedEarlyLeavesNoSummary) {
+    const std::string mm1 = Example("mm1");
+    const Output single = SmoRun({mm1, "--max-requests", "2"});
+    EXPECT_EQ(single.status, kExitStopped);
+    const Output replications = SmoRun({mm1, "--max-requests", "2", "--replications", "4"});
+    EXPECT_EQ(replications.status, kExitStopped);
+    EXPECT_EQ(replications.out, "");
+    // Stream 0 is the single run, and the first in order is told.
+    ASSERT_EQ(single.err.rfind("smo-run: ", 0), 0u) << single.err;
+    EXPECT_EQ(replications.err, "smo-run: прогон на потоке 0: " + single.err.substr(9));
+}
+
+// Single runs' JSON written to files of a temporary folder.
+class Merge : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("smo_merge_test_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::string Single(const std::string& model, int stream, const std::string& name,
+                       const std::vector<std::string>& more = {}) {
+        std::vector<std::string> args{Example(model), "--arrivals",           "2000",
+                                      "--stream",     std::to_string(stream), "--json"};
+        args.insert(args.end(), more.begin(), more.end());
+        const Output run = SmoRun(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::string path = (dir_ / name).string();
+        std::ofstream(path, std::ios::binary) << run.out;
+        return path;
+    }
+
+    std::filesystem::path dir_;
+};
+
+TEST_F(Merge, GivesTheSummaryOfReplicationsInAnyOrderOfFiles) {
+    std::vector<std::string> args{"--merge"};
+    for (const int stream : {3, 0, 2, 1}) {
+        args.push_back(Single("priorities", stream, "run" + std::to_string(stream) + ".json"));
+    }
+    const Output merged = SmoRun(args);
+    ASSERT_EQ(merged.status, 0) << merged.err;
+    EXPECT_EQ(merged.out,
+              SmoRun({Example("priorities"), "--arrivals", "2000", "--replications", "4"}).out);
+    args.push_back("--json");
+    EXPECT_EQ(
+        SmoRun(args).out,
+        SmoRun({Example("priorities"), "--arrivals", "2000", "--replications", "4", "--json"}).out);
+}
+
+TEST_F(Merge, RefusesRunsThatDoNotBelongTogether) {
+    const std::string a0 = Single("mm1", 0, "a0.json");
+    const std::string a1 = Single("mm1", 1, "a1.json");
+    const std::string again = Single("mm1", 1, "again.json");
+    const std::string other = Single("tandem", 2, "other.json");
+    const std::string longer = Single("mm1", 2, "longer.json", {"--runs", "2"});
+    const std::string warm = Single("mm1", 3, "warm.json", {"--warmup", "10"});
+    const std::string broken = (dir_ / "broken.json").string();
+    std::ofstream(broken) << "{\"model\": ";
+    const std::string foreign = (dir_ / "foreign.json").string();
+    std::ofstream(foreign) << "{\"model\": {}}";
+    const struct {
+        std::vector<std::string> files;
+        std::string error;
+    } rows[] = {
+        {{a0, other},
+         "smo-run: прогоны \"" + a0 + "\" и \"" + other +
+             "\" сделаны на разных моделях (контрольные суммы файлов моделей не совпадают).\n"},
+        {{a0, a1, again},
+         "smo-run: прогоны \"" + a1 + "\" и \"" + again +
+             "\" сделаны на одном потоке 1; объединять можно только прогоны на разных потоках.\n"},
+        {{a0, longer},
+         "smo-run: прогоны \"" + a0 + "\" и \"" + longer +
+             "\" сделаны при разных условиях (длина потока, критерий остановки, число "
+             "прогонов подряд или разгон).\n"},
+        {{a0, warm},
+         "smo-run: прогоны \"" + a0 + "\" и \"" + warm +
+             "\" сделаны при разных условиях (длина потока, критерий остановки, число "
+             "прогонов подряд или разгон).\n"},
+        {{a0}, "smo-run: для доверительного интервала нужно не меньше 2 прогонов, а прочитан 1.\n"},
+        {{a0, broken},
+         "smo-run: \"" + broken + "\" не является выводом smo-run --json: ошибка в записи JSON.\n"},
+        {{a0, foreign},
+         "smo-run: прочитанное не является выводом smo-run --json одного прогона.\n"},
+        {{a0, (dir_ / "missing.json").string()},
+         "Невозможно открыть файл \"" + (dir_ / "missing.json").string() + "\" для чтения.\n"},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> args{"--merge"};
+        args.insert(args.end(), row.files.begin(), row.files.end());
+        const Output merged = SmoRun(args);
+        EXPECT_EQ(merged.status, kExitFile);
+        EXPECT_EQ(merged.err, row.error);
+        EXPECT_EQ(merged.out, "");
+    }
+}
+
+} // namespace
