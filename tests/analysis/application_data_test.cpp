@@ -39,6 +39,16 @@ TEST_F(FormatterTest, PrecisionFollowsMagnitude) {
         {123456.7f, "123457"},
         {9999999.0f, "9999999"},
         {123456789.0f, "1.2345679E8"},
+        // Each step of the precision starts at its power of ten; just below it the value rounds
+        // up to that power with the smaller precision, which it then exceeds.
+        {9999.999f, "1E4"},
+        {10000.0f, "10000"},
+        {100000.0f, "100000"},
+        {999999.94f, "1E6"},
+        {1000000.0f, "1000000"},
+        {10000000.0f, "10000000"},
+        {99999992.0f, "99999992"},
+        {100000000.0f, "1E8"},
     };
     for (const FormatRow& row : rows) {
         EXPECT_EQ(FormatValue(row.value), row.text) << row.value;

@@ -90,6 +90,32 @@ TEST(IndicatorsJson, IsValidJsonWithNamesKindsAndTypesThatApply) {
     EXPECT_EQ(objects.items[1]["indicators"]["19"]["all"].text, "0");
 }
 
+TEST(IndicatorsJson, AMixListingTypesOutOfOrderGivesThemInTheModelsOrder) {
+    CQueuingSystem model;
+    for (const char* name : {"A", "B", "C"}) {
+        model.AddRequestType(name);
+    }
+    CGenerator* generator = model.AddGenerator("Г");
+    generator->AddType(2);
+    generator->AddType(0);
+    generator->typeProbs = {0.5f, 0.5f};
+    model.AddDispose("Сток");
+    model.AddLink(0, 1);
+    model.arrivalLimit = 20;
+    ResetRandomSource();
+    model.Run();
+    const auto json = ParseJson(IndicatorsJson(model));
+    ASSERT_TRUE(json.has_value());
+    const JsonValue& byType = (*json)["objects"].items[0]["indicators"]["0"]["byType"];
+    ASSERT_EQ(byType.members.size(), 2u);
+    EXPECT_EQ(byType.members[0].first, "A");
+    EXPECT_EQ(byType.members[1].first, "C");
+    EXPECT_EQ(byType.members[0].second.text, std::to_string(generator->inputCounts[1]));
+    EXPECT_EQ(byType.members[1].second.text, std::to_string(generator->inputCounts[3]));
+    EXPECT_GT(generator->inputCounts[1], 0u);
+    EXPECT_GT(generator->inputCounts[3], 0u);
+}
+
 TEST(FactorCsv, WritesLevelsAndQuotedCaptions) {
     CQueuingSystem model;
     BuildTwoTypeModel(model);

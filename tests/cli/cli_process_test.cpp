@@ -271,6 +271,24 @@ TEST_F(CliProcess, StopCriterionOverrides) {
     const float now = ToFloat((*byTime)["model"]["indicators"]["25"]["all"]);
     EXPECT_GT(now, 100.0f);
     EXPECT_LT(now, 120.0f);
+
+    // A model saved to stop by time runs by count with --arrivals, and by its own time without.
+    const std::string timed = Temp("timed.qsf");
+    {
+        auto model = Load(Example("mm1"));
+        model->stopByTime = 1;
+        model->timeLimit = 30.0f;
+        ASSERT_TRUE(SaveModelFile(timed, *model, nullptr));
+    }
+    const auto overridden = ParseJson(SmoRun({timed, "--arrivals", "50", "--json"}).out);
+    ASSERT_TRUE(overridden.has_value());
+    EXPECT_EQ((*overridden)["model"]["indicators"]["0"]["all"].text, "51");
+    EXPECT_GT(ToFloat((*overridden)["model"]["indicators"]["25"]["all"]), 30.0f);
+    const auto own = ParseJson(SmoRun({timed, "--json"}).out);
+    ASSERT_TRUE(own.has_value());
+    const float ownTime = ToFloat((*own)["model"]["indicators"]["25"]["all"]);
+    EXPECT_GT(ownTime, 30.0f);
+    EXPECT_LT(ownTime, 40.0f);
 }
 
 TEST_F(CliProcess, RunsContinueTheRandomSequenceAndRepeatExactly) {

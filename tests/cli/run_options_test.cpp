@@ -39,6 +39,11 @@ TEST(RunOptions, DefaultsAndLimits) {
     ASSERT_EQ(dashed.action, Action::Run) << dashed.error;
     EXPECT_EQ(dashed.options.modelPath, "-model.qsf");
     EXPECT_TRUE(dashed.options.json);
+
+    // A lone dash is no option but a file name.
+    const ParsedCommandLine dash = ParseRunOptions({"--json", "-"});
+    ASSERT_EQ(dash.action, Action::Run) << dash.error;
+    EXPECT_EQ(dash.options.modelPath, "-");
 }
 
 TEST(RunOptions, StreamsWithinThePeriod) {
@@ -122,6 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         UsageCase{{}, "не указан файл модели"}, UsageCase{{"--json"}, "не указан файл модели"},
         UsageCase{{"a.qsf", "b.qsf"}, "лишний аргумент \"b.qsf\""},
+        UsageCase{{"a.qsf", "-"}, "лишний аргумент \"-\""},
         UsageCase{{"a.qsf", "--fast"}, "неизвестный параметр \"--fast\""},
         UsageCase{{"a.qsf", "--json=1"}, "параметр --json не принимает значения"},
         UsageCase{{"a.qsf", "--time"}, "у параметра --time нет значения"},

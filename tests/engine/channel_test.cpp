@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ostream>
 
 #include "test_models.h"
@@ -80,6 +81,31 @@ INSTANTIATE_TEST_SUITE_P(Ends, WaitForRepairTest,
                                                     1}, // after it, B still in service
                                            WaitCase{20.0f, 12.5f, 7.5f, 4.0f, 2})); // both done
 
+TEST(ChannelFailureTest, ARunEndingInARepairCountsAServiceEndedAtTheFailureAsDone) {
+    // Rule 3: the service over [0, 2] ends at the failure at 2 (the end is taken first); the run
+    // ends at 5, during the repair, so the device was idle for 3 and served for 2.
+    TestModel t;
+    CGenerator* g = t.Generator("G", Det(1000.0f));
+    CGenerator* end = t.Generator("End", Det(1000.0f));
+    end->firstTime = 5.0f;
+    CChannel* k = t.Channel("K", Det(2.0f));
+    k->failuresOn = 1;
+    k->failureRule = frWaitForRepair;
+    k->repairLaw = Det(4.0f);
+    k->workLaw = Det(100.0f);
+    t.Link(g, k);
+    t.Link(k, t.refusal);
+    t.Link(end, t.refusal);
+    t.StopByTime(4.5f);
+    t.m.Run();
+    EXPECT_EQ(t.m.now, 5.0f);
+    EXPECT_EQ(k->failed, 1);
+    EXPECT_EQ(k->avgIdle, 3.0f);
+    EXPECT_EQ(k->avgService, 2.0f);
+    EXPECT_EQ(k->maxIdle, 3.0f);
+    EXPECT_EQ(k->utilisation, 0.4f);
+}
+
 TEST(ChannelFailureTest, WaitForRepairHandsOnAtTheShiftedEnd) {
     FailureModel t(frWaitForRepair, 20.0f);
     t.m.Run();
@@ -93,11 +119,13 @@ struct ReserveCase {
     bool reserveBusy;
     uint32_t refused;
     uint32_t reserveServed;
+    bool reserveServesTheType = true;
 };
 
 // Readable test names.
 void PrintTo(const ReserveCase& c, std::ostream* os) {
-    *os << "rule " << +c.rule << " reserve busy " << c.reserveBusy;
+    *os << "rule " << +c.rule << " reserve busy " << c.reserveBusy << " serves the type "
+        << c.reserveServesTheType;
 }
 
 class ReserveTest : public ::testing::TestWithParam<ReserveCase> {};
@@ -114,6 +142,7 @@ TEST_P(ReserveTest, FailedServicesGoToTheReserveWhenItCanTakeThem) {
     k->failureRule = c.rule;
     k->repairLaw = Det(4.0f);
     k->reserve = r->index;
+    r->accepted[0] = c.reserveServesTheType;
     t.Link(g, k);
     t.Link(k, d);
     t.Link(r, d);
@@ -125,7 +154,7 @@ TEST_P(ReserveTest, FailedServicesGoToTheReserveWhenItCanTakeThem) {
     t.m.Run();
     EXPECT_EQ(t.refusal->inputCounts[0], c.refused);
     EXPECT_EQ(r->inputCounts[0], c.reserveServed + (c.reserveBusy ? 1 : 0));
-    if (c.rule == frContinueInReserve && !c.reserveBusy) {
+    if (c.rule == frContinueInReserve && !c.reserveBusy && c.reserveServesTheType) {
         // Continued with its end at the failure: handed on at once, with a 0 service.
         EXPECT_EQ(d->inputCounts[0], 1u);
         EXPECT_EQ(d->lifeTime[0], 2.0f);
@@ -138,6 +167,8 @@ INSTANTIATE_TEST_SUITE_P(Rules, ReserveTest,
                                            ReserveCase{frRestartInReserve, false, 0, 1},
                                            ReserveCase{frRestartInReserve, true, 1, 0},
                                            ReserveCase{frContinueInReserve, true, 1, 0},
+                                           ReserveCase{frContinueInReserve, false, 1, 0, false},
+                                           ReserveCase{frRestartInReserve, false, 1, 0, false},
                                            ReserveCase{frToRefusal, false, 1, 0}));
 
 // Runs the model step by step and records, for the watched channel, every change of its failed
@@ -179,14 +210,15 @@ TEST(ChannelFailureTest, FailuresAndRepairsAlternateWithTheirOwnLaws) {
 
 // Two failing channels K1 (type A from Q1) and K2 (type B from Q2) share the reserve R, whose own
 // generator GR (type C) keeps it busy for 0.5 after every 0.25 + n. K1 is failed over [2, 6), K2
-// over [4, 12); their own services (100) never end, and a failure refuses the one in service.
+// (repair time r2) over [r2 / 2, 3 r2 / 2), by default [4, 12); their own services (100) never
+// end, and a failure refuses the one in service.
 class SharedReserve {
 public:
-    SharedReserve() : t(3) {
+    explicit SharedReserve(float repair2 = 8.0f, float end = 14.0f) : t(3) {
         q1 = t.m.AddQueue("Q1");
         q2 = t.m.AddQueue("Q2");
         k1 = Failing("K1", 4.0f);
-        k2 = Failing("K2", 8.0f);
+        k2 = Failing("K2", repair2);
         r = t.Channel("R", Det(1.0f));
         r->serviceLaws[2] = Det(0.5f);
         k1->reserve = k2->reserve = r->index;
@@ -202,7 +234,22 @@ public:
         t.Link(gr, r);
         for (CChannel* k : {k1, k2, r})
             t.Link(k, t.refusal);
-        t.StopByTime(14.0f);
+        t.StopByTime(end);
+    }
+    // The type of every service R starts, in order.
+    std::string Served() {
+        std::string served;
+        t.m.InitRun();
+        std::vector<uint32_t> counts = r->inputCounts;
+        while (!t.m.Stopped()) {
+            t.m.Step();
+            for (size_t e = 1; e < counts.size(); ++e) {
+                for (; counts[e] < r->inputCounts[e]; ++counts[e])
+                    served += char('A' + e - 1);
+            }
+        }
+        t.m.FinishRun();
+        return served;
     }
     CChannel* Failing(const std::string& name, float repair) {
         CChannel* k = t.Channel(name, Det(100.0f));
@@ -218,20 +265,13 @@ public:
 
 TEST(ReserveChannelTest, ServesTheFailedDependentsInTurnAndNeverAWorkingOne) {
     SharedReserve s;
-    std::string served; // the type of every service R starts, in order
-    s.t.m.InitRun();
-    std::vector<uint32_t> counts = s.r->inputCounts;
-    while (!s.t.m.Stopped()) {
-        s.t.m.Step();
-        for (size_t e = 1; e < counts.size(); ++e) {
-            for (; counts[e] < s.r->inputCounts[e]; ++counts[e])
-                served += char('A' + e - 1);
-        }
-    }
-    s.t.m.FinishRun();
     // Until 2 only its own requests; K1 alone failed: Q1 though Q2 is full; both failed: in turn
     // from the dependent after the one used last; K2 alone failed: Q2; both repaired: its own.
-    EXPECT_EQ(served, std::string("CCC") + "AA" + "BA" + "BBBBBB" + "CC");
+    EXPECT_EQ(s.Served(), std::string("CCC") + "AA" + "BA" + "BBBBBB" + "CC");
+
+    // Both failed over [2, 6) from the start: the turns begin after the first dependent.
+    SharedReserve both(4.0f, 8.0f);
+    EXPECT_EQ(both.Served(), std::string("CCC") + "BABA" + "CC");
 }
 
 TEST(ReserveChannelTest, IdleTimeIsRecordedOnPullsAfterRepairsOnly) {
@@ -293,6 +333,42 @@ TEST(ChannelTest, ReserveCyclesAndBadReservesNeitherLoopNorCrash) {
     t.m.FinishRun();
 }
 
+TEST(ChannelTest, TheRunsEndCountsEveryDeviceAsIdleOrBusyUpToIt) {
+    // K serves over [0.25, 0.5] and is idle from then on; a second generator ends the run at
+    // 10000001. The idle time to the end is rounded to a float (10000000.5 to 10000000) before it
+    // is added to the 0.25 before the service.
+    TestModel t;
+    CGenerator* g = t.Generator("G", Det(1e9f));
+    g->firstTime = 0.25f;
+    CGenerator* end = t.Generator("End", Det(1e9f));
+    end->firstTime = 10000001.0f;
+    CChannel* k = t.Channel("K", Det(0.25f));
+    t.Link(g, k);
+    t.Link(k, t.refusal);
+    t.Link(end, t.refusal);
+    t.StopByTime(10000000.0f);
+    t.m.Run();
+    EXPECT_EQ(t.m.now, 10000001.0f);
+    EXPECT_EQ(float(double(0.25f) + (10000001.0 - 0.5)), 10000001.0f); // without that rounding
+    EXPECT_EQ(k->avgIdle, 10000000.0f);
+    EXPECT_EQ(k->avgService, 0.25f);
+
+    // A service due exactly at the run's last event, but after it in the event list, has not
+    // ended: it counts neither as service nor as idle time.
+    TestModel u;
+    CGenerator* h = u.Generator("G", Det(1.0f));
+    CChannel* c = u.Channel("K", Det(1.0f));
+    u.Link(h, c);
+    u.Link(c, u.refusal);
+    u.StopByCount(1); // the run ends with the arrival at 1, when the first service is due
+    u.m.Run();
+    EXPECT_EQ(u.m.now, 1.0f);
+    EXPECT_EQ(c->inputCounts[0], 1u);
+    EXPECT_EQ(c->avgService, 0.0f);
+    EXPECT_EQ(c->avgIdle, 0.0f);
+    EXPECT_EQ(c->utilisation, 0.0f);
+}
+
 TEST(ChannelTest, ZeroServiceTimePassesThroughWithoutDevices) {
     TestModel t;
     CGenerator* g = t.Generator("G", Det(1.0f));
@@ -307,6 +383,26 @@ TEST(ChannelTest, ZeroServiceTimePassesThroughWithoutDevices) {
     EXPECT_EQ(k->maxService, 0.0f);
     EXPECT_EQ(k->minService, 0.0f);
     EXPECT_EQ(k->utilisation, 0.0f);
+}
+
+TEST(ChannelTest, ZeroServiceTimeEndsJustBelowAHundredThousandth) {
+    // The float nearest 0.00001 lies below it and counts as no service; the next float up is a
+    // service of its own.
+    for (const float c : {0.00001f, std::nextafter(0.00001f, 1.0f)}) {
+        SCOPED_TRACE(c);
+        TestModel t;
+        CGenerator* g = t.Generator("G", Det(1.0f));
+        CChannel* k = t.Channel("K", Det(c));
+        CDispose* d = t.m.AddDispose("D");
+        t.Link(g, k);
+        t.Link(k, d);
+        t.StopByCount(0);
+        t.m.Run();
+        const bool zero = double(c) < 0.00001;
+        EXPECT_EQ(d->inputCounts[0], zero ? 1u : 0u);
+        EXPECT_EQ(k->maxService, 0.0f);
+        EXPECT_EQ(k->inputCounts[0], 1u);
+    }
 }
 
 TEST(ChannelTest, ACycleOfZeroTimeServicesIsCut) {

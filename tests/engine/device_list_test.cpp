@@ -41,6 +41,23 @@ TEST(DeviceListTest, FreeDevicesAreUsedInTurnAndBusyOnesSortedByEnd) {
     EXPECT_EQ(list.StartService(Service(10, 11)), 7.0f);
 }
 
+TEST(DeviceListTest, EqualEndsInTheMiddleKeepTheOrderOfTheirStarts) {
+    CDeviceList list;
+    list.Init(4);
+    list.StartService(Service(0, 2));
+    list.StartService(Service(0, 9));
+    list.StartService(Service(0, 5));
+    EXPECT_EQ(Busy(list), (std::vector<std::pair<int, float>>{{0, 2.0f}, {2, 5.0f}, {1, 9.0f}}));
+    // Ends at 5 like device 2 but started later: after device 2, before the 9 at the end.
+    list.StartService(Service(1, 5));
+    EXPECT_EQ(Busy(list),
+              (std::vector<std::pair<int, float>>{{0, 2.0f}, {2, 5.0f}, {3, 5.0f}, {1, 9.0f}}));
+    list.EndService();
+    EXPECT_EQ(list.First().startTime, 0.0f);
+    list.EndService();
+    EXPECT_EQ(list.First().startTime, 1.0f);
+}
+
 TEST(DeviceListTest, RingStaysConsistentUnderManyServices) {
     CDeviceList list;
     list.Init(5);

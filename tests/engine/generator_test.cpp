@@ -122,6 +122,83 @@ TEST(RoutingTest, RandomRoutingEdgeDraws) {
     EXPECT_EQ(g->SelectReceiver(0), a->index);
 }
 
+TEST(RoutingTest, RandomChoicesAtTheLastDraw) {
+    // At draw 32767 the threshold is the whole total: the last one that can take the request is
+    // chosen, for receivers as for a channel's sources.
+    TestModel t;
+    CGenerator* g = t.m.AddGenerator("G");
+    CQueue* q1 = t.m.AddQueue("Q1");
+    CQueue* q2 = t.m.AddQueue("Q2");
+    CQueue* q3 = t.m.AddQueue("Q3");
+    CChannel* k = t.Channel("K", Det(1.0f));
+    for (CQSObject* q : {q1, q2, q3}) {
+        t.Link(g, q);
+        t.Link(q, k);
+    }
+    g->routing = crRandom;
+    g->receiverProbs = {0.1f, 0.2f, 0.7f};
+    k->sourceRule = crRandom;
+    k->sourceProbs = {0.1f, 0.2f, 0.7f};
+    t.m.InitRun();
+    PrepareRandom([](int v) { return v == 32767; });
+    EXPECT_EQ(g->SelectReceiver(0), q3->index);
+    k->deviceCount = 0; // K takes nothing, so the queues keep what they get
+    for (CQueue* q : {q1, q2, q3})
+        q->Receive(Request{0, 0.0f});
+    PrepareRandom([](int v) { return v == 32767; });
+    EXPECT_EQ(k->SelectSource(k->accepted), q3->index);
+    t.m.FinishRun();
+}
+
+TEST(RoutingTest, TheRandomThresholdIsRoundedToAFloat) {
+    // Probabilities 0.3 and 0.4 at draw 14043: 14043 * total / 32767 is 0.30000002 in double but
+    // the float 0.3f, which the first running sum reaches.
+    TestModel t;
+    CGenerator* g = t.m.AddGenerator("G");
+    CQueue* q1 = t.m.AddQueue("Q1");
+    CQueue* q2 = t.m.AddQueue("Q2");
+    CChannel* k = t.Channel("K", Det(1.0f));
+    for (CQSObject* q : {q1, q2}) {
+        t.Link(g, q);
+        t.Link(q, k);
+    }
+    const double total = double(float(double(0.3f) + double(0.4f)));
+    EXPECT_GT(14043.0 * total / 32767.0, double(0.3f));
+    g->routing = crRandom;
+    g->receiverProbs = {0.3f, 0.4f};
+    k->sourceRule = crRandom;
+    k->sourceProbs = {0.3f, 0.4f};
+    t.m.InitRun();
+    PrepareRandom([](int v) { return v == 14043; });
+    EXPECT_EQ(g->SelectReceiver(0), q1->index);
+    k->deviceCount = 0; // K takes nothing, so the queues keep what they get
+    q1->Receive(Request{0, 0.0f});
+    q2->Receive(Request{0, 0.0f});
+    PrepareRandom([](int v) { return v == 14043; });
+    EXPECT_EQ(k->SelectSource(k->accepted), q1->index);
+    t.m.FinishRun();
+}
+
+TEST(RoutingTest, RandomRoutingSharesOutOnlyAmongReceiversThatCanAccept) {
+    // A (0.5) never accepts; B (0.5) takes the thresholds up to 0.5 and the rest is refused.
+    TestModel t;
+    CGenerator* g = t.m.AddGenerator("G");
+    CChannel* a = t.Channel("A", Det(1.0f));
+    a->accepted[0] = 0;
+    CDispose* b = t.m.AddDispose("B");
+    t.Link(g, a);
+    t.Link(g, b);
+    g->routing = crRandom;
+    g->receiverProbs = {0.5f, 0.5f};
+    for (const auto& [draw, chosen] : {std::pair<int, uint8_t>{100, b->index},
+                                       {16383, b->index},
+                                       {16384, kNone},
+                                       {32767, kNone}}) {
+        PrepareRandom([draw](int v) { return v == draw; });
+        EXPECT_EQ(g->SelectReceiver(0), chosen) << "draw " << draw;
+    }
+}
+
 TEST(RoutingTest, ByCountPrefersTheFewestRequestsAndTheFirstOnTies) {
     TestModel t;
     CGenerator* g = t.m.AddGenerator("G");

@@ -152,6 +152,62 @@ TEST(QueueRunTest, FixedLimitRefusesStrictlyAfterTheDeadlineDatedAtIt) {
     EXPECT_EQ(q->inQueue, (std::vector<uint32_t>{2, 0, 2}));
 }
 
+TEST(QueueRunTest, ARequestTakenExactlyAtItsFixedDeadlineIsServed) {
+    // K is busy over [0, 3]; the request waiting since 1 with a limit of 2 is due at 3.
+    TestModel t;
+    CGenerator* first = t.Generator("G0", Det(1000.0f));
+    CGenerator* g = t.Generator("G", Det(1000.0f));
+    g->firstTime = 1.0f;
+    CQueue* q = t.m.AddQueue("Q");
+    q->waitLimitRule = wlFixed;
+    q->waitLimit = 2.0f;
+    CChannel* k = t.Channel("K", Det(3.0f));
+    CDispose* d = t.m.AddDispose("D");
+    t.Link(first, k);
+    t.Link(g, q);
+    t.Link(q, k);
+    t.Link(k, d);
+    t.StopByTime(5.0f);
+    t.m.Run();
+    EXPECT_EQ(t.refusal->inputCounts[0], 0u);
+    EXPECT_EQ(k->inputCounts[0], 2u);
+    EXPECT_EQ(q->maxWaitTime[1], 2.0f);
+    EXPECT_EQ(d->maxLifeTime[0], 5.0f);
+}
+
+TEST(QueueRunTest, TakingTheRequestDueFirstMovesTheTimeoutToTheNextDeadline) {
+    // A waits from 1 (limit 4, due at 5), B from 1.5 (limit 9, due at 10.5). K, busy with a B
+    // until 4, takes A at 4 and serves it until 7: the next event is then K's at 7, not one at 5.
+    TestModel t(2);
+    CGenerator* first = t.Generator("G0", Det(1000.0f), 1);
+    CGenerator* ga = t.Generator("GA", Det(1000.0f), 0);
+    CGenerator* gb = t.Generator("GB", Det(1000.0f), 1);
+    ga->firstTime = 1.0f;
+    gb->firstTime = 1.5f;
+    CQueue* q = t.m.AddQueue("Q");
+    q->waitLimitRule = wlRandom;
+    q->waitLimitLaws = {Det(4.0f), Det(9.0f)};
+    CChannel* k = t.Channel("K", Det(4.0f));
+    k->serviceLaws[0] = Det(3.0f);
+    t.Link(first, k);
+    t.Link(ga, q);
+    t.Link(gb, q);
+    t.Link(q, k);
+    t.Link(k, t.refusal);
+    t.StopByTime(4.5f);
+    t.m.InitRun();
+    while (t.m.now < 4.0f)
+        t.m.Step();
+    EXPECT_EQ(q->inQueue[0], 1u);
+    EXPECT_EQ(q->nextTimeout, 10.5f);
+    while (!t.m.Stopped())
+        t.m.Step();
+    EXPECT_EQ(t.m.now, 7.0f);
+    t.m.FinishRun();
+    EXPECT_EQ(q->refusals[0], 0.0f);
+    EXPECT_EQ(k->inputCounts, (std::vector<uint32_t>{3, 1, 2}));
+}
+
 // With priority classes the expired requests of all classes leave in deadline order.
 TEST(QueueRunTest, PurgeAcrossClassesDatesRemovalsInTimeOrder) {
     TestModel t(2);

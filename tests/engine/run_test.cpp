@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "stream/model_stream.h"
 #include "test_models.h"
 
 namespace {
@@ -181,6 +182,121 @@ TEST(RunTest, ExperimentCopyKeepsTheResultsButNotTheExperimentSettings) {
     // The copy runs on its own.
     bare.Run();
     EXPECT_EQ(bare.entered, 6u);
+}
+
+void ExpectSameHistogram(const CFDistribution* copy, const CFDistribution* source) {
+    ASSERT_EQ(copy == nullptr, source == nullptr);
+    if (source == nullptr)
+        return;
+    EXPECT_NE(copy, source);
+    EXPECT_EQ(copy->intervals, source->intervals);
+    EXPECT_EQ(copy->lower, source->lower);
+    EXPECT_EQ(copy->upper, source->upper);
+    EXPECT_EQ(copy->width, source->width);
+    EXPECT_EQ(copy->valueCount, source->valueCount);
+    EXPECT_EQ(copy->counts, source->counts);
+}
+
+void ExpectSameHistogram(const CIDistribution* copy, const CIDistribution* source) {
+    ASSERT_EQ(copy == nullptr, source == nullptr);
+    if (source == nullptr)
+        return;
+    EXPECT_NE(copy, source);
+    EXPECT_EQ(copy->intervals, source->intervals);
+    EXPECT_EQ(copy->lower, source->lower);
+    EXPECT_EQ(copy->upper, source->upper);
+    EXPECT_EQ(copy->width, source->width);
+    EXPECT_EQ(copy->valueCount, source->valueCount);
+    EXPECT_EQ(copy->weights, source->weights);
+}
+
+std::vector<uint8_t> SavedBytes(CQSObject& object) {
+    std::vector<uint8_t> bytes;
+    ModelWriter out(bytes);
+    object.Save(out);
+    return bytes;
+}
+
+TEST(RunTest, ExperimentCopyHoldsEveryHistogramOfTheSource) {
+    // Every histogram collected, each with its own bounds so that a mix-up shows.
+    LineModel t(1.0f, 2.0f);
+    t.m.AddRequestType("B");
+    t.g->intervalLaw = Expo(0.6f);
+    t.g->AddType(1);
+    t.g->typeProbs = {0.5f, 0.5f};
+    t.k->serviceLaws = {Expo(1.0f), Uni(0.5f, 1.5f)};
+    t.k->failuresOn = 1;
+    t.k->workLaw = Expo(0.05f);
+    t.k->repairLaw = Uni(1.0f, 3.0f);
+    t.k->failureRule = frWaitForRepair;
+    t.k->collectIdleHistogram = t.k->collectServiceHistogram = 1;
+    t.k->idleHistogram.upper = 4.0f;
+    t.k->serviceHistogram.upper = 3.0f;
+    for (size_t e = 0; e < 3; ++e) {
+        t.q->waitHistOn[e] = t.q->lengthHistOn[e] = t.d->lifeHistOn[e] = 1;
+        t.q->waitHist[e] = std::make_unique<CFDistribution>();
+        t.q->waitHist[e]->upper = float(5 + e);
+        t.q->lengthHist[e] = std::make_unique<CIDistribution>();
+        t.q->lengthHist[e]->upper = int32_t(6 + e);
+        t.d->lifeHist[e] = std::make_unique<CFDistribution>();
+        t.d->lifeHist[e]->upper = float(10 + e);
+    }
+    t.m.collectCountHistogram = 1;
+    t.m.countHistogram.upper = 9;
+    for (uint8_t type = 0; type < 2; ++type) {
+        t.m.RequestType(type)->collectCountHistogram = 1;
+        t.m.RequestType(type)->countHistogram.upper = 7 + type;
+    }
+    t.StopByCount(2000);
+    ResetRandomSource();
+    t.m.Run();
+    ASSERT_GT(t.k->idleHistogram.valueCount, 0u);
+    ASSERT_GT(t.k->serviceHistogram.valueCount, 0u);
+    ASSERT_GT(t.q->waitHist[2]->valueCount, 0u);
+
+    CQueuingSystem copy;
+    copy.Copy(t.m, true);
+    ASSERT_EQ(copy.ObjectCount(), t.m.ObjectCount());
+    for (uint8_t i = 0; i < copy.ObjectCount(); ++i) {
+        SCOPED_TRACE(t.m.Object(i)->name);
+        // Everything a model file keeps of the object, results included.
+        EXPECT_EQ(SavedBytes(*copy.Object(i)), SavedBytes(*t.m.Object(i)));
+    }
+    const auto& k = static_cast<const CChannel&>(*copy.Object(t.k->index));
+    ExpectSameHistogram(&k.idleHistogram, &t.k->idleHistogram);
+    ExpectSameHistogram(&k.serviceHistogram, &t.k->serviceHistogram);
+    EXPECT_EQ(k.utilisation, t.k->utilisation);
+    EXPECT_EQ(k.avgIdle, t.k->avgIdle);
+    EXPECT_EQ(k.maxIdle, t.k->maxIdle);
+    EXPECT_EQ(k.avgService, t.k->avgService);
+    EXPECT_EQ(k.minService, t.k->minService);
+    EXPECT_EQ(k.maxService, t.k->maxService);
+    const auto& q = static_cast<const CQueue&>(*copy.Object(t.q->index));
+    const auto& d = static_cast<const CDispose&>(*copy.Object(t.d->index));
+    for (size_t e = 0; e < 3; ++e) {
+        SCOPED_TRACE(e);
+        ExpectSameHistogram(q.waitHist[e].get(), t.q->waitHist[e].get());
+        ExpectSameHistogram(q.lengthHist[e].get(), t.q->lengthHist[e].get());
+        ExpectSameHistogram(d.lifeHist[e].get(), t.d->lifeHist[e].get());
+    }
+    EXPECT_EQ(q.lengthHistOn, t.q->lengthHistOn);
+    EXPECT_EQ(q.waitHistOn, t.q->waitHistOn);
+    EXPECT_EQ(d.lifeHistOn, t.d->lifeHistOn);
+    ASSERT_EQ(copy.RequestTypeCount(), 2);
+    for (uint8_t type = 0; type < 2; ++type) {
+        const CRequestType& a = *copy.RequestType(type);
+        const CRequestType& b = *t.m.RequestType(type);
+        EXPECT_EQ(a.name, b.name);
+        EXPECT_EQ(a.entered, b.entered);
+        EXPECT_EQ(a.avgInSystem, b.avgInSystem);
+        EXPECT_EQ(a.maxInSystem, b.maxInSystem);
+        EXPECT_EQ(a.collectCountHistogram, 1);
+        ExpectSameHistogram(&a.countHistogram, &b.countHistogram);
+    }
+    EXPECT_EQ(copy.collectCountHistogram, 1);
+    ExpectSameHistogram(&copy.countHistogram, &t.m.countHistogram);
+    EXPECT_EQ(copy.avgInSystem, t.m.avgInSystem);
+    EXPECT_EQ(copy.maxInSystem, t.m.maxInSystem);
 }
 
 TEST(RunTest, RefusedRequestsWithoutARefusalDisposeJustLeave) {

@@ -414,6 +414,13 @@ const DamageRow kDamage[] = {
     {"negative interval", [](Bytes& b) { PutFloat(b, Find(b, "EFDL") + 8, -2.0f); }},
     {"time limit not a number", [](Bytes& b) { PutFloat(b, Find(b, "TMLM") + 4, NAN); }},
     {"unknown selection rule", [](Bytes& b) { b[Find(b, "RQCH") + 4] = 4; }},
+    {"unknown waiting-limit rule", [](Bytes& b) { b[Find(b, "WTRL") + 4] = 3; }},
+    {"unknown law kind of a batch", [](Bytes& b) { b[Find(b, "EQDL") + 4] = 4; }},
+    {"unknown law kind of a service", [](Bytes& b) { b[Find(b, "RQPT") + 4] = 4; }},
+    {"unknown law kind of the working time", [](Bytes& b) { b[Find(b, "WKTM") + 4] = 4; }},
+    {"unknown law kind of the repair time", [](Bytes& b) { b[Find(b, "RPTM") + 4] = 4; }},
+    {"planned factor parameter unknown", [](Bytes& b) { b[Find(b, "PLFC") + 6] = 13; }},
+    {"used factor request type out of range", [](Bytes& b) { b[Find(b, "USFC") + 5] = 3; }},
     {"histogram array flag", [](Bytes& b) { b[Find(b, "QTYD") + 4 + 17] = 2; }},
     {"duplicate object name",
      [](Bytes& b) {
@@ -498,6 +505,29 @@ const EditRow kLegitimate[] = {
          m.description.clear();
      }},
     {"no responses", [](CQueuingSystem& m) { m.responses.Clear(); }},
+    {"the last factor code and responses with the last indicator",
+     [](CQueuingSystem& m) {
+         const uint32_t packed =
+             uint32_t(m.ObjectIndex("Канал1")) | 1u << 8 | uint32_t(fpServiceUpper) << 16;
+         ASSERT_EQ(m.SetFactor(packed, 0.6f, 0.1f, 2, 63), 0);
+         ASSERT_NE(m.AddResponse(kNone, kNone, 28), nullptr);
+         ASSERT_NE(m.AddResponse(kNone, 2, 28), nullptr);
+         m.factorRun = 1;
+         ASSERT_EQ(m.Run(), 0);
+         ASSERT_EQ(m.GetUsedFactor().parameter, fpServiceUpper);
+     }},
+    {"the last selection rule with random limits",
+     [](CQueuingSystem& m) {
+         auto* q = static_cast<CQueue*>(m.FindObject("Накопитель1"));
+         q->selectionRule = srLeastTimeLeft;
+         q->usePriority = 0;
+     }},
+    {"the last waiting-limit rule",
+     [](CQueuingSystem& m) {
+         auto* q = static_cast<CQueue*>(m.FindObject("Накопитель1"));
+         q->waitLimitRule = wlFixed;
+         q->waitLimit = 2.5f;
+     }},
     {"new generator with an empty mix", [](CQueuingSystem& m) { m.AddGenerator("Генератор2"); }},
     {"no request types",
      [](CQueuingSystem& m) {

@@ -89,6 +89,21 @@ TEST(CFDistribution, CentersAndBounds) {
     EXPECT_EQ(h.GetUpper(), 3.0f);
 }
 
+TEST(CFDistribution, BinOfAValueOnAnEdgeIsFoundInDouble) {
+    // [0.1, 1] in 3 intervals of the float 0.3f: 0.4f - 0.1f is 0.3f in float arithmetic (bin 1),
+    // but just below it in double (bin 0), and the bin is found in double.
+    CFDistribution h;
+    h.intervals = 3;
+    h.lower = 0.1f;
+    h.upper = 1.0f;
+    h.Prepare();
+    EXPECT_EQ(h.width, 0.3f);
+    EXPECT_EQ(float(0.4f - 0.1f) / 0.3f, 1.0f);
+    EXPECT_EQ(h.AddValue(0.4f), 0);
+    EXPECT_EQ(h.AddValue(0.7f), 1);
+    EXPECT_EQ(h.counts, (std::vector<uint32_t>{1, 1, 0}));
+}
+
 TEST(CFDistribution, MeanVarianceAndChiSquare) {
     const CFDistribution h = ValueFixture();
     EXPECT_EQ(h.valueCount, 4u);

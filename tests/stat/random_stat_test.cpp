@@ -145,6 +145,51 @@ TEST(SampleLaw, EndsOfTheRandomRange) {
     }
 }
 
+TEST(SampleLaw, MiddleDrawsKeepTheirFloatRoundings) {
+    // Exponential, λ = 2 at draw 1000: 1 - u is rounded to a float before the logarithm.
+    PositionBefore(1000);
+    const double rounded = -std::log(double(float(1.0 - 1000.0 / 32767.0))) / 2.0;
+    EXPECT_NE(rounded, -std::log(1.0 - 1000.0 / 32767.0) / 2.0); // the row can tell them apart
+    EXPECT_EQ(SampleLaw(DLaw{lkExponential, 2.0f, 0.0f}), rounded);
+
+    // N(5, 0.3) from the 34th draw on: twelve uniforms summed with a float rounding after every
+    // addition, then the value rounded to a float. These draws tell the rounded sum from a sum in
+    // double and from a sum of uniforms rounded to floats.
+    const auto skip = [] {
+        ResetRandomSource();
+        for (int i = 0; i < 33; ++i)
+            RandomInt();
+    };
+    skip();
+    float sum = 0.0f;
+    float sumOfFloats = 0.0f;
+    double exactSum = 0.0;
+    for (int i = 0; i < 12; ++i) {
+        const double u = RandomInt() / 32767.0;
+        sum = float(double(sum) + u);
+        sumOfFloats = float(double(sumOfFloats) + double(float(u)));
+        exactSum += u;
+    }
+    const double p2 = double(0.3f);
+    const float normal = float((double(sum) - 6.0) * p2 + 5.0);
+    EXPECT_NE(double(normal), (double(sum) - 6.0) * p2 + 5.0);
+    EXPECT_NE(normal, float((double(float(exactSum)) - 6.0) * p2 + 5.0));
+    EXPECT_NE(normal, float((double(sumOfFloats) - 6.0) * p2 + 5.0));
+    skip();
+    EXPECT_EQ(SampleLaw(DLaw{lkNormal, 5.0f, 0.3f}), double(normal));
+
+    // Uniform on [1.5, 4.25] at draw 1000 is not rounded: a + u (b - a) in double.
+    PositionBefore(1000);
+    EXPECT_EQ(SampleLaw(DLaw{lkUniform, 1.5f, 4.25f}), 1.5 + 1000.0 / 32767.0 * 2.75);
+}
+
+TEST(LawIntervalProbability, UniformLengthIsRoundedToAFloat) {
+    // U(0, 3) over [0.1, 1]: the length 3 - 0.1f - 2 rounds to the float 0.9f, then is divided in
+    // double; without that rounding the result is 0.29999999950.
+    EXPECT_EQ(LawIntervalProbability(DLaw{lkUniform, 0.0f, 3.0f}, 0.1f, 1.0f), double(0.9f) / 3.0);
+    EXPECT_NE(double(0.9f) / 3.0, (3.0 - double(0.1f) - 2.0) / 3.0);
+}
+
 TEST(SampleLaw, DrawsPerValue) {
     struct Row {
         DLaw law;

@@ -1,6 +1,61 @@
 #include "stream/model_stream.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
 #include <gtest/gtest.h>
+
+namespace {
+
+// While watching, the size of the largest block asked for; a block above kRefusedSize is refused,
+// so that a reader without its bound fails at once instead of filling gigabytes.
+std::atomic<bool> watching{false};
+std::atomic<size_t> largest{0};
+constexpr size_t kRefusedSize = 1 << 20;
+
+} // namespace
+
+// AddressSanitizer owns operator new itself; the sizes are watched in the other builds only.
+#if defined(__SANITIZE_ADDRESS__)
+#define SMO_WATCH_ALLOCATIONS 0
+#else
+#define SMO_WATCH_ALLOCATIONS 1
+
+namespace {
+// Out of line, so that the compiler does not pair a new expression with free directly.
+[[gnu::noinline]] void ReleaseBlock(void* p) noexcept {
+    std::free(p);
+}
+} // namespace
+
+void* operator new(std::size_t size) {
+    if (watching.load(std::memory_order_relaxed)) {
+        largest = std::max(largest.load(), size);
+        if (size > kRefusedSize)
+            throw std::bad_alloc();
+    }
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void operator delete(void* p) noexcept {
+    ReleaseBlock(p);
+}
+void operator delete[](void* p) noexcept {
+    ReleaseBlock(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    ReleaseBlock(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    ReleaseBlock(p);
+}
+#endif
 
 namespace {
 
@@ -89,6 +144,61 @@ TEST(ModelStreamTest, LengthsBeyondTheDataAreRefusedWithoutAllocating) {
     EXPECT_FALSE(ModelReader(fewBytes, sizeof fewBytes).ByteArray(flags, 8));
     EXPECT_TRUE(ModelReader(fewBytes, sizeof fewBytes).ByteArray(flags, 7));
     EXPECT_EQ(flags.size(), 7u);
+}
+
+TEST(ModelStreamTest, ALengthBeyondTheDataAllocatesNothingForIt) {
+    if (!SMO_WATCH_ALLOCATIONS)
+        GTEST_SKIP() << "allocations are not watched under AddressSanitizer";
+    // Eight bytes of data announcing far more than they hold: a reader that allocated what a
+    // length claims before checking it against the data would ask for gigabytes.
+    const uint8_t data[] = {0xFF, 0xFF, 0xFF, 0xFF, 'a', 'b', 'c', 'd'};
+    struct Read {
+        const char* what;
+        bool (*read)(ModelReader&);
+    };
+    const Read reads[] = {
+        {"long text",
+         [](ModelReader& in) {
+             std::string s;
+             return in.LongText(s);
+         }},
+        {"bytes",
+         [](ModelReader& in) {
+             std::vector<uint8_t> v;
+             return in.ByteArray(v, 0xFFFFFFFFu);
+         }},
+        {"counts",
+         [](ModelReader& in) {
+             std::vector<uint32_t> v;
+             return in.Uint32Array(v, 0x3FFFFFFFu);
+         }},
+        {"floats",
+         [](ModelReader& in) {
+             std::vector<float> v;
+             return in.FloatArray(v, 0x3FFFFFFFu);
+         }},
+        {"laws",
+         [](ModelReader& in) {
+             std::vector<DLaw> v;
+             return in.LawArray(v, 0x15555555u);
+         }},
+    };
+    for (const Read& r : reads) {
+        SCOPED_TRACE(r.what);
+        ModelReader in(data, sizeof data);
+        largest = 0;
+        watching = true;
+        bool ok = true;
+        try {
+            ok = r.read(in);
+        } catch (const std::bad_alloc&) {
+            ADD_FAILURE() << "asked for more than " << kRefusedSize << " bytes";
+        }
+        watching = false;
+        EXPECT_FALSE(ok);
+        EXPECT_FALSE(in.Ok());
+        EXPECT_LE(largest.load(), 64u);
+    }
 }
 
 TEST(ModelStreamTest, LawPaddingIsIgnoredOnReading) {
