@@ -1,8 +1,13 @@
 // Requests per second through typical models; each iteration is one whole run.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "bench/speed_table.h"
 #include "engine/queuing_system.h"
 
 namespace {
@@ -108,4 +113,21 @@ BENCHMARK(BM_FailuresWithReserve)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// Without arguments: the speed table, then every benchmark. `--table [ROUNDS]` prints only the
+// table; Google Benchmark's own options (--benchmark_filter=...) run only the benchmarks.
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "--table") == 0) {
+        PrintSpeedTable(argc >= 3 ? std::atoi(argv[2]) : 7);
+        return 0;
+    }
+    if (argc == 1) {
+        PrintSpeedTable(7);
+        std::printf("\n");
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -8,6 +8,7 @@
 #include "gui/experiment/dependencies_page.h"
 #include "gui/experiment/experiments_form.h"
 #include "gui/experiment/table_form.h"
+#include "gui/experiment/theory_form.h"
 #include "stat/random_stat.h"
 
 #include <QApplication>
@@ -60,6 +61,8 @@ int main(int argc, char* argv[]) {
         windows.about = new TAboutForm(&mainForm);
         // The table window comes last; the experiment window only needs it once it is shown.
         resultsForm->SetTableWindow(new TTableForm(prompts, &mainForm));
+        auto* theoryForm = new TTheoryForm(prompts, mainForm, &mainForm);
+        windows.theory = [theoryForm] { theoryForm->Execute(); };
         mainForm.SetWindows(std::move(windows));
         mainForm.showMaximized();
         // A file named on the command line, as the desktop entry passes a double-clicked model,

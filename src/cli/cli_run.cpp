@@ -11,6 +11,7 @@
 #include "cli/replications.h"
 #include "cli/run_options.h"
 #include "cli/run_watch.h"
+#include "cli/theory_output.h"
 #include "cli/window_setup.h"
 #include "engine/queuing_system.h"
 #include "files/model_file.h"
@@ -137,6 +138,16 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         return kExitModel;
     }
 
+    // Theory is decided on the model as it stands, before spending a run on it.
+    TheoryResult theory;
+    if (options.theory) {
+        theory = SolveTheory(*model);
+        if (!theory.HasValues()) {
+            err << NoTheoryMessage(theory);
+            return kExitModel;
+        }
+    }
+
     SetRandomStream(options.stream, options.streamLength);
     // Opening a model in the program draws it before any run can start.
     PlaceUnplacedObjects(*model);
@@ -201,8 +212,15 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     if (options.factor) {
         text = FactorCsv(*model);
     } else if (options.json) {
-        text = JsonText(
-            RunDocument(*model, RunConditions(options, *model, Sha256Hex(bytes), options.stream)));
+        Json document =
+            RunDocument(*model, RunConditions(options, *model, Sha256Hex(bytes), options.stream));
+        if (options.theory) {
+            document["theory"] =
+                TheoryDocument(theory, CompareWithRun(theory, *model, model.get()));
+        }
+        text = JsonText(document);
+    } else if (options.theory) {
+        text = TheoryTable(theory, CompareWithRun(theory, *model, model.get()));
     } else {
         // Right after a run the experiment window reports on the run model itself.
         text = IndicatorReport(model.get());

@@ -21,6 +21,7 @@
 #include "cli/cli_run.h"
 #include "cli/run_options.h"
 #include "cli/run_watch.h"
+#include "cli/theory_output.h"
 #include "engine/queuing_system.h"
 #include "files/model_file.h"
 #include "stream/text_codec.h"
@@ -704,6 +705,9 @@ int RunReplications(const RunOptions& options, const std::vector<uint8_t>& model
     ReplicationSummary summary = SummarizeRuns(std::move(documents), options.confidence);
     if (options.precision) {
         MarkPrecision(summary, *options.precision, reached);
+    }
+    if (options.theory) {
+        return WriteText(TheoryReplicationsText(options, modelBytes, summary), options, out, err);
     }
     return WriteText(options.json ? JsonText(SummaryDocument(summary)) : SummaryText(summary),
                      options, out, err);

@@ -261,6 +261,8 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
             options.json = true;
         } else if (name == "--factor") {
             options.factor = true;
+        } else if (name == "--theory") {
+            options.theory = true;
         } else {
             return fail("неизвестный параметр " + Quoted(arg));
         }
@@ -290,6 +292,9 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
                     std::to_string(options.stream % streams) + ": при длине потока " +
                     std::to_string(options.streamLength) + " потоки не повторяются только с 0 по " +
                     std::to_string(streams - 1));
+    }
+    if (options.theory && options.factor) {
+        return fail("параметры --theory и --factor нельзя задавать вместе");
     }
     // JSON is UTF-8 by definition; a CP1251 JSON text would be read wrongly by any parser.
     if (options.json && options.encoding == OutputEncoding::Cp1251) {
@@ -366,6 +371,12 @@ std::string UsageText() {
            "  --merge ФАЙЛ...   объединить выводы --json отдельных прогонов одной модели на\n"
            "                    разных потоках (\"-\" - стандартный ввод) в такую же сводку,\n"
            "                    как у --replications\n"
+           "  --theory          после прогона сравнить показатели с теорией массового\n"
+           "                    обслуживания (M/M/c, M/M/c/K, M/G/1, приоритеты, сети\n"
+           "                    Джексона) для частей модели, которые она решает точно;\n"
+           "                    с --json сравнение выводится в члене \"theory\"; с\n"
+           "                    --replications - среднее прогонов, полуширина интервала\n"
+           "                    и лежит ли значение теории в интервале\n"
            "  --save OUT.qsf    записать модель в том виде, в каком её оставили прогоны\n"
            "  --encoding cp1251 вывести текст в кодировке CP1251 с концами строк CR LF,\n"
            "                    как текстовый файл показателей программы (по умолчанию utf-8)\n"
@@ -382,7 +393,8 @@ std::string UsageText() {
            "\n"
            "Коды завершения: 0 - успешно, 2 - ошибка в командной строке, 3 - файл нельзя\n"
            "открыть, прочитать или записать (для --merge: или файлы не подходят друг\n"
-           "к другу), 4 - модель нельзя прогнать, 5 - прогон остановлен раньше критерия\n"
+           "к другу), 4 - модель нельзя прогнать (с --theory также: в модели\n"
+           "нет частей, которые теория решает точно), 5 - прогон остановлен раньше критерия\n"
            "(прерван, истекло --max-seconds, слишком много заявок или не хватило памяти,\n"
            "модельное время перестало расти, ни одна заявка не может поступить; причина\n"
            "в сообщении), 130 - прерван по Ctrl-C (SIGINT).\n";

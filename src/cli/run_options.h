@@ -21,6 +21,7 @@ struct RunOptions {
     uint32_t runs = 1;
     bool json = false;
     bool factor = false;
+    bool theory = false;  // compare the run with queueing theory
     std::string savePath; // empty: nothing is saved
     OutputEncoding encoding = OutputEncoding::Utf8;
     // The random stream the runs start from (0: the start of the program) and its length in

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/object_calls.h"
 #include "engine/queuing_system.h"
 
 namespace {
@@ -82,6 +83,9 @@ void CChannel::Init() {
     dependentCount = uint8_t(dependents.size());
     dependentPos = 0;
     guard = 0;
+    // PrepareReceiverMarks links the senders when a whole run starts.
+    senders_.clear();
+    markFull_ = full_ = false;
 }
 
 void CChannel::RestartStatistics(float at) {
@@ -156,6 +160,7 @@ void CChannel::Receive(Request request) {
     const double s = Duration(law);
     const ServiceRecord record{t, float(double(m.now) + s), m.now, request.birthTime};
     const float old = devices.StartService(record);
+    BusyChanged();
     IdleStatistics(float(double(m.now) - double(old)));
     ++inputCounts[size_t(t) + 1];
     AfterStart();
@@ -173,6 +178,7 @@ void CChannel::ContinueService(ServiceRecord record) {
     }
     record.startTime = m.now;
     const float old = devices.StartService(record);
+    BusyChanged();
     IdleStatistics(float(double(m.now) - double(old)));
     ++inputCounts[size_t(record.type) + 1];
     AfterStart();
@@ -191,7 +197,7 @@ void CChannel::PassOn(const ServiceRecord& record) {
     const Request request{t, record.birthTime};
     const uint8_t r = SelectReceiver(t);
     if (r != kNone)
-        m.objects[r]->Receive(request);
+        ObjectReceive(*m.objects[r], request);
     else
         m.Refuse(request);
 }
@@ -202,13 +208,13 @@ uint8_t CChannel::SelectSource(const std::vector<uint8_t>& flags) {
     const auto& all = model->objects;
     if (sourceRule == crInOrder) {
         for (uint8_t i = 0; i < sourceCount; ++i) {
-            if (all[sources[i]]->CanGive(flags))
+            if (ObjectCanGive(*all[sources[i]], flags))
                 return sources[i];
         }
     } else if (sourceRule == crRandom) {
         float total = 0.0f;
         for (uint8_t i = 0; i < sourceCount; ++i) {
-            if (all[sources[i]]->CanGive(flags))
+            if (ObjectCanGive(*all[sources[i]], flags))
                 total = float(double(total) + double(sourceProbs[i]));
         }
         if (!(total > 0.0f))
@@ -216,7 +222,7 @@ uint8_t CChannel::SelectSource(const std::vector<uint8_t>& flags) {
         const float threshold = float(double(RandomInt()) * double(total) * (1.0 / 32767.0));
         float sum = 0.0f;
         for (uint8_t i = 0; i < sourceCount; ++i) {
-            if (!all[sources[i]]->CanGive(flags))
+            if (!ObjectCanGive(*all[sources[i]], flags))
                 continue;
             sum = float(double(sum) + double(sourceProbs[i]));
             if (sum >= threshold)
@@ -227,9 +233,9 @@ uint8_t CChannel::SelectSource(const std::vector<uint8_t>& flags) {
         int32_t most = -1;
         for (uint8_t i = 0; i < sourceCount; ++i) {
             CQSObject* source = all[sources[i]].get();
-            if (source->CanGive(flags) && int32_t(source->RequestCount()) > most) {
+            if (ObjectCanGive(*source, flags) && int32_t(ObjectRequestCount(*source)) > most) {
                 best = sources[i];
-                most = int32_t(source->RequestCount());
+                most = int32_t(ObjectRequestCount(*source));
             }
         }
         return best;
@@ -299,6 +305,7 @@ void CChannel::ProcessEvent() {
                 const ServiceRecord record = own;
                 ServiceStatistics(float(double(now) - double(record.startTime)));
                 devices.EndService();
+                BusyChanged();
                 const Request request{record.type, record.birthTime};
                 switch (failureRule) {
                 case frToRefusal:
@@ -328,6 +335,7 @@ void CChannel::ProcessEvent() {
         const ServiceRecord record = devices.First();
         PassOn(record);
         devices.EndService();
+        BusyChanged();
     }
 
     if (!failed) {
@@ -341,6 +349,7 @@ void CChannel::ProcessEvent() {
             const double service = Duration(ServiceLaw(q.type));
             const ServiceRecord record{q.type, float(double(now) + service), now, q.birthTime};
             const float old = devices.StartService(record);
+            BusyChanged();
             if (switchEvent)
                 IdleStatistics(float(double(now) - double(old)));
             ++inputCounts[size_t(q.type) + 1];
@@ -360,6 +369,31 @@ void CChannel::ProcessEvent() {
     } else {
         nextTime = devices.First().endTime;
         m.events.ReplaceHead();
+    }
+}
+
+void CChannel::LinkSenders() {
+    senders_.clear();
+    full_ = false;
+    for (const auto& object : model->objects) {
+        if (!object->openReceiversKept)
+            continue;
+        for (uint8_t p = 0; p < object->receiverCount; ++p) {
+            if (object->receivers[p] == index)
+                senders_.emplace_back(object->index, p);
+        }
+    }
+    markFull_ = !failuresOn && !senders_.empty();
+    BusyChanged();
+}
+
+void CChannel::MarkFull(bool full) {
+    full_ = full;
+    const auto& all = model->objects;
+    for (const auto& [sender, position] : senders_) {
+        uint64_t& word = all[sender]->openReceivers[position / 64];
+        const uint64_t bit = uint64_t(1) << (position % 64);
+        word = full ? word & ~bit : word | bit;
     }
 }
 
@@ -404,6 +438,8 @@ void CChannel::Finish() {
     dependents.clear();
     dependentCount = 0;
     reserveChannel_ = nullptr;
+    senders_.clear();
+    markFull_ = full_ = false;
 }
 
 uint8_t CChannel::Validate() const {

@@ -89,7 +89,25 @@ public:
     // Accepts every one of n request types with the default law.
     void SizeForTypes(uint8_t n);
 
+    // Finds the objects that have this channel among their receivers and marks it full in them
+    // when it is (for the run that starts).
+    void LinkSenders();
+
 private:
+    // Keeps the senders' marks when the channel became full or stopped being full. A channel
+    // with failures is never passed over: failed, it may stand in through its reserve.
+    void BusyChanged() {
+        if (!markFull_)
+            return;
+        const bool full = devices.busy >= deviceCount;
+        if (full != full_)
+            MarkFull(full);
+    }
+    void MarkFull(bool full);
+    // Run-only: (sender, receiver position) of every link to this channel.
+    std::vector<std::pair<uint8_t, uint8_t>> senders_;
+    bool full_ = false;
+    bool markFull_ = false; // some sender keeps marks and the channel has no failures
     void IdleStatistics(float idle);
     void ServiceStatistics(float service);
     // Next time and event list after a request started on a device.

@@ -1,5 +1,12 @@
-// The future-event list of a run: the model's objects in order of their next own event time,
-// read from the objects themselves, in a circular doubly linked list of object indices.
+// The future-event list of a run: the model's listed objects in order of their next own event
+// time, an object placed after every listed one whose time is not later.
+//
+// The list is a circular linked list scanned from its tail, reading the objects' times afresh at
+// every step. For models with many objects a binary heap gives the same order in O(log n): every
+// object sets its time just before the list operation on it, so the list stays sorted and its
+// order is that of the keys (time, placing sequence). An operation outside that pattern (a time
+// that is not a number, a re-placed object whose time moved later) turns the heap into the linked
+// list for the rest of the run.
 #pragma once
 
 #include <cstdint>
@@ -12,18 +19,22 @@ class CEventList {
 public:
     uint8_t count = 0;
     uint8_t active = 0; // 1 once an object was listed
-    uint8_t head = 0;
-    uint8_t tail = 0;
+    // Up to this many objects that can have events (not disposes) Init starts the linked list;
+    // beyond, the heap. Tests set it to reach either form.
+    uint8_t scanLimit = 8;
 
     // Lists the generators that have a request-type mix and, when there is one, every channel
     // with failures. The objects' first event times must already be set.
     void Init(uint8_t n, const std::unique_ptr<CQSObject>* objects);
     void Release();
 
-    CQSObject* Head() const { return objects_[head].get(); }
-    bool Listed(uint8_t object) const { return object < count && next_[object] != kUnlisted; }
-    uint8_t Next(uint8_t object) const { return next_[object]; }
-    uint8_t Prev(uint8_t object) const { return prev_[object]; }
+    CQSObject* Head() const { return objects_[HeadIndex()].get(); }
+    uint8_t HeadIndex() const { return linked_ ? head_ : heap_[0].object; }
+    // The head's event time, as its object holds it.
+    float HeadTime() const { return *times_[HeadIndex()]; }
+    bool Listed(uint8_t object) const { return object < count && position_[object] != kUnlisted; }
+    // The listed objects from the head on.
+    std::vector<uint8_t> Order() const;
 
     // Inserts an unlisted object after every listed one whose time is not later.
     void AddEvent(uint8_t object);
@@ -33,14 +44,49 @@ public:
     void ReplaceHead(uint8_t object);
     void DelEvent(uint8_t object);
 
+    // Makes the list a linked list from now on (for tests of that form).
+    void UseLinkedList();
+
 private:
     static constexpr uint8_t kUnlisted = 255;
 
-    float Time(uint8_t object) const;
+    // The key orders by time, then by placing sequence: the time's bits made to sort as
+    // unsigned (0 and -0 alike) above the low 32 bits of the sequence.
+    struct Entry {
+        uint64_t key;
+        uint8_t object;
+    };
+    static bool Before(const Entry& a, const Entry& b) { return a.key < b.key; }
+    static uint64_t TimeBits(float time);
+    uint64_t Key(float time);
+    // Numbers the equal times afresh before the 32-bit sequence runs over.
+    void Renumber();
+    void SiftUp(uint8_t position);
+    void SiftDown(uint8_t position);
+    void Put(uint8_t position, const Entry& entry) {
+        heap_[position] = entry;
+        position_[entry.object] = position;
+    }
+
+    // The linked form: every time read from its object.
     void LinkAfter(uint8_t object, uint8_t after);
     void Unlink(uint8_t object);
+    void LinkedAdd(uint8_t object);
+    void LinkedReplaceHead();
+    void LinkedReplaceHead(uint8_t object);
+    void LinkedDel(uint8_t object);
 
     const std::unique_ptr<CQSObject>* objects_ = nullptr; // the model's array, not owned
+    std::vector<const float*> times_;                     // each object's own event time
+    // The heap: entries in heap order, and each object's position there (kUnlisted when not).
+    std::vector<Entry> heap_;
+    std::vector<uint8_t> position_;
+    uint8_t size_ = 0;
+    uint32_t sequence_ = 0;
+    // The linked form (position_ then only marks the listed objects).
+    bool linked_ = false;
+    uint8_t head_ = 0;
+    uint8_t tail_ = 0;
     std::vector<uint8_t> next_;
     std::vector<uint8_t> prev_;
 };

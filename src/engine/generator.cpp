@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/object_calls.h"
 #include "engine/queuing_system.h"
 
 uint8_t CGenerator::AddType(uint8_t type) {
@@ -31,6 +32,34 @@ uint8_t CGenerator::RemoveType(uint8_t type) {
 void CGenerator::Init() {
     nextTime = firstTime;
     ResetInputCounts();
+    typeSums_.assign(size_t(typeCount) + 1, 0.0f);
+    sumsRise_ = true;
+    for (uint8_t e = 0; e < typeCount; ++e) {
+        typeSums_[e + 1u] = float(double(typeSums_[e]) + double(typeProbs[e]));
+        sumsRise_ = sumsRise_ && typeSums_[e + 1u] >= typeSums_[e];
+    }
+}
+
+uint8_t CGenerator::ChooseType(float threshold) const {
+    // The first running sum the threshold does not exceed ends the mix's walk; its type is the
+    // last one added (the first for a threshold of 0).
+    size_t k = 0;
+    if (sumsRise_ && typeCount > 8) {
+        // Halving without jumps: `first` stays on a sum the threshold exceeds, or on entry 0.
+        const float* first = typeSums_.data();
+        size_t n = size_t(typeCount) + 1;
+        while (n > 1) {
+            const size_t half = n / 2;
+            first = threshold > first[half - 1] ? first + half : first;
+            n -= half;
+        }
+        k = size_t(first - typeSums_.data()) + size_t(threshold > *first);
+        k = std::min<size_t>(k, typeCount);
+    } else {
+        while (k < typeCount && threshold > typeSums_[k])
+            ++k;
+    }
+    return uint8_t(k > 0 ? k - 1 : 0);
 }
 
 void CGenerator::RestartStatistics(float /*at*/) {
@@ -52,20 +81,12 @@ void CGenerator::ProcessEvent() {
     const uint32_t n = batch > 0.0 && typeCount > 0 ? uint32_t(std::min(batch, 4294967295.0)) : 0;
     for (uint32_t k = 0; k < n; ++k) {
         const float threshold = float(double(RandomInt()) * (1.0 / 32767.0));
-        uint8_t e = 0;
-        float sum = 0.0f;
-        while (threshold > sum && e < typeCount) {
-            sum = float(double(sum) + double(typeProbs[e]));
-            ++e;
-        }
-        if (e > 0)
-            --e;
-        const uint8_t type = types[e];
+        const uint8_t type = types[ChooseType(threshold)];
         m.requestTypes[type]->ChangeCount(+1);
         const Request request{type, t};
         const uint8_t r = SelectReceiver(type);
         if (r != kNone)
-            m.objects[r]->Receive(request);
+            ObjectReceive(*m.objects[r], request);
         else
             m.Refuse(request);
         ++m.entered;

@@ -39,4 +39,12 @@ public:
 
     std::unique_ptr<CQSObject> Clone(CQueuingSystem& owner, bool withResults) const override;
     void RequestTypeDeleted(uint8_t type) override;
+
+    // The position in the mix a threshold of the type draw chooses.
+    uint8_t ChooseType(float threshold) const;
+
+private:
+    // Run-only: the running float sums of typeProbs (entry 0 is 0), and whether they never fall.
+    std::vector<float> typeSums_;
+    bool sumsRise_ = true;
 };

@@ -1,5 +1,6 @@
 #include "engine/qs_object.h"
 
+#include "engine/object_calls.h"
 #include "engine/queuing_system.h"
 
 bool ProbabilitySumValid(const std::vector<float>& probs, size_t count) {
@@ -17,9 +18,19 @@ uint8_t CQSObject::Validate() const {
 
 uint8_t CQSObject::SelectReceiver(uint8_t type) {
     const auto& all = model->objects;
+    if (routing == crInOrder && openReceiversKept) {
+        for (unsigned word = 0; word < openReceivers.size(); ++word) {
+            for (uint64_t bits = openReceivers[word]; bits != 0; bits &= bits - 1) {
+                const unsigned i = word * 64 + unsigned(__builtin_ctzll(bits));
+                if (ObjectCanAccept(*all[receivers[i]], type))
+                    return receivers[i];
+            }
+        }
+        return kNone;
+    }
     if (routing == crInOrder) {
         for (uint8_t i = 0; i < receiverCount; ++i) {
-            if (all[receivers[i]]->CanAccept(type))
+            if (ObjectCanAccept(*all[receivers[i]], type))
                 return receivers[i];
         }
         return kNone;
@@ -34,11 +45,11 @@ uint8_t CQSObject::SelectReceiver(uint8_t type) {
         float sum = 0.0f;
         for (uint8_t i = 0; i < receiverCount; ++i) {
             CQSObject* receiver = all[receivers[i]].get();
-            if (!receiver->CanAccept(type))
+            if (!ObjectCanAccept(*receiver, type))
                 continue;
             sum = float(double(sum) + double(receiverProbs[i]));
             if (sum >= threshold)
-                return receiver->CanAccept(type) ? receivers[i] : kNone;
+                return ObjectCanAccept(*receiver, type) ? receivers[i] : kNone;
         }
         return kNone;
     }
@@ -46,12 +57,33 @@ uint8_t CQSObject::SelectReceiver(uint8_t type) {
     uint32_t least = 2147483647u;
     for (uint8_t i = 0; i < receiverCount; ++i) {
         CQSObject* receiver = all[receivers[i]].get();
-        if (receiver->CanAccept(type) && receiver->RequestCount() < least) {
+        if (ObjectCanAccept(*receiver, type) && ObjectRequestCount(*receiver) < least) {
             best = receivers[i];
-            least = receiver->RequestCount();
+            least = ObjectRequestCount(*receiver);
         }
     }
     return best;
+}
+
+void PrepareReceiverMarks(CQueuingSystem& model) {
+    // A few receivers are asked faster than marks are kept.
+    constexpr uint8_t kMarkedReceivers = 8;
+    for (const auto& object : model.objects) {
+        object->openReceivers.fill(0);
+        for (unsigned p = 0; p < object->receiverCount; ++p)
+            object->openReceivers[p / 64] |= uint64_t(1) << (p % 64);
+        object->openReceiversKept =
+            object->routing == crInOrder && object->receiverCount >= kMarkedReceivers;
+    }
+    for (const auto& object : model.objects) {
+        if (object->kind == okChannel)
+            static_cast<CChannel&>(*object).LinkSenders();
+    }
+}
+
+void ReleaseReceiverMarks(CQueuingSystem& model) {
+    for (const auto& object : model.objects)
+        object->openReceiversKept = 0;
 }
 
 void CQSObject::AddReceiver(uint8_t object, float probability) {

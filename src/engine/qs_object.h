@@ -2,6 +2,7 @@
 // the choice of a receiver.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -52,6 +53,10 @@ public:
     std::vector<uint32_t> inputCounts;
     int32_t x = 1;
     int32_t y = 1;
+    // During a run, for routing in order: bit p is clear while receiver p is a channel known to
+    // be full, which in-order routing then passes over without asking it.
+    std::array<uint64_t, 4> openReceivers{};
+    uint8_t openReceiversKept = 0;
 
     virtual ~CQSObject() = default;
     CQSObject(const CQSObject&) = delete;
@@ -103,6 +108,11 @@ protected:
     // inputCounts with (requestTypeCount + 1) zeros.
     void ResetInputCounts();
 };
+
+// Marks, for the run that starts, every receiver as open except the full channels, and lets the
+// channels keep the marks; ReleaseReceiverMarks ends that with the run.
+void PrepareReceiverMarks(CQueuingSystem& model);
+void ReleaseReceiverMarks(CQueuingSystem& model);
 
 // Float running sum in [0.98, 1.02].
 bool ProbabilitySumValid(const std::vector<float>& probs, size_t count);

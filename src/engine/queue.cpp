@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "engine/object_calls.h"
 #include "engine/queuing_system.h"
 
 CQueue::CQueue() : CQSObject(okQueue) {
@@ -147,9 +148,23 @@ bool CQueue::CanAccept(uint8_t type) {
 }
 
 bool CQueue::CanGive(const std::vector<uint8_t>& flags) {
+    // An empty queue has nothing to purge either.
+    if (inQueue[0] == 0)
+        return false;
     if (PurgesOnAccess())
         PurgeExpired();
     const size_t n = std::min(flags.size(), inQueue.size() - 1);
+    if (inQueue[0] < n) {
+        // Fewer requests than types: look at the waiting requests themselves.
+        for (const RequestRing& ring : waiting) {
+            for (size_t i = 0; i < ring.Size(); ++i) {
+                const uint8_t t = ring.At(i).type;
+                if (t < n && flags[t])
+                    return true;
+            }
+        }
+        return false;
+    }
     for (size_t t = 0; t < n; ++t) {
         if (flags[t] && inQueue[t + 1] > 0)
             return true;
@@ -167,7 +182,7 @@ void CQueue::Receive(Request request) {
     if (inQueue[e] == 0) {
         const uint8_t r = SelectReceiver(t);
         if (r != kNone) {
-            m.objects[r]->Receive(request);
+            ObjectReceive(*m.objects[r], request);
             ++zeroWaitCount[e];
             return;
         }

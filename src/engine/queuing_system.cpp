@@ -242,7 +242,7 @@ std::string CQueuingSystem::DefaultRequestTypeName() const {
 
 void CQueuingSystem::Refuse(Request request) {
     if (refusalDispose != nullptr && refusalDispose->kind == okDispose)
-        refusalDispose->Receive(request);
+        static_cast<CDispose*>(refusalDispose)->Receive(request);
     else
         requestTypes[request.type]->ChangeCount(-1);
 }
@@ -358,6 +358,7 @@ void CQueuingSystem::InitRun() {
         requestTypes[i]->Init();
     }
     events.Init(objectCount, objects.data());
+    PrepareReceiverMarks(*this);
     now = 0.0f;
 }
 
@@ -370,14 +371,28 @@ bool CQueuingSystem::Stopped() const {
 }
 
 void CQueuingSystem::Step() {
-    CQSObject* object = events.Head();
-    const float time = object->NextTime();
+    CQSObject& object = *objects[events.HeadIndex()];
+    const float time = events.HeadTime();
     if (time == now)
         ++stallCount_;
     else
         stallCount_ = 0;
     now = time;
-    object->ProcessEvent();
+    // The classes are final: calls through the known kind are direct.
+    switch (object.kind) {
+    case okGenerator:
+        static_cast<CGenerator&>(object).ProcessEvent();
+        break;
+    case okChannel:
+        static_cast<CChannel&>(object).ProcessEvent();
+        break;
+    case okQueue:
+        static_cast<CQueue&>(object).ProcessEvent();
+        break;
+    default:
+        object.ProcessEvent();
+        break;
+    }
 }
 
 void CQueuingSystem::FinishRun() {
@@ -391,4 +406,5 @@ void CQueuingSystem::FinishRun() {
         avgInSystem = float(double(avgInSystem) + double(requestTypes[i]->avgInSystem));
     }
     events.Release();
+    ReleaseReceiverMarks(*this);
 }

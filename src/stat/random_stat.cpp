@@ -1,6 +1,7 @@
 #include "stat/random_stat.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -76,6 +77,28 @@ int LeadingDigits(double a, int count, std::string& digits) {
     return std::atoi(buffer + precision + 3);
 }
 
+// -log of the exponential law's uniform value for each value r of the random source.
+double ExponentialUnitOf(int r) {
+    const float v = static_cast<float>(1.0 - r / 32767.0);
+    if (v > 0.0f)
+        return -std::log(double(v));
+    return -std::log(1.0 / 32767.0);
+}
+
+// The source has only 32768 values, so the logarithms are tabled once, by the same expression.
+// The table is larger than the nearest cache, so the entry of the source's next value is fetched
+// ahead while the run does the rest of its event.
+double ExponentialUnit(int r, uint32_t state) {
+    static const std::array<double, 32768> table = [] {
+        std::array<double, 32768> values{};
+        for (int i = 0; i < 32768; ++i)
+            values[size_t(i)] = ExponentialUnitOf(i);
+        return values;
+    }();
+    __builtin_prefetch(&table[((state * kMultiplier + kIncrement) >> 16) & 0x7FFFu]);
+    return table[size_t(r)];
+}
+
 } // namespace
 
 int RandomInt() {
@@ -135,12 +158,10 @@ double SampleLaw(const DLaw& law) {
     }
     case lkExponential: {
         // The draw is made even for a law the dialog would reject, so the sequence stays the same.
-        const float v = static_cast<float>(1.0 - RandomUniform());
+        const int r = RandomInt();
         if (!(law.p1 > 0.0f))
             return 0.0;
-        if (v > 0.0f)
-            return -std::log(double(v)) / double(law.p1);
-        return -std::log(1.0 / 32767.0) / double(law.p1);
+        return ExponentialUnit(r, randomSource.state) / double(law.p1);
     }
     case lkNormal: {
         float sum = 0.0f;

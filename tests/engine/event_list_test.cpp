@@ -1,13 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <ostream>
+#include <cmath>
+#include <random>
 
 #include "engine/queuing_system.h"
 
 namespace {
 
-// Generators with a mix are listed by Init; those without join only through AddEvent.
-class EventListTest : public ::testing::Test {
+// Generators with a mix are listed by Init; those without join only through AddEvent. Every case
+// runs on both forms of the list: the linked list and the heap that gives its order.
+class EventListTest : public ::testing::TestWithParam<bool> {
 protected:
     // times[i] < 0 makes object i a generator without a mix.
     void Build(std::initializer_list<float> times) {
@@ -22,31 +24,26 @@ protected:
             }
             objects.push_back(std::move(generator));
         }
+        list.scanLimit = GetParam() ? 255 : 0;
         list.Init(uint8_t(objects.size()), objects.data());
     }
     void SetTime(uint8_t i, float t) { static_cast<CGenerator&>(*objects[i]).nextTime = t; }
-    // Listed objects from head to tail, checking both directions of the ring.
     std::vector<int> Order() const {
-        std::vector<int> order;
-        uint8_t c = list.head;
-        for (;;) {
-            order.push_back(c);
-            EXPECT_EQ(list.Prev(list.Next(c)), c);
-            if (c == list.tail)
-                break;
-            c = list.Next(c);
-            if (order.size() > objects.size())
-                break;
+        const std::vector<uint8_t> order = list.Order();
+        if (!order.empty()) {
+            EXPECT_EQ(list.HeadIndex(), order[0]);
         }
-        EXPECT_EQ(list.Next(list.tail), list.head);
-        return order;
+        return std::vector<int>(order.begin(), order.end());
     }
 
     std::vector<std::unique_ptr<CQSObject>> objects;
     CEventList list;
 };
 
-TEST_F(EventListTest, InitOrdersGeneratorsAndKeepsIndexOrderForEqualTimes) {
+INSTANTIATE_TEST_SUITE_P(Forms, EventListTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Linked" : "Heap"; });
+
+TEST_P(EventListTest, InitOrdersGeneratorsAndKeepsIndexOrderForEqualTimes) {
     Build({5.0f, 2.0f, -1.0f, 2.0f, 0.0f});
     EXPECT_EQ(list.active, 1);
     EXPECT_EQ(Order(), (std::vector<int>{4, 1, 3, 0}));
@@ -54,12 +51,12 @@ TEST_F(EventListTest, InitOrdersGeneratorsAndKeepsIndexOrderForEqualTimes) {
     EXPECT_EQ(list.Head(), objects[4].get());
 }
 
-TEST_F(EventListTest, NothingListedLeavesTheListInactive) {
+TEST_P(EventListTest, NothingListedLeavesTheListInactive) {
     Build({-1.0f, -1.0f});
     EXPECT_EQ(list.active, 0);
 }
 
-TEST_F(EventListTest, AddEventGoesAfterEqualTimes) {
+TEST_P(EventListTest, AddEventGoesAfterEqualTimes) {
     Build({1.0f, 3.0f, -1.0f, -1.0f, -1.0f});
     SetTime(2, 3.0f);
     list.AddEvent(2); // equal to the tail: becomes the tail
@@ -70,41 +67,34 @@ TEST_F(EventListTest, AddEventGoesAfterEqualTimes) {
     EXPECT_EQ(Order(), (std::vector<int>{4, 0, 3, 1, 2}));
 }
 
-struct ReplaceHeadCase {
-    float newTime;
-    std::vector<int> order;
-};
-
-// Readable test names.
-void PrintTo(const ReplaceHeadCase& c, std::ostream* os) {
-    *os << "new time " << c.newTime;
+TEST_P(EventListTest, OldHeadGoesAfterEveryTimeNotLater) {
+    struct Case {
+        float newTime;
+        std::vector<int> order;
+    };
+    const Case cases[] = {
+        {1.5f, {0, 1, 2}},                    // still earliest
+        {2.0f, {1, 0, 2}},                    // equal to second
+        {3.0f, {1, 0, 2}}, {4.0f, {1, 2, 0}}, // equal to tail
+        {9.0f, {1, 2, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.newTime);
+        Build({1.0f, 2.0f, 4.0f});
+        SetTime(0, c.newTime);
+        list.ReplaceHead();
+        EXPECT_EQ(Order(), c.order);
+    }
 }
 
-class ReplaceHeadTest : public EventListTest,
-                        public ::testing::WithParamInterface<ReplaceHeadCase> {};
-
-TEST_P(ReplaceHeadTest, OldHeadGoesAfterEveryTimeNotLater) {
-    Build({1.0f, 2.0f, 4.0f});
-    SetTime(0, GetParam().newTime);
-    list.ReplaceHead();
-    EXPECT_EQ(Order(), GetParam().order);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, ReplaceHeadTest,
-                         ::testing::Values(ReplaceHeadCase{1.5f, {0, 1, 2}}, // still earliest
-                                           ReplaceHeadCase{2.0f, {1, 0, 2}}, // equal to second
-                                           ReplaceHeadCase{3.0f, {1, 0, 2}},
-                                           ReplaceHeadCase{4.0f, {1, 2, 0}}, // equal to tail
-                                           ReplaceHeadCase{9.0f, {1, 2, 0}}));
-
-TEST_F(EventListTest, ReplaceHeadAloneStaysHead) {
+TEST_P(EventListTest, ReplaceHeadAloneStaysHead) {
     Build({1.0f});
     SetTime(0, 7.0f);
     list.ReplaceHead();
     EXPECT_EQ(Order(), (std::vector<int>{0}));
 }
 
-TEST_F(EventListTest, ReplaceHeadOfObjectMovesTowardsHeadOnly) {
+TEST_P(EventListTest, ReplaceHeadOfObjectMovesTowardsHeadOnly) {
     Build({1.0f, 2.0f, 3.0f, 4.0f});
     SetTime(3, 3.5f); // not below its predecessor: no change
     list.ReplaceHead(3);
@@ -120,7 +110,7 @@ TEST_F(EventListTest, ReplaceHeadOfObjectMovesTowardsHeadOnly) {
     EXPECT_EQ(Order(), (std::vector<int>{1, 2, 0, 3}));
 }
 
-TEST_F(EventListTest, DelEventUnlinksHeadTailAndMiddle) {
+TEST_P(EventListTest, DelEventUnlinksHeadTailAndMiddle) {
     Build({1.0f, 2.0f, 3.0f, 4.0f});
     list.DelEvent(0);
     EXPECT_EQ(Order(), (std::vector<int>{1, 2, 3}));
@@ -130,6 +120,93 @@ TEST_F(EventListTest, DelEventUnlinksHeadTailAndMiddle) {
     EXPECT_EQ(Order(), (std::vector<int>{1}));
     EXPECT_FALSE(list.Listed(0));
     EXPECT_EQ(list.active, 1);
+}
+
+// Times that are not numbers break the order a heap relies on; the list goes on as the linked
+// list, whose scans compare them as they always did (NaN is neither later nor earlier).
+TEST_P(EventListTest, TimesThatAreNotNumbersKeepTheLinkedListOrder) {
+    Build({1.0f, 2.0f, 3.0f, -1.0f, -1.0f});
+    SetTime(3, std::nanf(""));
+    list.AddEvent(3); // the tail is not later: becomes the tail
+    EXPECT_EQ(Order(), (std::vector<int>{0, 1, 2, 3}));
+    SetTime(4, 2.5f);
+    list.AddEvent(4); // the NaN tail is not later either
+    EXPECT_EQ(Order(), (std::vector<int>{0, 1, 2, 3, 4}));
+    SetTime(2, 0.5f); // earlier than all before it: the new head
+    list.ReplaceHead(2);
+    EXPECT_EQ(Order(), (std::vector<int>{2, 0, 1, 3, 4}));
+    SetTime(2, 2.0f); // the scan from the tail stops at NaN, so 2 goes before 4 (2.5)
+    list.ReplaceHead();
+    EXPECT_EQ(Order(), (std::vector<int>{0, 1, 3, 2, 4}));
+}
+
+// The heap against the linked list over long random sequences of the operations a run makes
+// (re-placing the head later, listing at or after the head's time, moving a listed object
+// earlier but not before the head's time, taking objects off), with many equal times.
+TEST(EventListForms, HeapKeepsTheOrderOfTheLinkedList) {
+    constexpr int kObjects = 40;
+    std::vector<std::unique_ptr<CQSObject>> objects;
+    for (int i = 0; i < kObjects; ++i) {
+        auto generator = std::make_unique<CGenerator>();
+        generator->nextTime = float(i % 7) * 0.5f;
+        if (i % 3 == 0) {
+            generator->types = {0};
+            generator->typeProbs = {1.0f};
+            generator->typeCount = 1;
+        }
+        objects.push_back(std::move(generator));
+    }
+    const auto time = [&](int i) -> float& {
+        return static_cast<CGenerator&>(*objects[size_t(i)]).nextTime;
+    };
+    CEventList linked;
+    linked.scanLimit = 255;
+    linked.Init(kObjects, objects.data());
+    CEventList heap;
+    heap.scanLimit = 0;
+    heap.Init(kObjects, objects.data());
+    ASSERT_EQ(heap.Order(), linked.Order());
+
+    std::mt19937 random(7);
+    const auto grid = [&random](float from, int steps) {
+        return from + 0.5f * float(std::uniform_int_distribution<int>(0, steps)(random));
+    };
+    for (int step = 0; step < 20000; ++step) {
+        const int object = std::uniform_int_distribution<int>(0, kObjects - 1)(random);
+        const float now = time(linked.HeadIndex());
+        const bool isHead = object == linked.HeadIndex();
+        switch (std::uniform_int_distribution<int>(0, 3)(random)) {
+        case 0:
+            time(linked.HeadIndex()) = grid(now, 6);
+            linked.ReplaceHead();
+            heap.ReplaceHead();
+            break;
+        case 1:
+            if (linked.Listed(uint8_t(object)))
+                continue;
+            time(object) = grid(now, 6);
+            linked.AddEvent(uint8_t(object));
+            heap.AddEvent(uint8_t(object));
+            break;
+        case 2: {
+            if (!linked.Listed(uint8_t(object)))
+                continue;
+            const int steps = int((time(object) - now) / 0.5f);
+            time(object) = grid(now, steps);
+            linked.ReplaceHead(uint8_t(object));
+            heap.ReplaceHead(uint8_t(object));
+            break;
+        }
+        default:
+            if (!linked.Listed(uint8_t(object)) || isHead || linked.Order().size() < 3)
+                continue;
+            linked.DelEvent(uint8_t(object));
+            heap.DelEvent(uint8_t(object));
+            break;
+        }
+        ASSERT_EQ(heap.Order(), linked.Order()) << "step " << step;
+        ASSERT_EQ(heap.HeadIndex(), linked.HeadIndex());
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ostream>
+#include <vector>
 
 #include "test_models.h"
 
@@ -239,6 +241,61 @@ TEST(QueueingTheoryTest, LongExponentialRunAgreesWithMM1) {
     EXPECT_NEAR(k->utilisation, 0.5, 0.01);
     EXPECT_NEAR(d->lifeTime[0], 2.0, 0.08);
     EXPECT_NEAR(t.m.avgInSystem, 1.0, 0.05);
+}
+
+} // namespace
+
+namespace {
+
+// The walk over the mix as the request types' shares are added one by one.
+uint8_t WalkTheMix(const std::vector<float>& probs, float threshold) {
+    uint8_t e = 0;
+    float sum = 0.0f;
+    while (threshold > sum && e < probs.size()) {
+        sum = float(double(sum) + double(probs[e]));
+        ++e;
+    }
+    return e > 0 ? uint8_t(e - 1) : 0;
+}
+
+// The type choice from running sums built once per run picks, for every value of the draw, the
+// type the walk over the mix picks: rising sums, equal and zero shares, sums past 1, falling
+// sums (a negative share), NaN, and the long mixes searched by halving.
+TEST(GeneratorTest, TypeChoiceMatchesTheWalkOverTheMixForEveryDraw) {
+    std::vector<std::vector<float>> mixes = {
+        {1.0f},
+        {0.3f, 0.7f},
+        {0.25f, 0.0f, 0.25f, 0.5f},
+        {0.5f, 0.5f, 0.5f},
+        {0.4f, -0.2f, 0.3f, 0.5f},
+        {0.2f, std::nanf(""), 0.8f},
+        {0.0f, 0.0f, 0.0f},
+    };
+    for (int n : {9, 50, 249}) {
+        mixes.push_back(std::vector<float>(size_t(n), 1.0f / float(n)));
+        std::vector<float> uneven;
+        for (int i = 0; i < n; ++i)
+            uneven.push_back(i % 3 == 0 ? 0.0f : 3.0f / float(2 * n));
+        mixes.push_back(uneven);
+    }
+    std::vector<float> falling(20, 0.06f);
+    falling[13] = -0.3f;
+    mixes.push_back(falling);
+    for (const std::vector<float>& probs : mixes) {
+        TestModel t(250);
+        CGenerator* g = t.m.AddGenerator("G");
+        for (size_t e = 0; e < probs.size(); ++e) {
+            g->AddType(uint8_t(e));
+            g->typeProbs[e] = probs[e];
+        }
+        ASSERT_EQ(g->typeCount, probs.size());
+        g->Init();
+        for (int r = 0; r <= 32767; ++r) {
+            const float threshold = float(double(r) * (1.0 / 32767.0));
+            ASSERT_EQ(g->ChooseType(threshold), WalkTheMix(probs, threshold))
+                << probs.size() << " types, draw " << r;
+        }
+    }
 }
 
 } // namespace

@@ -313,6 +313,64 @@ TEST(RunTest, RefusedRequestsWithoutARefusalDisposeJustLeave) {
 
 } // namespace
 
+// Routing in order over many receivers passes over the channels it knows to be full; at every
+// event of a run its choice must be the first receiver that can take the request, asked one by
+// one: channels with one and two devices, one taking only type A, one without devices, one that
+// fails and stands in through its reserve, and a dispose at the end.
+TEST(RunTest, InOrderRoutingChoosesTheFirstReceiverThatCanTakeTheRequest) {
+    TestModel t(2);
+    CGenerator* g = t.m.AddGenerator("G");
+    g->intervalLaw = Expo(3.0f);
+    g->AddType(0);
+    g->AddType(1);
+    g->typeProbs = {0.5f, 0.5f};
+    CChannel* two = t.Channel("Two", Expo(0.8f));
+    two->deviceCount = 2;
+    CChannel* onlyA = t.Channel("OnlyA", Uni(0.2f, 1.0f));
+    onlyA->accepted[1] = 0;
+    CChannel* none = t.Channel("None", Det(1.0f));
+    none->deviceCount = 0;
+    CChannel* failing = t.Channel("Failing", Expo(1.0f));
+    CChannel* reserve = t.Channel("Reserve", Det(0.7f));
+    failing->failuresOn = 1;
+    failing->workLaw = Expo(0.5f);
+    failing->repairLaw = Expo(1.0f);
+    failing->failureRule = frContinueInReserve;
+    failing->reserve = reserve->index;
+    CDispose* d = t.m.AddDispose("D");
+    std::vector<CChannel*> channels{two, onlyA, none, failing};
+    for (int i = 0; i < 5; ++i)
+        channels.push_back(t.Channel("One" + std::to_string(i), Uni(0.5f, 3.0f)));
+    for (CChannel* k : channels)
+        t.Link(g, k);
+    t.Link(g, d);
+    channels.push_back(reserve);
+    for (CChannel* k : channels)
+        t.Link(k, d);
+    ASSERT_GE(g->receiverCount, 8);
+    t.StopByCount(20000);
+    ResetRandomSource();
+    t.m.InitRun();
+    long checked = 0;
+    while (!t.m.Stopped()) {
+        for (uint8_t type = 0; type < 2; ++type) {
+            uint8_t expected = kNone;
+            for (uint8_t i = 0; i < g->receiverCount && expected == kNone; ++i) {
+                if (t.m.Object(g->receivers[i])->CanAccept(type))
+                    expected = g->receivers[i];
+            }
+            ASSERT_EQ(g->SelectReceiver(type), expected) << "type " << int(type);
+            ++checked;
+        }
+        t.m.Step();
+    }
+    t.m.FinishRun();
+    EXPECT_GT(checked, 40000);
+    EXPECT_GT(two->inputCounts[0], 0u);
+    EXPECT_GT(onlyA->inputCounts[0], 0u);
+    EXPECT_GT(reserve->inputCounts[0], 0u);
+}
+
 TEST(WarmupTest, StatisticsStartAfreshAndTheStopStays) {
     // Arrivals at 0, 1, ..., 5 (the stop after the sixth), services of 2 one after the other:
     // request 0 is served over [0, 2], request 1 over [2, 4], request 2 from 4 on.

@@ -1,5 +1,6 @@
 #include "stat/random_stat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -207,6 +208,29 @@ TEST(SampleLaw, DrawsPerValue) {
     ResetRandomSource();
     EXPECT_EQ(SampleLaw(DLaw{lkDeterministic, 2.5f, 0.0f}), 2.5);
     EXPECT_EQ(SampleLaw(DLaw{9, 1.0f, 1.0f}), 0.0);
+}
+
+// The exponential law takes its logarithms from a table; every value of the source must give the
+// very double of the direct expression, for any intensity.
+TEST(SampleLaw, ExponentialMatchesTheDirectExpressionForEveryValue) {
+    constexpr int kDraws = 1500000;
+    std::vector<int> drawn(kDraws);
+    ResetRandomSource();
+    for (int& r : drawn)
+        r = RandomInt();
+    ResetRandomSource();
+    const float rates[] = {1.0f, 0.5f, 3.7f, 0.001f, 250.0f};
+    std::vector<bool> seen(32768, false);
+    for (int i = 0; i < kDraws; ++i) {
+        const float rate = rates[i % 5];
+        const float v = static_cast<float>(1.0 - drawn[size_t(i)] / 32767.0);
+        const double expected = v > 0.0f ? -std::log(double(v)) / double(rate)
+                                         : -std::log(1.0 / 32767.0) / double(rate);
+        const double sampled = SampleLaw(DLaw{lkExponential, rate, 0.0f});
+        ASSERT_EQ(sampled, expected) << "value " << drawn[size_t(i)] << " rate " << rate;
+        seen[size_t(drawn[size_t(i)])] = true;
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 32768);
 }
 
 TEST(SampleLaw, NormalIsNeverNegative) {

@@ -120,6 +120,14 @@ void TMainForm::CreateActions() {
         ->setObjectName(QStringLiteral("ExperimentAction"));
     model->addAction(QStringLiteral("Копировать схему"), this, &TMainForm::CopyScheme)
         ->setObjectName(QStringLiteral("CopySchemeAction"));
+    model
+        ->addAction(QStringLiteral("Сравнить с теорией…"), this,
+                    [this] {
+                        if (windows_.theory) {
+                            windows_.theory();
+                        }
+                    })
+        ->setObjectName(QStringLiteral("TheoryAction"));
 
     QMenu* about = menuBar()->addMenu(QStringLiteral("О программе"));
     about

@@ -49,6 +49,8 @@ struct MainFormWindows {
     std::function<bool(uint8_t requestType)> editRequestType;
     // The experiment window, shown modally.
     std::function<void()> experiment;
+    // The comparison with queueing theory, shown modally.
+    std::function<void()> theory;
 };
 
 // How a save attempt ended. The file commands go on after Saved and Cancelled, never after Failed,

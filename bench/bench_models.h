@@ -1,0 +1,29 @@
+// Models built in code for the benchmark and for comparing runs of two builds: the growing model
+// shapes and a set of small models that use every rule of the engine.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/queuing_system.h"
+
+struct BenchModel {
+    std::string name;
+    std::function<void(CQueuingSystem&)> build;
+};
+
+// A tandem of `stages` queue/channel pairs (M/M/1 at 1 stage), λ 0.5, μ 1.
+void BuildTandem(CQueuingSystem& model, int stages);
+// `generators` sources sharing λ 0.5 into one queue and one channel of μ 1.
+void BuildGenerators(CQueuingSystem& model, int generators);
+// One source of λ 0.5 per channel into one queue routed in order over `channels` channels of μ 1.
+void BuildChannels(CQueuingSystem& model, int channels);
+// One source of λ 0.5 with `types` request types of equal shares into one queue and channel.
+void BuildTypes(CQueuingSystem& model, int types);
+
+// The shapes at the sizes the benchmark reports.
+std::vector<BenchModel> ShapeModels();
+// Small models with ties, priorities, failures, reserves, transformations, every queue rule,
+// routing rule, law, histograms and a factor experiment.
+std::vector<BenchModel> RuleModels();

@@ -1,0 +1,157 @@
+#include "gui/experiment/theory_form.h"
+
+#include "analysis/application_data.h"
+#include "analysis/queueing_theory.h"
+#include "engine/queuing_system.h"
+#include "gui/common/model_session.h"
+#include "gui/common/pictures.h"
+#include "gui/common/prompts.h"
+#include "gui/experiment/result_export.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QString Text(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+
+QString Number(const std::optional<double>& value) {
+    return value ? Text(FormatValue(float(*value))) : QStringLiteral("—");
+}
+
+} // namespace
+
+TTheoryForm::TTheoryForm(Prompts& prompts, ModelSession& session, QWidget* parent)
+    : QDialog(parent), prompts_(prompts), session_(session) {
+    setObjectName(QStringLiteral("TheoryForm"));
+    setWindowTitle(QStringLiteral("Сравнение с теорией"));
+    resize(780, 700);
+
+    auto* layout = new QVBoxLayout(this);
+    LabelName = new QLabel(this);
+    LabelName->setObjectName(QStringLiteral("LabelName"));
+    LabelName->setWordWrap(true);
+    layout->addWidget(LabelName);
+
+    ResultsSG = new QTableWidget(this);
+    ResultsSG->setObjectName(QStringLiteral("ResultsSG"));
+    ResultsSG->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ResultsSG->verticalHeader()->hide();
+    ResultsSG->verticalHeader()->setDefaultSectionSize(20);
+    ResultsSG->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(ResultsSG, 1);
+
+    NotesLabel = new QLabel(QStringLiteral("Не учтено теорией:"), this);
+    NotesLabel->setObjectName(QStringLiteral("NotesLabel"));
+    layout->addWidget(NotesLabel);
+    NotesList = new QListWidget(this);
+    NotesList->setObjectName(QStringLiteral("NotesList"));
+    NotesList->setMaximumHeight(110);
+    layout->addWidget(NotesList);
+
+    auto* buttons = new QHBoxLayout;
+    CloseButton = new QPushButton(QStringLiteral("Закрыть"), this);
+    CloseButton->setObjectName(QStringLiteral("CloseButton"));
+    CopyButton = new QPushButton(SmallIcon(spCopy), QStringLiteral("Копировать"), this);
+    CopyButton->setObjectName(QStringLiteral("CopyButton"));
+    CopyButton->setAutoDefault(false);
+    buttons->addWidget(CloseButton);
+    buttons->addWidget(CopyButton);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+
+    connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(CopyButton, &QPushButton::clicked, this, &TTheoryForm::CopyButtonClick);
+}
+
+void TTheoryForm::Execute() {
+    Fill();
+    prompts_.ExecDialog(this);
+}
+
+void TTheoryForm::Fill() {
+    const CQueuingSystem& model = session_.Model();
+    const TheoryResult theory = SolveTheory(model);
+    // The results belong to this model only when the copy still gives the same theory: any
+    // edit since the run that theory sees (a law, a device, a link) makes them another model's.
+    const CQueuingSystem* copy = session_.ExperimentCopy();
+    const CQueuingSystem* results = nullptr;
+    QString state;
+    if (!theory.HasValues()) {
+        state = QStringLiteral("В модели нет частей, которые теория массового обслуживания "
+                               "решает точно.");
+    } else if (copy == nullptr || !copy->resultsPresent) {
+        state = QStringLiteral("Прогона ещё не было: показаны только значения теории.");
+    } else if (!SameTheory(theory, SolveTheory(*copy))) {
+        state = QStringLiteral("Модель изменена после последнего прогона: показаны только "
+                               "значения теории.");
+    } else {
+        results = copy;
+        state = QStringLiteral("Результаты последнего прогона рядом со значениями теории.");
+    }
+    LabelName->setText(state);
+
+    const std::vector<TheoryComparisonBlock> blocks = CompareWithRun(theory, model, results);
+    const QStringList head = {QStringLiteral("Объект"), QStringLiteral("Показатель"),
+                              QStringLiteral("Моделирование"), QStringLiteral("Теория"),
+                              QStringLiteral("Отклонение, %")};
+    rows_.clear();
+    rows_.push_back(head);
+    std::vector<int> titleRows;
+    for (const TheoryComparisonBlock& b : blocks) {
+        titleRows.push_back(int(rows_.size()) - 1);
+        rows_.push_back({Text(b.title), QString(), QString(), QString(), QString()});
+        for (const TheoryComparisonRow& r : b.rows) {
+            rows_.push_back({Text(r.object), Text(r.indicator), Number(r.simulated),
+                             Text(FormatValue(float(r.theory))),
+                             r.relative ? Number(100.0 * *r.relative) : QStringLiteral("—")});
+        }
+    }
+
+    ResultsSG->clear();
+    ResultsSG->clearSpans();
+    ResultsSG->setColumnCount(int(head.size()));
+    ResultsSG->setHorizontalHeaderLabels(head);
+    ResultsSG->setRowCount(int(rows_.size()) - 1);
+    QFont bold = ResultsSG->font();
+    bold.setBold(true);
+    for (int r = 1; r < int(rows_.size()); ++r) {
+        const QStringList& texts = rows_[size_t(r)];
+        for (int c = 0; c < texts.size(); ++c) {
+            auto* item = new QTableWidgetItem(texts[c]);
+            item->setTextAlignment(c < 2 ? Qt::AlignLeft | Qt::AlignVCenter
+                                         : Qt::AlignRight | Qt::AlignVCenter);
+            ResultsSG->setItem(r - 1, c, item);
+        }
+    }
+    for (int t : titleRows) {
+        ResultsSG->setSpan(t, 0, 1, int(head.size()));
+        ResultsSG->item(t, 0)->setFont(bold);
+    }
+    ResultsSG->resizeColumnsToContents();
+    ResultsSG->setCurrentItem(nullptr);
+    ResultsSG->clearSelection();
+
+    NotesList->clear();
+    for (const std::string& note : theory.notes) {
+        NotesList->addItem(Text(note));
+    }
+    NotesLabel->setVisible(!theory.notes.empty());
+    NotesList->setVisible(!theory.notes.empty());
+    CopyButton->setEnabled(!blocks.empty());
+}
+
+void TTheoryForm::CopyButtonClick() {
+    if (!CopyTable(rows_)) {
+        prompts_.Message(this, MessageIcon::Error, QStringLiteral("Ошибка"),
+                         QStringLiteral("Не удалось копировать в буфер таблицу в формате Word."),
+                         mbOk);
+    }
+}
