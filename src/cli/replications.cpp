@@ -197,6 +197,8 @@ struct Outcome {
     int status = kExitOk; // kExitOk, or what smo-run ends with for this replication
     std::string message;  // why it failed or stopped early
     std::vector<std::string> warnings;
+    std::string precisionWarning; // the model time grew too coarse; it names the end time
+    float endTime = 0.0f;
     bool warmupReached = false;
     uint64_t draws = 0;
     Json document;
@@ -231,6 +233,11 @@ private:
     std::atomic<bool> timedOut_{false};
 };
 
+// "в 1 прогоне", "в 5 прогонах".
+std::string InReplications(size_t n) {
+    return "в " + std::to_string(n) + (n % 10 == 1 && n % 100 != 11 ? " прогоне" : " прогонах");
+}
+
 // What asked the replications to stop, as the single run's messages begin; empty for none.
 std::string StopReason(const ReplicationWatch& watch) {
     if (StopSignal() != 0) {
@@ -264,10 +271,11 @@ Outcome RunReplication(const RunOptions& options, const std::vector<uint8_t>& by
         outcome.message = RunEndMessage(*model);
         return outcome;
     }
-    for (const std::string& warning : {PrecisionWarning(*model), NonFiniteWarning(*model)}) {
-        if (!warning.empty()) {
-            outcome.warnings.push_back(warning);
-        }
+    outcome.precisionWarning = PrecisionWarning(*model);
+    outcome.endTime = model->now;
+    const std::string nonFinite = NonFiniteWarning(*model);
+    if (!nonFinite.empty()) {
+        outcome.warnings.push_back(nonFinite);
     }
     outcome.draws = RandomDrawCount();
     outcome.warmupReached = model->WarmupReached();
@@ -680,6 +688,27 @@ int RunReplications(const RunOptions& options, const std::vector<uint8_t>& model
                 warnings.push_back(warning);
             }
         }
+    }
+    // The coarse time is told once: by the replication that reached it soonest (the first of
+    // equals in stream order), with how many more did.
+    const Outcome* soonest = nullptr;
+    size_t coarse = 0;
+    for (size_t r = 0; r < taken; ++r) {
+        if (outcomes[r].precisionWarning.empty()) {
+            continue;
+        }
+        ++coarse;
+        if (soonest == nullptr || outcomes[r].endTime < soonest->endTime) {
+            soonest = &outcomes[r];
+        }
+    }
+    if (soonest != nullptr) {
+        std::string text = soonest->precisionWarning;
+        if (taken > 1) {
+            text += "\nЭто случилось " + InReplications(coarse) + " из " + std::to_string(taken) +
+                    (coarse > 1 ? "; здесь назван тот, что кончился раньше других." : ".");
+        }
+        warnings.insert(warnings.begin(), std::move(text));
     }
     for (const std::string& warning : warnings) {
         err << "smo-run: " << warning << '\n';

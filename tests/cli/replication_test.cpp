@@ -1,4 +1,5 @@
 // Random streams, replications and their summary, through smo-run's command line in this process.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -359,6 +360,49 @@ TEST(Replications, ARunStoppedEarlyLeavesNoSummary) {
     // Stream 0 is the single run, and the first in order is told.
     ASSERT_EQ(single.err.rfind("smo-run: ", 0), 0u) << single.err;
     EXPECT_EQ(replications.err, "smo-run: прогон на потоке 0: " + single.err.substr(9));
+}
+
+// The end time a precision warning names, from "Прогон дошёл до времени X,".
+float CoarseEnd(const std::string& err) {
+    const std::string mark = "Прогон дошёл до времени ";
+    const size_t at = err.find(mark);
+    return at == std::string::npos ? -1.0f : std::stof(err.substr(at + mark.size()));
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+TEST(Replications, TellTheCoarseModelTimeOnceWhateverTheThreads) {
+    // Each replication of the tandem by count ends at its own time past the coarse one.
+    const size_t n = 4;
+    float soonest = -1.0f;
+    for (size_t r = 0; r < n; ++r) {
+        const Output single = SmoRun({Example("tandem"), "--stream", std::to_string(r)});
+        const float end = CoarseEnd(single.err);
+        ASSERT_GT(end, 0.0f) << single.err;
+        soonest = soonest < 0.0f ? end : std::min(soonest, end);
+    }
+    std::string told;
+    for (const std::string jobs : {"--jobs=1", "--jobs=3"}) {
+        SCOPED_TRACE(jobs);
+        const Output run = SmoRun({Example("tandem"), "--replications", std::to_string(n), jobs});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(Count(run.err, "С модельного времени"), 1u) << run.err;
+        EXPECT_EQ(CoarseEnd(run.err), soonest) << run.err;
+        EXPECT_NE(run.err.find("Сократите прогон.\nЭто случилось в 4 прогонах из 4; здесь назван "
+                               "тот, что кончился раньше других.\n"),
+                  std::string::npos)
+            << run.err;
+        if (told.empty()) {
+            told = run.err;
+        }
+        EXPECT_EQ(run.err, told);
+    }
 }
 
 // Single runs' JSON written to files of a temporary folder.
