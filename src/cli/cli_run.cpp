@@ -187,13 +187,10 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     model->runObserver = nullptr;
     const bool stopped = model->LastRunEnd() != rnCriterion;
     if (stopped) {
-        err << "smo-run: ";
-        if (StopSignal() != 0) {
-            err << (StopSignal() == SIGINT ? "Ctrl-C (SIGINT): " : "SIGTERM: ");
-        } else if (watch.TimedOut()) {
-            err << "истекло время --max-seconds: ";
-        }
-        err << RunEndMessage(*model) << '\n';
+        // "по Ctrl-C (SIGINT) прогон прерван на модельном времени …": one sentence.
+        const std::string cause = StopCause(watch.TimedOut());
+        const std::string message = RunEndMessage(*model);
+        err << "smo-run: " << (cause.empty() ? message : cause + " " + LowerFirst(message)) << '\n';
     }
     for (const std::string& warning : {PrecisionWarning(*model), NonFiniteWarning(*model)}) {
         if (!warning.empty()) {

@@ -238,12 +238,15 @@ std::string InReplications(size_t n) {
     return "в " + std::to_string(n) + (n % 10 == 1 && n % 100 != 11 ? " прогоне" : " прогонах");
 }
 
-// What asked the replications to stop, as the single run's messages begin; empty for none.
-std::string StopReason(const ReplicationWatch& watch) {
-    if (StopSignal() != 0) {
-        return StopSignal() == SIGINT ? "Ctrl-C (SIGINT): " : "SIGTERM: ";
-    }
-    return watch.TimedOut() ? "истекло время --max-seconds: " : "";
+// Why standard output stays empty after a stop: which replications end first depends on the
+// threads, so a summary of a part would depend on --jobs.
+void TellNoSummary(const std::vector<Outcome>& outcomes, size_t most, std::ostream& err) {
+    const size_t finished =
+        size_t(std::count_if(outcomes.begin(), outcomes.end(),
+                             [](const Outcome& o) { return o.done && o.status == kExitOk; }));
+    err << "smo-run: закончено прогонов " << finished << " из " << most
+        << "; сводка выводится только по всем прогонам (по части она зависела бы от --jobs), "
+           "поэтому показатели не выведены.\n";
 }
 
 Outcome RunReplication(const RunOptions& options, const std::vector<uint8_t>& bytes,
@@ -623,16 +626,18 @@ int RunReplications(const RunOptions& options, const std::vector<uint8_t>& model
                 return outcome.status;
             }
             if (outcome.status != kExitOk) {
-                err << "smo-run: " << StopReason(watch) << "прогон на потоке " << r << ": "
-                    << outcome.message << '\n';
+                const std::string cause = StopCause(watch.TimedOut());
+                err << "smo-run: " << cause << (cause.empty() ? "" : " ") << "на потоке " << r
+                    << " " << LowerFirst(outcome.message) << '\n';
+                TellNoSummary(outcomes, most, err);
                 return outcome.status;
             }
         }
         // A stop asked for between two replications leaves the rest undone.
         for (size_t r = done; r < target; ++r) {
             if (!outcomes[r].done) {
-                err << "smo-run: " << StopReason(watch) << "сделано прогонов: " << r << " из "
-                    << most << "; сводки нет.\n";
+                err << "smo-run: " << StopCause(watch.TimedOut()) << " прогоны остановлены.\n";
+                TellNoSummary(outcomes, most, err);
                 return StopSignal() == SIGINT ? kExitInterrupted : kExitStopped;
             }
         }

@@ -54,6 +54,30 @@ void ClearStopSignal() {
     stopSignal = 0;
 }
 
+std::string StopCause(bool timedOut) {
+    if (stopSignal != 0)
+        return stopSignal == SIGINT ? "по Ctrl-C (SIGINT)" : "по SIGTERM";
+    return timedOut ? "по истечении --max-seconds" : "";
+}
+
+std::string LowerFirst(std::string text) {
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') {
+        text[0] = char(text[0] - 'A' + 'a');
+        return text;
+    }
+    // UTF-8 of А..П is D0 90..D0 9F, of а..п D0 B0..D0 BF; Р..Я (D0 A0..AF) become D1 80..8F.
+    if (text.size() >= 2 && static_cast<unsigned char>(text[0]) == 0xD0) {
+        const auto second = static_cast<unsigned char>(text[1]);
+        if (second >= 0x90 && second <= 0x9F) {
+            text[1] = char(second + 0x20);
+        } else if (second >= 0xA0 && second <= 0xAF) {
+            text[0] = char(0xD1);
+            text[1] = char(second - 0x20);
+        }
+    }
+    return text;
+}
+
 CliRunWatch::CliRunWatch(std::ostream& err, bool progress, std::optional<double> maxSeconds,
                          Clock clock)
     : err_(err), progress_(progress), maxSeconds_(maxSeconds), clock_(std::move(clock)),

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <string>
 
 #include "engine/run_control.h"
 
@@ -16,6 +17,12 @@ void InstallStopSignals();
 int StopSignal();
 // For tests: forget a signal received.
 void ClearStopSignal();
+
+// What asked a run to stop, as words that begin a sentence: "по Ctrl-C (SIGINT)", "по SIGTERM",
+// "по истечении --max-seconds"; empty when nothing did.
+std::string StopCause(bool timedOut);
+// The text with its first letter (Latin or Cyrillic) in lower case, to follow other words.
+std::string LowerFirst(std::string text);
 
 class CliRunWatch final : public CRunObserver {
 public:

@@ -357,9 +357,17 @@ TEST(Replications, ARunStoppedEarlyLeavesNoSummary) {
     const Output replications = SmoRun({mm1, "--max-requests", "2", "--replications", "4"});
     EXPECT_EQ(replications.status, kExitStopped);
     EXPECT_EQ(replications.out, "");
-    // Stream 0 is the single run, and the first in order is told.
-    ASSERT_EQ(single.err.rfind("smo-run: ", 0), 0u) << single.err;
-    EXPECT_EQ(replications.err, "smo-run: прогон на потоке 0: " + single.err.substr(9));
+    // Stream 0 is the single run, and the first in order is told, in one sentence, then why
+    // standard output stays empty.
+    const std::string said = "smo-run: В модели";
+    ASSERT_EQ(single.err.rfind(said, 0), 0u) << single.err;
+    const std::string told = "smo-run: на потоке 0 в модели" + single.err.substr(said.size());
+    EXPECT_EQ(replications.err.rfind(told, 0), 0u) << replications.err;
+    EXPECT_NE(
+        replications.err.find(" из 4; сводка выводится только по всем прогонам (по части "
+                              "она зависела бы от --jobs), поэтому показатели не выведены.\n"),
+        std::string::npos)
+        << replications.err;
 }
 
 // The end time a precision warning names, from "Прогон дошёл до времени X,".

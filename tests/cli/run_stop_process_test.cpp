@@ -164,8 +164,8 @@ TEST_F(RunStopProcess, SigintPrintsTheIndicatorsSoFarAndExits130) {
         int status;
         std::string said;
     };
-    for (const Case& c : {Case{SIGINT, 130, "smo-run: Ctrl-C (SIGINT): Прогон прерван на "},
-                          Case{SIGTERM, 5, "smo-run: SIGTERM: Прогон прерван на "}}) {
+    for (const Case& c : {Case{SIGINT, 130, "smo-run: по Ctrl-C (SIGINT) прогон прерван на "},
+                          Case{SIGTERM, 5, "smo-run: по SIGTERM прогон прерван на "}}) {
         SCOPED_TRACE(c.signal);
         const pid_t pid = Start({Mm1(), "--time", "3.4e38", "--save", Temp("cut.qsf")});
         ASSERT_TRUE(Catches(pid, c.signal));
@@ -190,9 +190,25 @@ TEST_F(RunStopProcess, SigintPrintsTheIndicatorsSoFarAndExits130) {
 TEST_F(RunStopProcess, MaxSecondsEndsAnEndlessRun) {
     const Outcome outcome = Run({Mm1(), "--time", "3.4e38", "--max-seconds", "2"});
     EXPECT_EQ(outcome.status, 5);
-    EXPECT_EQ(outcome.err.rfind("smo-run: истекло время --max-seconds: Прогон прерван на ", 0), 0u)
+    EXPECT_EQ(outcome.err.rfind("smo-run: по истечении --max-seconds прогон прерван на ", 0), 0u)
         << outcome.err;
     EXPECT_GT(Value(outcome.out, "Число поступивших заявок"), 1000.0);
+}
+
+TEST_F(RunStopProcess, StoppedReplicationsSayWhyTheyPrintNothing) {
+    const Outcome outcome = Run(
+        {Mm1(), "--time", "3.4e38", "--replications", "4", "--jobs", "2", "--max-seconds", "1"});
+    EXPECT_EQ(outcome.status, 5);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err.rfind("smo-run: по истечении --max-seconds на потоке ", 0), 0u)
+        << outcome.err;
+    EXPECT_NE(outcome.err.find(" прогон прерван на модельном времени "), std::string::npos)
+        << outcome.err;
+    EXPECT_NE(outcome.err.find("smo-run: закончено прогонов 0 из 4; сводка выводится только по "
+                               "всем прогонам (по части она зависела бы от --jobs), поэтому "
+                               "показатели не выведены.\n"),
+              std::string::npos)
+        << outcome.err;
 }
 
 TEST_F(RunStopProcess, RunsThatCannotEndWellStopWithStatus5) {
