@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "analysis/application_data.h"
 #include "engine/queuing_system.h"
 
 namespace {
@@ -30,10 +31,9 @@ std::string Duration(double seconds) {
     return text;
 }
 
+// Times, counts and rates as every other output of the program writes values.
 std::string Number(double x) {
-    char text[32];
-    std::snprintf(text, sizeof text, x < 1e7 ? "%.0f" : "%.3g", x);
-    return text;
+    return FormatValue(float(x));
 }
 
 } // namespace

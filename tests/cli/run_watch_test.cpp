@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "engine/queuing_system.h"
 
@@ -78,6 +81,38 @@ TEST(RunWatch, AnExperimentShowsItsLevel) {
     EXPECT_NE(err.str().find("] 12%  время 50 из 100, 25 в секунду, уровень 1 из 4"),
               std::string::npos)
         << err.str();
+}
+
+TEST(RunWatch, ProgressWritesNumbersAsTheReports) {
+    struct Case {
+        bool byTime;
+        float now;
+        float timeLimit;
+        uint32_t entered;
+        uint32_t arrivalLimit;
+        std::string shown;
+    };
+    const std::vector<Case> cases{
+        {true, 9662014.0f, std::numeric_limits<float>::max(), 0, 0,
+         "время 9662014 из 3.4028235E38, 4831007 в секунду"},
+        {true, 0.25f, 1000.0f, 0, 0, "время 0.25 из 1000, 0.125 в секунду"},
+        {false, 0.0f, 0.0f, 23200000, 999999999, "заявок 23200000 из 1E9, 11600000 в секунду"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        HandClock clock;
+        std::ostringstream err;
+        CliRunWatch watch(err, true, std::nullopt, clock.Get());
+        CQueuingSystem m;
+        m.stopByTime = c.byTime ? 1 : 0;
+        m.now = c.now;
+        m.timeLimit = c.timeLimit;
+        m.entered = c.entered;
+        m.arrivalLimit = c.arrivalLimit;
+        clock.now += 2s;
+        watch.RunProgress(m);
+        EXPECT_NE(err.str().find("%  " + c.shown + ", прошло 2 с"), std::string::npos) << err.str();
+    }
 }
 
 TEST(RunWatch, WallTimeAndSignalsStopTheRun) {
