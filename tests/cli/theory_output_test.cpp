@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -86,6 +87,56 @@ TEST(CliTheory, JsonKeepsEveryIndicatorAndAddsTheory) {
     // Apart from the new member the JSON is the one without --theory.
     j.erase("theory");
     EXPECT_EQ(j, nlohmann::ordered_json::parse(plain.out));
+}
+
+TEST(CliTheory, JsonWritesTheoryValuesAsTheDoublesTheyAre) {
+    std::unique_ptr<CQueuingSystem> model;
+    std::unique_ptr<CQueuingSystem> copy;
+    ASSERT_EQ(LoadModelFile(Example("tandem"), model, copy), LoadResult::Ok);
+    const TheoryResult solved = SolveTheory(*model);
+    for (const std::vector<std::string>& more :
+         {std::vector<std::string>{}, std::vector<std::string>{"--replications", "3"}}) {
+        SCOPED_TRACE(more.size());
+        std::vector<std::string> args{Example("tandem"), "--json", "--theory"};
+        args.insert(args.end(), more.begin(), more.end());
+        const Outcome run = SmoRun(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const auto stations = nlohmann::json::parse(run.out).at("theory").at("stations");
+        ASSERT_EQ(stations.size(), solved.stations.size());
+        size_t rows = 0;
+        for (size_t s = 0; s < stations.size(); ++s) {
+            const TheoryStation& station = solved.stations[s];
+            EXPECT_EQ(stations[s]["arrivalRate"].get<double>(), station.arrivalRate);
+            EXPECT_EQ(stations[s]["offeredLoad"].get<double>(), station.offeredLoad);
+            for (const auto& row : stations[s]["rows"]) {
+                const auto same =
+                    std::find_if(station.rows.begin(), station.rows.end(), [&](const TheoryRow& t) {
+                        return t.caption == row["indicator"].get<std::string>() &&
+                               model->Object(t.object)->name == row["object"].get<std::string>();
+                    });
+                ASSERT_NE(same, station.rows.end()) << row;
+                EXPECT_EQ(row["theory"].get<double>(), same->value) << row;
+                if (!row["simulated"].is_null()) {
+                    // A value that is exactly a float is written as that float, any other as
+                    // its double; read so, relative is computed exactly again from simulated.
+                    const auto read = [](const nlohmann::json& value, bool asFloat) {
+                        return asFloat ? double(value.get<float>()) : value.get<double>();
+                    };
+                    bool checked = false;
+                    for (const bool simulatedFloat : {false, true}) {
+                        const double simulated = read(row["simulated"], simulatedFloat);
+                        const double relative = (simulated - same->value) / same->value;
+                        for (const bool relativeFloat : {false, true}) {
+                            checked = checked || read(row["relative"], relativeFloat) == relative;
+                        }
+                    }
+                    EXPECT_TRUE(checked) << row;
+                    ++rows;
+                }
+            }
+        }
+        EXPECT_GT(rows, 6u);
+    }
 }
 
 TEST(CliTheory, ModelsWithoutAFittingPartAreRefused) {
