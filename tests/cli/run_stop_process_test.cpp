@@ -169,7 +169,12 @@ TEST_F(RunStopProcess, SigintPrintsTheIndicatorsSoFarAndExits130) {
         SCOPED_TRACE(c.signal);
         const pid_t pid = Start({Mm1(), "--time", "3.4e38", "--save", Temp("cut.qsf")});
         ASSERT_TRUE(Catches(pid, c.signal));
+#if defined(__SANITIZE_ADDRESS__)
+        // Under the sanitizers 5 ticks end before the run has passed its first check.
+        ASSERT_TRUE(Busy(pid, 30));
+#else
         ASSERT_TRUE(Busy(pid, 5));
+#endif
         ::kill(pid, c.signal);
         const Outcome cut = Wait(pid);
         EXPECT_EQ(cut.status, c.status);
