@@ -195,7 +195,7 @@ void CChannel::PassOn(const ServiceRecord& record) {
     }
     ServiceStatistics(float(double(record.endTime) - double(record.startTime)));
     const Request request{t, record.birthTime};
-    const uint8_t r = SelectReceiver(t);
+    const uint8_t r = ChooseReceiver(*this, t);
     if (r != kNone)
         ObjectReceive(*m.objects[r], request);
     else
