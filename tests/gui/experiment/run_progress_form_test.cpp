@@ -274,6 +274,13 @@ void RunProgressFormTest::AnInterruptedExperimentKeepsItsLevelsAndRestoresTheFac
     QVERIFY(form_->RunEndLabel->text().startsWith(
         QStringLiteral("Эксперимент прерван на уровне 3 из 5, прогон прерван на модельном ")));
     QVERIFY(prompts_.Calls().empty()); // not "successfully finished"
+
+    // The line belongs to those results: a new model opens the window without it.
+    QTest::mouseClick(form_->CloseButton, Qt::LeftButton);
+    QVERIFY(!form_->isVisible());
+    main_->NewModel(false);
+    Open(TResultsForm::pgDependencies);
+    QVERIFY(!form_->RunEndLabel->isVisible());
 }
 
 void RunProgressFormTest::RunsThatCannotEndWellAreTold() {
