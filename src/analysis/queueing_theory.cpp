@@ -251,6 +251,8 @@ private:
 
     uint8_t types() const { return m_.RequestTypeCount(); }
     const std::string& Name(uint8_t object) const { return m_.Object(object)->name; }
+    // A name inside a sentence stands in quotes, as in the program's other messages.
+    std::string Quoted(uint8_t object) const { return "\"" + Name(object) + "\""; }
     void Note(uint8_t object, const std::string& why) {
         notes_.push_back(Name(object) + ": " + why);
     }
@@ -381,7 +383,7 @@ std::string Recogniser::RouteRule(const CQSObject& router, std::vector<Route>& o
     auto all = [&](uint8_t object) -> std::string {
         const int node = NodeOf(object);
         if (node < 0) {
-            return "передаёт заявки объекту " + Name(object) + ", который не учитывается теорией";
+            return "передаёт заявки объекту " + Quoted(object) + ", который не учитывается теорией";
         }
         out.push_back({node, 1.0});
         return {};
@@ -666,7 +668,7 @@ TheoryResult Recogniser::Solve() {
         if (c.failuresOn && c.reserve < m_.ObjectCount() && c.reserve != s.channel &&
             m_.Object(c.reserve)->kind == okChannel && stationOf_[c.reserve] >= 0 &&
             arriving[size_t(stationOf_[c.reserve])].empty()) {
-            Note(c.reserve, "служит резервным каналом для " + Name(s.channel) +
+            Note(c.reserve, "служит резервным каналом для " + Quoted(s.channel) +
                                 ", что не учитывается теорией");
         }
     }
@@ -685,9 +687,10 @@ TheoryResult Recogniser::Solve() {
             if (size_t(a) < S) {
                 const Source& src = sources_[size_t(a)];
                 if (!src.why.empty()) {
-                    why = "поток заявок на входе не пуассоновский: его создаёт " + Name(src.object);
+                    why =
+                        "поток заявок на входе не пуассоновский: его создаёт " + Quoted(src.object);
                 } else if (!src.routingWhy.empty()) {
-                    why = "заявки приходят от " + Name(src.object) +
+                    why = "заявки приходят от " + Quoted(src.object) +
                           ", выбор приемника у которого не учитывается теорией";
                 }
             } else if (size_t(a) - S == k) {
@@ -702,13 +705,13 @@ TheoryResult Recogniser::Solve() {
                 const Station& up = stations_[size_t(a) - S];
                 const uint8_t named = up.channel != kNoObject ? up.channel : up.queue;
                 if (!up.why.empty()) {
-                    why =
-                        "заявки приходят через " + Name(named) + ", который не учитывается теорией";
+                    why = "заявки приходят через " + Quoted(named) +
+                          ", который не учитывается теорией";
                 } else if (!up.routingWhy.empty()) {
-                    why = "заявки приходят от " + Name(named) +
+                    why = "заявки приходят от " + Quoted(named) +
                           ", выбор приемника у которого не учитывается теорией";
                 } else if (!up.jackson) {
-                    why = "поток заявок на входе не пуассоновский: его меняет " + Name(named);
+                    why = "поток заявок на входе не пуассоновский: его меняет " + Quoted(named);
                 }
             }
             if (!why.empty()) {
@@ -760,7 +763,7 @@ TheoryResult Recogniser::Solve() {
         for (int a : ancestors[size_t(k)]) {
             if (size_t(a) >= S && size_t(a) - S != size_t(k) && unstable[size_t(a) - S]) {
                 why = "поток заявок на входе идёт от перегруженного узла " +
-                      Name(stations_[size_t(a) - S].channel);
+                      Quoted(stations_[size_t(a) - S].channel);
                 break;
             }
         }

@@ -195,11 +195,24 @@ void CChannel::PassOn(const ServiceRecord& record) {
     }
     ServiceStatistics(float(double(record.endTime) - double(record.startTime)));
     const Request request{t, record.birthTime};
-    const uint8_t r = SelectReceiver(t);
+    const uint8_t r = ChooseReceiver(*this, t);
     if (r != kNone)
         ObjectReceive(*m.objects[r], request);
     else
         m.Refuse(request);
+}
+
+uint8_t CChannel::ChooseSource() {
+    // Sources in order without channels to stand in for, the usual case, are asked in line.
+    if (sourceRule != crInOrder || dependentCount != 0 || guard)
+        return SelectSource(accepted);
+    const auto& all = model->objects;
+    const uint8_t* const own = sources.data();
+    for (uint8_t i = 0; i < sourceCount; ++i) {
+        if (ObjectCanGive(*all[own[i]], accepted))
+            return own[i];
+    }
+    return kNone;
 }
 
 uint8_t CChannel::SelectSource(const std::vector<uint8_t>& flags) {
@@ -340,7 +353,7 @@ void CChannel::ProcessEvent() {
 
     if (!failed) {
         while (devices.busy < deviceCount) {
-            const uint8_t s = SelectSource(accepted);
+            const uint8_t s = ChooseSource();
             if (s == kNone || m.objects[s]->kind != okQueue)
                 break;
             const QueueRequest q = static_cast<CQueue*>(m.objects[s].get())->TakeRequest(accepted);

@@ -76,6 +76,8 @@ public:
     void PassOn(const ServiceRecord& record);
     // The source to take the next request from, or kNone.
     uint8_t SelectSource(const std::vector<uint8_t>& flags);
+    // SelectSource with the channel's own accepted flags.
+    uint8_t ChooseSource();
 
     void AddSource(uint8_t object, float probability);
     bool RemoveSource(uint8_t object);

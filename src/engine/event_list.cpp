@@ -94,8 +94,8 @@ std::vector<uint8_t> CEventList::Order() const {
     }
     std::vector<Entry> sorted(heap_.begin(), heap_.begin() + size_);
     std::sort(sorted.begin(), sorted.end(), Before);
-    for (const Entry& entry : sorted)
-        order.push_back(entry.object);
+    for (const Entry entry : sorted)
+        order.push_back(ObjectOf(entry));
     return order;
 }
 
@@ -108,10 +108,10 @@ uint64_t CEventList::TimeBits(float time) {
     return uint64_t(bits) << 32;
 }
 
-uint64_t CEventList::Key(float time) {
-    if (sequence_ == 0xFFFFFFFFu)
+CEventList::Entry CEventList::Key(float time, uint8_t object) {
+    if (sequence_ >= sequenceLimit)
         Renumber();
-    return TimeBits(time) | ++sequence_;
+    return TimeBits(time) | uint64_t(++sequence_) << 8 | object;
 }
 
 void CEventList::Renumber() {
@@ -120,8 +120,9 @@ void CEventList::Renumber() {
     std::sort(sorted.begin(), sorted.begin() + size_, Before);
     sequence_ = 0;
     for (uint8_t i = 0; i < size_; ++i) {
-        Entry& entry = heap_[position_[sorted[i].object]];
-        entry.key = (entry.key & 0xFFFFFFFF00000000u) | ++sequence_;
+        const uint8_t object = ObjectOf(sorted[i]);
+        Entry& entry = heap_[position_[object]];
+        entry = (entry & kTimeMask) | uint64_t(++sequence_) << 8 | object;
     }
 }
 
@@ -136,17 +137,17 @@ void CEventList::SiftUp(uint8_t position) {
         if (!Before(entry, heap[parent]))
             break;
         heap[position] = heap[parent];
-        positions[heap[position].object] = position;
+        positions[ObjectOf(heap[position])] = position;
         position = parent;
     }
     heap[position] = entry;
-    positions[entry.object] = position;
+    positions[ObjectOf(entry)] = position;
 }
 
 void CEventList::SiftDown(uint8_t position) {
-    // The hole goes down to a leaf along the earlier children (a choice made without a jump),
-    // then the entry climbs back from there: a re-placed head is usually late, so it climbs
-    // little, and the descent costs one comparison per level.
+    // The hole goes down to a leaf along the earlier children, then the entry climbs back from
+    // there: a re-placed head is usually late, so it climbs little, and the descent costs no
+    // comparison with the entry itself.
     Entry* const heap = heap_.data();
     uint8_t* const positions = position_.data();
     const unsigned size = size_;
@@ -156,7 +157,7 @@ void CEventList::SiftDown(uint8_t position) {
         if (child + 1 < size)
             child += unsigned(Before(heap[child + 1], heap[child]));
         heap[hole] = heap[child];
-        positions[heap[hole].object] = uint8_t(hole);
+        positions[ObjectOf(heap[hole])] = uint8_t(hole);
         hole = child;
     }
     while (hole > position) {
@@ -164,11 +165,11 @@ void CEventList::SiftDown(uint8_t position) {
         if (!Before(entry, heap[parent]))
             break;
         heap[hole] = heap[parent];
-        positions[heap[hole].object] = uint8_t(hole);
+        positions[ObjectOf(heap[hole])] = uint8_t(hole);
         hole = parent;
     }
     heap[hole] = entry;
-    positions[entry.object] = uint8_t(hole);
+    positions[ObjectOf(entry)] = uint8_t(hole);
 }
 
 void CEventList::AddEvent(uint8_t object) {
@@ -179,16 +180,17 @@ void CEventList::AddEvent(uint8_t object) {
         LinkedAdd(object);
         return;
     }
-    heap_[size_] = Entry{Key(x), object};
+    heap_[size_] = Key(x, object);
     position_[object] = size_;
     SiftUp(size_++);
 }
 
 void CEventList::ReplaceHead() {
     if (!linked_) {
-        const float x = *times_[heap_[0].object];
+        const uint8_t object = ObjectOf(heap_[0]);
+        const float x = *times_[object];
         if (IsNumber(x)) {
-            heap_[0].key = Key(x);
+            heap_[0] = Key(x, object);
             SiftDown(0);
             return;
         }
@@ -202,11 +204,11 @@ void CEventList::ReplaceHead(uint8_t object) {
         const float x = *times_[object];
         const uint64_t bits = TimeBits(x);
         Entry& entry = heap_[position_[object]];
-        const uint64_t old = entry.key & 0xFFFFFFFF00000000u;
+        const uint64_t old = entry & kTimeMask;
         if (IsNumber(x) && bits == old)
             return;
         if (IsNumber(x) && bits < old) {
-            entry.key = Key(x);
+            entry = Key(x, object);
             SiftUp(position_[object]);
             return;
         }
@@ -227,7 +229,7 @@ void CEventList::DelEvent(uint8_t object) {
         return;
     Put(position, last);
     SiftUp(position);
-    SiftDown(position_[last.object]);
+    SiftDown(position_[ObjectOf(last)]);
 }
 
 void CEventList::UseLinkedList() {
@@ -238,14 +240,14 @@ void CEventList::UseLinkedList() {
     std::sort(sorted.begin(), sorted.begin() + size_, Before);
     linked_ = true;
     for (uint8_t i = 0; i < size_; ++i) {
-        const uint8_t object = sorted[i].object;
-        next_[object] = sorted[i + 1 < size_ ? i + 1 : 0].object;
-        prev_[object] = sorted[i > 0 ? i - 1 : size_ - 1].object;
+        const uint8_t object = ObjectOf(sorted[i]);
+        next_[object] = ObjectOf(sorted[i + 1 < size_ ? i + 1 : 0]);
+        prev_[object] = ObjectOf(sorted[i > 0 ? i - 1 : size_ - 1]);
         position_[object] = 0;
     }
     if (size_ > 0) {
-        head_ = sorted[0].object;
-        tail_ = sorted[size_ - 1].object;
+        head_ = ObjectOf(sorted[0]);
+        tail_ = ObjectOf(sorted[size_ - 1]);
     }
 }
 

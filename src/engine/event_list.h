@@ -22,6 +22,9 @@ public:
     // Up to this many objects that can have events (not disposes) Init starts the linked list;
     // beyond, the heap. Tests set it to reach either form.
     uint8_t scanLimit = 8;
+    // The heap numbers its equal times afresh when the placing sequence reaches this (at most
+    // 2^24 - 1). Tests lower it to reach the renumbering often.
+    uint32_t sequenceLimit = 0xFFFFFFu;
 
     // Lists the generators that have a request-type mix and, when there is one, every channel
     // with failures. The objects' first event times must already be set.
@@ -29,7 +32,7 @@ public:
     void Release();
 
     CQSObject* Head() const { return objects_[HeadIndex()].get(); }
-    uint8_t HeadIndex() const { return linked_ ? head_ : heap_[0].object; }
+    uint8_t HeadIndex() const { return linked_ ? head_ : ObjectOf(heap_[0]); }
     // The head's event time, as its object holds it.
     float HeadTime() const { return *times_[HeadIndex()]; }
     bool Listed(uint8_t object) const { return object < count && position_[object] != kUnlisted; }
@@ -50,22 +53,23 @@ public:
 private:
     static constexpr uint8_t kUnlisted = 255;
 
-    // The key orders by time, then by placing sequence: the time's bits made to sort as
-    // unsigned (0 and -0 alike) above the low 32 bits of the sequence.
-    struct Entry {
-        uint64_t key;
-        uint8_t object;
-    };
-    static bool Before(const Entry& a, const Entry& b) { return a.key < b.key; }
+    // An entry of the heap is its key, which orders by time, then by placing sequence: the
+    // time's bits made to sort as unsigned (0 and -0 alike) in the high 32 bits, the low 24 bits
+    // of the sequence below them and the object in the low byte. The sequence is never the same
+    // for two entries, so the object never decides the order.
+    using Entry = uint64_t;
+    static constexpr uint64_t kTimeMask = 0xFFFFFFFF00000000u;
+    static uint8_t ObjectOf(Entry entry) { return uint8_t(entry); }
+    static bool Before(Entry a, Entry b) { return a < b; }
     static uint64_t TimeBits(float time);
-    uint64_t Key(float time);
-    // Numbers the equal times afresh before the 32-bit sequence runs over.
+    Entry Key(float time, uint8_t object);
+    // Numbers the equal times afresh before the 24-bit sequence runs over.
     void Renumber();
     void SiftUp(uint8_t position);
     void SiftDown(uint8_t position);
-    void Put(uint8_t position, const Entry& entry) {
+    void Put(uint8_t position, Entry entry) {
         heap_[position] = entry;
-        position_[entry.object] = position;
+        position_[ObjectOf(entry)] = position;
     }
 
     // The linked form: every time read from its object.

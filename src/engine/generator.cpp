@@ -84,7 +84,7 @@ void CGenerator::ProcessEvent() {
         const uint8_t type = types[ChooseType(threshold)];
         m.requestTypes[type]->ChangeCount(+1);
         const Request request{type, t};
-        const uint8_t r = SelectReceiver(type);
+        const uint8_t r = ChooseReceiver(*this, type);
         if (r != kNone)
             ObjectReceive(*m.objects[r], request);
         else

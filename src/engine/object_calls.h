@@ -6,6 +6,7 @@
 #include "engine/dispose.h"
 #include "engine/generator.h"
 #include "engine/queue.h"
+#include "engine/queuing_system.h"
 
 inline bool ObjectCanAccept(CQSObject& object, uint8_t type) {
     switch (object.kind) {
@@ -52,4 +53,18 @@ inline uint32_t ObjectRequestCount(const CQSObject& object) {
     default:
         return object.RequestCount();
     }
+}
+
+// The receiver a request of this type goes to, as SelectReceiver chooses it. Routing in order
+// without marks, the usual rule of a chain, is asked in line; every other rule is called.
+inline uint8_t ChooseReceiver(CQSObject& sender, uint8_t type) {
+    if (sender.routing != crInOrder || sender.openReceiversKept)
+        return sender.SelectReceiver(type);
+    const auto& all = sender.model->objects;
+    const uint8_t* const receivers = sender.receivers.data();
+    for (uint8_t i = 0; i < sender.receiverCount; ++i) {
+        if (ObjectCanAccept(*all[receivers[i]], type))
+            return receivers[i];
+    }
+    return kNone;
 }

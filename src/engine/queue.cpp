@@ -180,7 +180,7 @@ void CQueue::Receive(Request request) {
     const size_t e = size_t(t) + 1;
     ++inputCounts[e];
     if (inQueue[e] == 0) {
-        const uint8_t r = SelectReceiver(t);
+        const uint8_t r = ChooseReceiver(*this, t);
         if (r != kNone) {
             ObjectReceive(*m.objects[r], request);
             ++zeroWaitCount[e];

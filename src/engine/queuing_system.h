@@ -204,3 +204,22 @@ private:
     uint8_t runLevel_ = 0;
     uint8_t levelsDone_ = 0;
 };
+
+void CRequestType::ChangeCount(int32_t delta) {
+    CQueuingSystem& m = *model;
+    const double now = m.now;
+    avgInSystem = float(double(avgInSystem) + (now - double(lastChange)) * double(inSystem));
+    if (collectCountHistogram | m.collectCountHistogram)
+        AddCountWeights(now);
+    lastChange = m.now;
+    m.lastTotalChange = m.now;
+    inSystem += uint32_t(delta);
+    m.avgInSystem = float(double(m.avgInSystem) + double(delta));
+    if (delta > 0) {
+        entered += uint32_t(delta);
+        if (inSystem > maxInSystem)
+            maxInSystem = inSystem;
+        if (double(m.maxInSystem) < double(m.avgInSystem))
+            m.maxInSystem = uint32_t(m.avgInSystem);
+    }
+}

@@ -29,26 +29,13 @@ void CRequestType::Init() {
         countHistogram.Prepare();
 }
 
-void CRequestType::ChangeCount(int32_t delta) {
+void CRequestType::AddCountWeights(double now) {
     CQueuingSystem& m = *model;
-    const double now = m.now;
-    avgInSystem = float(double(avgInSystem) + (now - double(lastChange)) * double(inSystem));
     if (collectCountHistogram)
         countHistogram.AddWeighted(int32_t(inSystem), float(now - double(lastChange)));
     if (m.collectCountHistogram)
         m.countHistogram.AddWeighted(int32_t(m.avgInSystem),
                                      float(now - double(m.lastTotalChange)));
-    lastChange = m.now;
-    m.lastTotalChange = m.now;
-    inSystem += uint32_t(delta);
-    m.avgInSystem = float(double(m.avgInSystem) + double(delta));
-    if (delta > 0) {
-        entered += uint32_t(delta);
-        if (inSystem > maxInSystem)
-            maxInSystem = inSystem;
-        if (double(m.maxInSystem) < double(m.avgInSystem))
-            m.maxInSystem = uint32_t(m.avgInSystem);
-    }
 }
 
 void CRequestType::RestartStatistics(float at) {

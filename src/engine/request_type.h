@@ -36,7 +36,8 @@ public:
 
     void Init();
     // delta requests of this type entered (+) or left (-) the model at the model's current time.
-    void ChangeCount(int32_t delta);
+    // In line (queuing_system.h): it comes twice in every request's life.
+    inline void ChangeCount(int32_t delta);
     // The average is taken over [0, lastChange], not over the whole run.
     void Finish();
     // The time average from `at` on, the count and maximum from the requests there are now.
@@ -44,4 +45,8 @@ public:
 
     void Save(ModelWriter& out);
     bool Load(ModelReader& in);
+
+private:
+    // The time weights of the count histograms (of this type and of the model) up to now.
+    void AddCountWeights(double now);
 };

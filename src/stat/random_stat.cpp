@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -9,16 +10,9 @@
 
 namespace {
 
-// The state before the first use: seeded with 1, one value drawn and discarded.
-constexpr uint32_t kStartState = 22695478u;
-constexpr uint32_t kMultiplier = 22695477u;
-constexpr uint32_t kIncrement = 1u;
-
-struct RandomSource {
-    uint32_t state = kStartState;
-    uint64_t draws = 0;
-};
-thread_local RandomSource randomSource;
+using random_source::kIncrement;
+using random_source::kMultiplier;
+using random_source::kStartState;
 
 char decimalSeparator = '.';
 
@@ -85,35 +79,35 @@ double ExponentialUnitOf(int r) {
     return -std::log(1.0 / 32767.0);
 }
 
+} // namespace
+
+namespace random_source {
+
+constinit thread_local Source current;
+constinit std::atomic<const double*> exponentialTable{nullptr};
+
 // The source has only 32768 values, so the logarithms are tabled once, by the same expression.
-// The table is larger than the nearest cache, so the entry of the source's next value is fetched
-// ahead while the run does the rest of its event.
-double ExponentialUnit(int r, uint32_t state) {
+const double* FillExponentialTable() {
     static const std::array<double, 32768> table = [] {
         std::array<double, 32768> values{};
         for (int i = 0; i < 32768; ++i)
             values[size_t(i)] = ExponentialUnitOf(i);
         return values;
     }();
-    __builtin_prefetch(&table[((state * kMultiplier + kIncrement) >> 16) & 0x7FFFu]);
-    return table[size_t(r)];
+    exponentialTable.store(table.data(), std::memory_order_release);
+    return table.data();
 }
 
-} // namespace
+} // namespace random_source
 
-int RandomInt() {
-    RandomSource& source = randomSource;
-    source.state = source.state * kMultiplier + kIncrement;
-    ++source.draws;
-    return static_cast<int>((source.state >> 16) & 0x7FFFu);
-}
+using random_source::current;
 
 double RandomUniform() {
     return RandomInt() / 32767.0;
 }
 
 void ResetRandomSource() {
-    randomSource = RandomSource{};
+    current = random_source::Source{};
 }
 
 uint32_t AdvanceRandomState(uint32_t state, uint64_t k) {
@@ -135,20 +129,20 @@ uint32_t AdvanceRandomState(uint32_t state, uint64_t k) {
 }
 
 uint32_t RandomState() {
-    return randomSource.state;
+    return current.state;
 }
 
 uint64_t RandomDrawCount() {
-    return randomSource.draws;
+    return current.draws;
 }
 
 void SetRandomStream(uint64_t s, uint64_t length) {
     // Only s * length modulo the period 2^32 matters; the product is taken in that ring.
-    randomSource.state = AdvanceRandomState(kStartState, s * length);
-    randomSource.draws = 0;
+    current.state = AdvanceRandomState(kStartState, s * length);
+    current.draws = 0;
 }
 
-double SampleLaw(const DLaw& law) {
+double SampleOtherLaw(const DLaw& law) {
     switch (law.kind) {
     case lkDeterministic:
         return law.p1;
@@ -156,13 +150,8 @@ double SampleLaw(const DLaw& law) {
         const double u = RandomUniform();
         return double(law.p1) + u * (double(law.p2) - double(law.p1));
     }
-    case lkExponential: {
-        // The draw is made even for a law the dialog would reject, so the sequence stays the same.
-        const int r = RandomInt();
-        if (!(law.p1 > 0.0f))
-            return 0.0;
-        return ExponentialUnit(r, randomSource.state) / double(law.p1);
-    }
+    case lkExponential:
+        return SampleExponential(law);
     case lkNormal: {
         float sum = 0.0f;
         for (int i = 0; i < 12; ++i)

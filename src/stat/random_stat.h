@@ -1,6 +1,7 @@
 // Distribution laws, the program-wide random source and the histograms.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,7 +24,7 @@ struct DLaw {
 // start-up and never reseeded, so repeating the same steps repeats the same results. Each thread
 // has its own state, starting where the program starts, so runs in parallel threads do not
 // share one sequence; the program itself runs in one thread and keeps one state.
-int RandomInt();        // 0..32767
+// RandomInt() (0..32767) is defined in line below.
 double RandomUniform(); // RandomInt() / 32767.0, both ends reachable
 // Puts this thread's source back to its start state and restarts its draw count. For tests
 // only: the program never calls it.
@@ -40,8 +41,59 @@ uint64_t RandomDrawCount();
 // The period is 2^32 draws, so streams with s * length of 2^32 or more repeat earlier ones.
 void SetRandomStream(uint64_t s, uint64_t length);
 
+// The source's state lives here so that the run's draws are made in line, without a call.
+namespace random_source {
+// The state before the first use: seeded with 1, one value drawn and discarded.
+constexpr uint32_t kStartState = 22695478u;
+constexpr uint32_t kMultiplier = 22695477u;
+constexpr uint32_t kIncrement = 1u;
+struct Source {
+    uint32_t state = kStartState;
+    uint64_t draws = 0;
+};
+extern constinit thread_local Source current;
+// -log of the exponential law's uniform value for each value of the source; null until the
+// first exponential draw fills it.
+extern constinit std::atomic<const double*> exponentialTable;
+const double* FillExponentialTable();
+} // namespace random_source
+
+// 0..32767
+inline int RandomInt() {
+    random_source::Source& source = random_source::current;
+    source.state = source.state * random_source::kMultiplier + random_source::kIncrement;
+    ++source.draws;
+    return static_cast<int>((source.state >> 16) & 0x7FFFu);
+}
+
+// The laws other than the constant and the exponential one.
+double SampleOtherLaw(const DLaw& law);
+
+inline double SampleExponential(const DLaw& law) {
+    // The draw is made even for a law the dialog would reject, so the sequence stays the same.
+    const int r = RandomInt();
+    if (!(law.p1 > 0.0f))
+        return 0.0;
+    const double* table = random_source::exponentialTable.load(std::memory_order_acquire);
+    if (table == nullptr)
+        table = random_source::FillExponentialTable();
+    // The table is larger than the nearest cache, so the entry of the source's next value is
+    // fetched ahead while the run does the rest of its event.
+    const uint32_t next =
+        random_source::current.state * random_source::kMultiplier + random_source::kIncrement;
+    __builtin_prefetch(&table[(next >> 16) & 0x7FFFu]);
+    return table[size_t(r)] / double(law.p1);
+}
+
 // One value of the law, as a double; callers round it where they store it.
-double SampleLaw(const DLaw& law);
+inline double SampleLaw(const DLaw& law) {
+    if (law.kind == lkDeterministic)
+        return law.p1;
+    if (law.kind == lkExponential)
+        return SampleExponential(law);
+    return SampleOtherLaw(law);
+}
+
 // Probability that a value of the law lies in [x1, x2].
 double LawIntervalProbability(const DLaw& law, float x1, float x2);
 // Integral of the normal density over [x1, x2] by the 7-point Gauss-Legendre rule.

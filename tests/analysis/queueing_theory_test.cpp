@@ -397,7 +397,7 @@ TEST(QueueingTheoryModel, PoissonOnlyAfterExponentialStations) {
     const TheoryResult swapped = SolveTheory(m);
     ASSERT_EQ(swapped.notes.size(), 1u);
     EXPECT_EQ(swapped.notes[0],
-              "Фаза 2: поток заявок на входе не пуассоновский: его меняет Фаза 1");
+              "Фаза 2: поток заявок на входе не пуассоновский: его меняет \"Фаза 1\"");
     ASSERT_EQ(swapped.stations.size(), 1u);
     EXPECT_EQ(swapped.stations[0].channel, c1->index);
     EXPECT_TRUE(swapped.modelRows.empty());
@@ -426,13 +426,14 @@ TEST(QueueingTheoryModel, AStationFedByAChoiceTheoryDoesNotFollowIsRefused) {
     s.m.AddLink(g2->index, s.q->index);
     s.m.AddLink(c2->index, s.out->index);
     const TheoryResult r = SolveTheory(s.m);
-    EXPECT_EQ(r.notes, (std::vector<std::string>{
-                           "Поток 2: выбор приемника по порядку следования с переходом к "
-                           "следующему не учитывается теорией",
-                           "Прибор: заявки приходят от Поток 2, выбор приемника у которого не "
-                           "учитывается теорией",
-                           "Прибор 2: заявки приходят от Поток 2, выбор приемника у которого не "
-                           "учитывается теорией"}));
+    EXPECT_EQ(r.notes,
+              (std::vector<std::string>{
+                  "Поток 2: выбор приемника по порядку следования с переходом к "
+                  "следующему не учитывается теорией",
+                  "Прибор: заявки приходят от \"Поток 2\", выбор приемника у которого не "
+                  "учитывается теорией",
+                  "Прибор 2: заявки приходят от \"Поток 2\", выбор приемника у которого не "
+                  "учитывается теорией"}));
     EXPECT_FALSE(r.HasValues());
 }
 
@@ -608,10 +609,11 @@ TEST(QueueingTheoryRuns, ExamplesThatDoNotFitAreRefused) {
     const TheoryResult f = SolveTheory(*failures);
     EXPECT_FALSE(f.HasValues());
     ASSERT_FALSE(f.notes.empty());
-    EXPECT_EQ(f.notes, (std::vector<std::string>{
-                           "Основной канал: отказы каналов не учитываются теорией",
-                           "Резервный канал: служит резервным каналом для Основной канал, что не "
-                           "учитывается теорией"}));
+    EXPECT_EQ(f.notes,
+              (std::vector<std::string>{
+                  "Основной канал: отказы каналов не учитываются теорией",
+                  "Резервный канал: служит резервным каналом для \"Основной канал\", что не "
+                  "учитывается теорией"}));
 }
 
 } // namespace

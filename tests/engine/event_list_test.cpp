@@ -142,7 +142,8 @@ TEST_P(EventListTest, TimesThatAreNotNumbersKeepTheLinkedListOrder) {
 
 // The heap against the linked list over long random sequences of the operations a run makes
 // (re-placing the head later, listing at or after the head's time, moving a listed object
-// earlier but not before the head's time, taking objects off), with many equal times.
+// earlier but not before the head's time, taking objects off), with many equal times; a second
+// heap numbers its placings afresh every few hundred of them.
 TEST(EventListForms, HeapKeepsTheOrderOfTheLinkedList) {
     constexpr int kObjects = 40;
     std::vector<std::unique_ptr<CQSObject>> objects;
@@ -166,6 +167,10 @@ TEST(EventListForms, HeapKeepsTheOrderOfTheLinkedList) {
     heap.scanLimit = 0;
     heap.Init(kObjects, objects.data());
     ASSERT_EQ(heap.Order(), linked.Order());
+    CEventList renumbered;
+    renumbered.scanLimit = 0;
+    renumbered.sequenceLimit = 300;
+    renumbered.Init(kObjects, objects.data());
 
     std::mt19937 random(7);
     const auto grid = [&random](float from, int steps) {
@@ -180,6 +185,7 @@ TEST(EventListForms, HeapKeepsTheOrderOfTheLinkedList) {
             time(linked.HeadIndex()) = grid(now, 6);
             linked.ReplaceHead();
             heap.ReplaceHead();
+            renumbered.ReplaceHead();
             break;
         case 1:
             if (linked.Listed(uint8_t(object)))
@@ -187,6 +193,7 @@ TEST(EventListForms, HeapKeepsTheOrderOfTheLinkedList) {
             time(object) = grid(now, 6);
             linked.AddEvent(uint8_t(object));
             heap.AddEvent(uint8_t(object));
+            renumbered.AddEvent(uint8_t(object));
             break;
         case 2: {
             if (!linked.Listed(uint8_t(object)))
@@ -195,6 +202,7 @@ TEST(EventListForms, HeapKeepsTheOrderOfTheLinkedList) {
             time(object) = grid(now, steps);
             linked.ReplaceHead(uint8_t(object));
             heap.ReplaceHead(uint8_t(object));
+            renumbered.ReplaceHead(uint8_t(object));
             break;
         }
         default:
@@ -202,10 +210,12 @@ TEST(EventListForms, HeapKeepsTheOrderOfTheLinkedList) {
                 continue;
             linked.DelEvent(uint8_t(object));
             heap.DelEvent(uint8_t(object));
+            renumbered.DelEvent(uint8_t(object));
             break;
         }
         ASSERT_EQ(heap.Order(), linked.Order()) << "step " << step;
         ASSERT_EQ(heap.HeadIndex(), linked.HeadIndex());
+        ASSERT_EQ(renumbered.Order(), linked.Order()) << "step " << step;
     }
 }
 

@@ -5,10 +5,13 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QStringList>
 
 #include <algorithm>
@@ -67,6 +70,25 @@ QString RunFileDialog(QWidget* parent, const QString& filter, const QString& def
                                                             : path;
 }
 
+// The widest box Qt lets a message box grow to (it fixes the box at that width and would cut a
+// wider label off): the whole of a small screen, otherwise at most 1000 pixels.
+int MessageBoxWidthLimit(const QWidget& box) {
+    const QScreen* screen =
+        box.screen() != nullptr ? box.screen() : QGuiApplication::primaryScreen();
+    const int width = screen != nullptr ? screen->availableGeometry().width() : 1024;
+    return width <= 1024 ? width : std::min(width - 480, 1000);
+}
+
+// What the box's layout needs beside its text: the icon, the spacing and the margins.
+int BesideLabelWidth(QMessageBox& box, const QLabel& label) {
+    QLayout* layout = box.layout();
+    if (layout == nullptr) {
+        return 0;
+    }
+    layout->invalidate();
+    return std::max(0, layout->totalMinimumSize().width() - label.minimumWidth());
+}
+
 } // namespace
 
 MessageButton QtPrompts::Message(QWidget* parent, MessageIcon icon, const QString& caption,
@@ -107,13 +129,19 @@ MessageButton QtPrompts::Message(QWidget* parent, MessageIcon icon, const QStrin
     if (escape != nullptr) {
         box.setEscapeButton(escape);
     }
-    // The box is as wide as its longest line, so lines break only where the text has "\n".
+    // The box is as wide as its longest line, so lines break only where the text has "\n";
+    // a line too long for a sensible box wraps at word boundaries instead.
     if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
         int widest = 0;
         for (const QString& line : text.split(QLatin1Char('\n'))) {
             widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
         }
         label->setMinimumWidth(widest + 4);
+        const int widestLabel = MessageBoxWidthLimit(box) - BesideLabelWidth(box, *label);
+        if (widest + 4 > widestLabel) {
+            label->setMinimumWidth(std::max(widestLabel, 1));
+            label->setWordWrap(true);
+        }
     }
     box.exec();
     const QMessageBox::StandardButton pressed = box.standardButton(box.clickedButton());

@@ -202,6 +202,11 @@ void TResultsForm::FormShow() {
     RadioButton1->setChecked(model.stopByTime == 1);
     RadioButton2->setChecked(model.stopByTime != 1);
     EnableConfidenceControls();
+    // The line tells how the run behind the results ended; a model without results (new, opened,
+    // or its results dropped) has nothing to tell.
+    const std::string line = model.resultsPresent ? RunEndMessage(model) : std::string();
+    RunEndLabel->setText(QString::fromStdString(line).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    RunEndLabel->setVisible(!line.empty());
     DependenciesPage->WindowOpened();
     DistributionsPage->BorrowLawBox();
     PageControl->blockSignals(true);

@@ -208,16 +208,18 @@ void TRunProgressForm::Describe(const CQueuingSystem& model) {
 }
 
 void TRunProgressForm::Update(const CQueuingSystem& model) {
+    // A run by arrivals ends as the one past the criterion arrives; that one is not counted here,
+    // so the count never goes past the criterion it is shown against.
+    const uint64_t entered = std::min<uint64_t>(model.entered, model.arrivalLimit);
     double share = model.stopByTime ? double(model.now) / double(model.timeLimit)
-                                    : double(model.entered) / (double(model.arrivalLimit) + 1.0);
+                                    : double(entered) / double(model.arrivalLimit);
     share = std::clamp(std::isfinite(share) ? share : 0.0, 0.0, 1.0);
     ProgressBar->setValue(int(share * 1000.0));
     ValueLabel->setText(model.stopByTime
                             ? QStringLiteral("Модельное время: ") + Text(FormatValue(model.now)) +
                                   QStringLiteral(" из ") + Text(FormatValue(model.timeLimit))
-                            : QStringLiteral("Поступило заявок: ") +
-                                  QString::number(model.entered) + QStringLiteral(" из ") +
-                                  QString::number(qulonglong(model.arrivalLimit) + 1));
+                            : QStringLiteral("Поступило заявок: ") + QString::number(entered) +
+                                  QStringLiteral(" из ") + QString::number(model.arrivalLimit));
     if (model.factorRun)
         LevelLabel->setText(QStringLiteral("Уровень %1 из %2")
                                 .arg(int(model.RunLevel()) + 1)

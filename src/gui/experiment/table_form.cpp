@@ -27,12 +27,16 @@ TTableForm::TTableForm(Prompts& prompts, QWidget* parent) : QDialog(parent), pro
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
+    // The title line wraps when even the widest window cannot hold it.
     Panel2 = new QFrame(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setFixedHeight(32);
+    Panel2->setMinimumHeight(32);
+    auto* titleLayout = new QVBoxLayout(Panel2);
+    titleLayout->setContentsMargins(8, 7, 8, 7);
     LabelName = new QLabel(Panel2);
     LabelName->setObjectName(QStringLiteral("LabelName"));
-    LabelName->move(8, 8);
+    LabelName->setWordWrap(true);
+    titleLayout->addWidget(LabelName);
     layout->addWidget(Panel2);
 
     // Column 0 is the fixed column: the grid's row header, so it stays in view when the other
@@ -68,7 +72,6 @@ void TTableForm::SetTable(ResultTable table) {
     table_ = std::move(table);
     setWindowTitle(table_.caption);
     LabelName->setText(table_.title);
-    LabelName->adjustSize();
 }
 
 QString TTableForm::CellText(int row, int column) const {
@@ -122,7 +125,14 @@ void TTableForm::FormShow() {
         }
     }
     ResultsSG->setCurrentItem(nullptr);
-    resize(std::min(total + columns + 20, kMaxWidth), height());
+    // Wide enough for the table and for the title line, up to the widest window.
+    const QMargins margins = Panel2->layout()->contentsMargins();
+    const int titleWidth = table_.title.isEmpty()
+                               ? 0
+                               : LabelName->fontMetrics().horizontalAdvance(table_.title) +
+                                     margins.left() + margins.right() + 2 * Panel2->frameWidth() +
+                                     2;
+    resize(std::min(std::max(total + columns + 20, titleWidth), kMaxWidth), height());
 }
 
 void TTableForm::done(int result) {

@@ -2,6 +2,7 @@
 
 #include "analysis/application_data.h"
 #include "analysis/queueing_theory.h"
+#include "analysis/run_checks.h"
 #include "engine/queuing_system.h"
 #include "gui/common/model_session.h"
 #include "gui/common/pictures.h"
@@ -88,13 +89,29 @@ void TTheoryForm::Fill() {
         state = QStringLiteral("В модели нет частей, которые теория массового обслуживания "
                                "решает точно.");
     } else if (copy == nullptr || !copy->resultsPresent) {
-        state = QStringLiteral("Прогона ещё не было: показаны только значения теории.");
+        // An experiment's levels are runs at other parameter values: none of them is this model.
+        state = model.factorRun && model.GetUsedFactor().levels > 0
+                    ? QStringLiteral("Последние результаты получены в однофакторном эксперименте "
+                                     "и с теорией не сравниваются: показаны только значения "
+                                     "теории.")
+                    : QStringLiteral("Прогона ещё не было: показаны только значения теории.");
     } else if (!SameTheory(theory, SolveTheory(*copy))) {
         state = QStringLiteral("Модель изменена после последнего прогона: показаны только "
                                "значения теории.");
     } else {
         results = copy;
         state = QStringLiteral("Результаты последнего прогона рядом со значениями теории.");
+        // A run that stopped short of its criterion did not reach the steady state compared.
+        const bool criterionReached =
+            copy->stopByTime ? copy->now >= copy->timeLimit : copy->entered > copy->arrivalLimit;
+        if (!criterionReached) {
+            state += QStringLiteral("\nПрогон прерван до критерия остановки: отклонения "
+                                    "могут быть велики.");
+        }
+        if (!PrecisionWarning(*copy).empty()) {
+            state += QStringLiteral("\nК концу прогона шаг модельного времени стал слишком "
+                                    "крупным: результаты прогона неточны.");
+        }
     }
     LabelName->setText(state);
 

@@ -8,9 +8,12 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest/QTest>
+
+#include <functional>
 
 class PromptsTest : public QObject {
     Q_OBJECT
@@ -24,7 +27,35 @@ private slots:
     void SaveSuffixFollowsTheChosenFilter();
     void MessageLinesBreakOnlyAtLineBreaks_data();
     void MessageLinesBreakOnlyAtLineBreaks();
+    void TooLongLinesWrapInsideTheBox();
 };
+
+namespace {
+
+// Shows a warning through the real prompts and hands the shown box to look before pressing OK.
+bool ShowMessage(QObject* context, const QString& text,
+                 const std::function<void(QMessageBox*, QLabel*)>& look) {
+    bool seen = false;
+    QTimer user;
+    user.setInterval(0);
+    QObject::connect(&user, &QTimer::timeout, context, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) {
+            return;
+        }
+        user.stop();
+        seen = true;
+        look(box, box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")));
+        box->defaultButton()->click();
+    });
+    user.start();
+    QtPrompts prompts;
+    const MessageButton pressed = prompts.Message(nullptr, MessageIcon::Warning,
+                                                  QStringLiteral("Предупреждение"), text, mbOk);
+    return seen && pressed == mbOk;
+}
+
+} // namespace
 
 void PromptsTest::FileFilter_data() {
     QTest::addColumn<QString>("filter");
@@ -137,31 +168,37 @@ void PromptsTest::MessageLinesBreakOnlyAtLineBreaks_data() {
 void PromptsTest::MessageLinesBreakOnlyAtLineBreaks() {
     QFETCH(QString, text);
     QStringList tooWide;
-    bool seen = false;
-    QTimer user;
-    user.setInterval(0);
-    connect(&user, &QTimer::timeout, this, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr || !box->isVisible()) {
-            return;
-        }
-        user.stop();
-        seen = true;
-        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    QVERIFY(ShowMessage(this, text, [&](QMessageBox*, QLabel* label) {
         for (const QString& line : text.split(QLatin1Char('\n'))) {
             if (label->fontMetrics().horizontalAdvance(line) > label->contentsRect().width()) {
                 tooWide << line;
             }
         }
-        box->defaultButton()->click();
-    });
-    user.start();
-    QtPrompts prompts;
-    QCOMPARE(prompts.Message(nullptr, MessageIcon::Warning, QStringLiteral("Предупреждение"), text,
-                             mbOk),
-             mbOk);
-    QVERIFY(seen);
+    }));
     QVERIFY2(tooWide.isEmpty(), qPrintable(tooWide.join(QLatin1Char('|'))));
+}
+
+// A line far wider than the screen wraps at word boundaries: the box stays within the screen, and
+// the whole text fits in the label, which fits in the box.
+void PromptsTest::TooLongLinesWrapInsideTheBox() {
+    QString longLine =
+        QStringLiteral("С модельного времени 16384 его шаг больше 1/1000 наименьшего "
+                       "среднего интервала или времени обслуживания модели,");
+    const QString shortLine = QStringLiteral("Сократите прогон.");
+    const int screenWidth = QGuiApplication::primaryScreen()->availableGeometry().width();
+    while (QFontMetrics(QApplication::font()).horizontalAdvance(longLine) < 2 * screenWidth) {
+        longLine += QStringLiteral(" и ещё несколько слов");
+    }
+    QVERIFY(ShowMessage(this, longLine + QLatin1Char('\n') + shortLine,
+                        [&](QMessageBox* box, QLabel* label) {
+                            QVERIFY(box->width() <= screenWidth);
+                            QVERIFY(box->rect().contains(label->geometry()));
+                            QVERIFY(label->wordWrap());
+                            QVERIFY(label->height() >= label->heightForWidth(label->width()));
+                            // The short line still fits on one line of its own.
+                            QVERIFY(label->fontMetrics().horizontalAdvance(shortLine) <=
+                                    label->contentsRect().width());
+                        }));
 }
 
 QTEST_MAIN(PromptsTest)

@@ -247,16 +247,25 @@ void RunProgressFormTest::AnInterruptedExperimentKeepsItsLevelsAndRestoresTheFac
     static_cast<CChannel*>(m.Object(channel))->deviceCount = 4;
 
     QString level;
+    QString criterion;
+    QString count;
     During([&] {
         if (!progress_->isVisible() || m.RunLevel() != 2) {
             return false;
         }
         level = progress_->LevelLabel->text();
+        criterion = progress_->CriterionLabel->text();
+        count = progress_->ValueLabel->text();
         QTest::mouseClick(progress_->AbortButton, Qt::LeftButton);
         return true;
     });
     QTest::mouseClick(form_->RunButton, Qt::LeftButton);
     QCOMPARE(level, QStringLiteral("Уровень 3 из 5"));
+    // The count is told against the criterion's own number.
+    QCOMPARE(criterion, QStringLiteral("Критерий остановки: число поступивших заявок 30000"));
+    QVERIFY2(count.startsWith(QStringLiteral("Поступило заявок: ")) &&
+                 count.endsWith(QStringLiteral(" из 30000")),
+             qPrintable(count));
     QCOMPARE(m.LastRunEnd(), rnInterrupted);
     QCOMPARE(m.LevelsDone(), uint8_t(2));
     QCOMPARE(m.GetUsedFactor().levels, uint8_t(2));
@@ -265,6 +274,13 @@ void RunProgressFormTest::AnInterruptedExperimentKeepsItsLevelsAndRestoresTheFac
     QVERIFY(form_->RunEndLabel->text().startsWith(
         QStringLiteral("Эксперимент прерван на уровне 3 из 5, прогон прерван на модельном ")));
     QVERIFY(prompts_.Calls().empty()); // not "successfully finished"
+
+    // The line belongs to those results: a new model opens the window without it.
+    QTest::mouseClick(form_->CloseButton, Qt::LeftButton);
+    QVERIFY(!form_->isVisible());
+    main_->NewModel(false);
+    Open(TResultsForm::pgDependencies);
+    QVERIFY(!form_->RunEndLabel->isVisible());
 }
 
 void RunProgressFormTest::RunsThatCannotEndWellAreTold() {

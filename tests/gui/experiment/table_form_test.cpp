@@ -37,6 +37,8 @@ private slots:
     void ShowsTheTable_data();
     void ShowsTheTable();
     void WideTableScrollsWithin800();
+    void TheTitleLineIsNeverCut_data();
+    void TheTitleLineIsNeverCut();
     void CopiesAFormattedTable();
     void ClosingReleasesTheTable();
 
@@ -91,7 +93,12 @@ void TableFormTest::ShowsTheTable() {
         QCOMPARE(width, widest + 10);
         sum += width;
     }
-    QCOMPARE(form_->width(), sum + 3 + 20);
+    // The window fits the table, or its title line when that is wider.
+    const QLabel* label = form_->findChild<QLabel*>(QStringLiteral("LabelName"));
+    QCOMPARE(form_->width(),
+             std::max(sum + 3 + 20, label->fontMetrics().horizontalAdvance(title) + 16 +
+                                        2 * label->parentWidget()->property("frameWidth").toInt() +
+                                        2));
     QCOMPARE(Grid()->rowHeight(0), 20);
     QVERIFY(Grid()->item(0, 0)->textAlignment() & Qt::AlignRight);
     QVERIFY(Grid()->editTriggers() == QAbstractItemView::NoEditTriggers);
@@ -114,6 +121,39 @@ void TableFormTest::WideTableScrollsWithin800() {
     Grid()->horizontalScrollBar()->setValue(Grid()->horizontalScrollBar()->maximum());
     QVERIFY(Grid()->verticalHeader()->isVisible());
     QCOMPARE(form_->CellText(1, 0), QStringLiteral("Число устройств (Канал1)"));
+}
+
+void TableFormTest::TheTitleLineIsNeverCut_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("wraps");
+    // A narrow table under a wider title line: the window widens for the title.
+    QTest::newRow("one line") << QStringLiteral("Первая строка таблицы содержит значения фактора")
+                              << false;
+    QTest::newRow("wider than any window")
+        << QStringLiteral("Первая строка таблицы содержит значения фактора, ") +
+               QStringLiteral("а за ней идут строки откликов, ").repeated(6)
+        << true;
+}
+
+void TableFormTest::TheTitleLineIsNeverCut() {
+    QFETCH(QString, title);
+    QFETCH(bool, wraps);
+    ResultTable table;
+    table.caption = QStringLiteral("Таблица зависимостей");
+    table.title = title;
+    table.rows = {{QStringLiteral("Число"), QStringLiteral("1")},
+                  {QStringLiteral("Загрузка"), QStringLiteral("0,5")}};
+    form_->SetTable(std::move(table));
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_));
+    auto* label = form_->findChild<QLabel*>(QStringLiteral("LabelName"));
+    auto* panel = form_->findChild<QFrame*>(QStringLiteral("Panel2"));
+    QVERIFY(form_->width() <= 800);
+    QVERIFY(panel->contentsRect().contains(label->geometry()));
+    QVERIFY(label->height() >= label->heightForWidth(label->width()));
+    const bool oneLine =
+        label->fontMetrics().horizontalAdvance(title) <= label->contentsRect().width();
+    QCOMPARE(!oneLine, wraps);
 }
 
 void TableFormTest::CopiesAFormattedTable() {

@@ -66,6 +66,8 @@ private slots:
     void TheoryAloneBeforeARun();
     void RunBesideTheory();
     void ChangedModelShowsTheoryAlone();
+    void TellsWhichResultsItCompares_data();
+    void TellsWhichResultsItCompares();
     void ModelWithoutAFittingPartNamesTheObjects();
     void CopiesTheTable();
 
@@ -113,7 +115,8 @@ void TheoryFormTest::MakeMM1() {
     m.AddLink(q->index, c->index);
     m.AddLink(c->index, out->index);
     m.stopByTime = 1;
-    m.timeLimit = 20000;
+    // Model time stays fine enough: its step passes 1/1000 of the mean service only past 16384.
+    m.timeLimit = 10000;
 }
 
 void TheoryFormTest::OpenWindow() {
@@ -219,6 +222,55 @@ void TheoryFormTest::ChangedModelShowsTheoryAlone() {
         Row(shown_, QStringLiteral("Прибор"), QStringLiteral("Коэффициент загрузки"));
     QCOMPARE(load.value(2), QStringLiteral("—"));
     QCOMPARE(load.value(3), Formatted(0.4f));
+}
+
+void TheoryFormTest::TellsWhichResultsItCompares_data() {
+    QTest::addColumn<int>("way");
+    QTest::addColumn<QString>("state");
+    const QString beside =
+        QStringLiteral("Результаты последнего прогона рядом со значениями теории.");
+    QTest::newRow("factor experiment only")
+        << 0
+        << QStringLiteral("Последние результаты получены в однофакторном эксперименте и с "
+                          "теорией не сравниваются: показаны только значения теории.");
+    QTest::newRow("run stopped short")
+        << 1
+        << beside + QStringLiteral("\nПрогон прерван до критерия остановки: отклонения могут "
+                                   "быть велики.");
+    QTest::newRow("run past the precise time")
+        << 2
+        << beside + QStringLiteral("\nК концу прогона шаг модельного времени стал слишком "
+                                   "крупным: результаты прогона неточны.");
+}
+
+void TheoryFormTest::TellsWhichResultsItCompares() {
+    QFETCH(int, way);
+    QFETCH(QString, state);
+    MakeMM1();
+    CQueuingSystem& m = main_->Model();
+    const uint8_t device = m.ObjectIndex("Прибор");
+    if (way == 0) {
+        m.factor.object = device;
+        m.factor.parameter = fpDeviceCount;
+        m.factor.start = 1.0f;
+        m.factor.step = 1.0f;
+        m.factor.levels = 2;
+        m.AddResponse(device, kNone, 9);
+        m.timeLimit = 1000;
+        m.factorRun = 1;
+    } else {
+        // Too many requests at once stops the run early; a long run loses model time precision.
+        m.requestLimit = way == 1 ? 3 : m.requestLimit;
+        m.timeLimit = way == 1 ? 10000 : 20000;
+        m.factorRun = 0;
+    }
+    QCOMPARE(m.Run(), uint8_t(0));
+    QCOMPARE(m.LastRunEnd(), way == 1 ? rnMemoryLimit : rnCriterion);
+    if (way != 0) {
+        main_->ShareExperimentCopy();
+    }
+    OpenWindow();
+    QCOMPARE(state_, state);
 }
 
 void TheoryFormTest::ModelWithoutAFittingPartNamesTheObjects() {
