@@ -12,7 +12,7 @@ packages=(
     nlohmann-json3-dev libboost-dev libssl-dev parallel slurm-wlm munge
     # installing: icons, manual pages, the Debian package, its validators and its start-up check
     librsvg2-bin scdoc groff-base dpkg-dev desktop-file-utils appstream-util xvfb xdotool
-    qt6-qpa-plugins qt6-translations-l10n
+    qt6-qpa-plugins
 )
 
 missing=()
