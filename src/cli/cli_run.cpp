@@ -3,6 +3,7 @@
 #include <csignal>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "analysis/application_data.h"
@@ -222,6 +223,16 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         // Right after a run the experiment window reports on the run model itself.
         text = IndicatorReport(model.get());
     }
+    if (const int status = WriteOutput(std::move(text), options, out, err); status != kExitOk) {
+        return status;
+    }
+    if (stopped) {
+        return StopSignal() == SIGINT ? kExitInterrupted : kExitStopped;
+    }
+    return kExitOk;
+}
+
+int WriteOutput(std::string text, const RunOptions& options, std::ostream& out, std::ostream& err) {
     if (options.encoding == OutputEncoding::Cp1251) {
         text = Utf8ToCp1251(ToCrLf(text));
     }
@@ -230,9 +241,6 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     if (!out) {
         err << "smo-run: не удалось вывести результат.\n";
         return kExitFile;
-    }
-    if (stopped) {
-        return StopSignal() == SIGINT ? kExitInterrupted : kExitStopped;
     }
     return kExitOk;
 }

@@ -32,3 +32,6 @@ bool RunPreparedModel(const RunOptions& options, CQueuingSystem& model, std::ost
 void WarnOfShortWarmup(const RunOptions& options, bool reached, std::ostream& err);
 // Warns on err when the draws a run took from its stream run into the next stream.
 void WarnOfStreamOverlap(const RunOptions& options, uint64_t draws, std::ostream& err);
+// Writes what smo-run prints (UTF-8 with LF ends) to out in the chosen encoding; kExitFile, with
+// the message on err, when it cannot be written.
+int WriteOutput(std::string text, const RunOptions& options, std::ostream& out, std::ostream& err);

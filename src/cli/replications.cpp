@@ -24,7 +24,6 @@
 #include "cli/theory_output.h"
 #include "engine/queuing_system.h"
 #include "files/model_file.h"
-#include "stream/text_codec.h"
 
 namespace {
 
@@ -362,19 +361,6 @@ std::string FactorSummaryCsv(const std::vector<Outcome>& outcomes, size_t n, dou
         text += '\n';
     }
     return text;
-}
-
-int WriteText(std::string text, const RunOptions& options, std::ostream& out, std::ostream& err) {
-    if (options.encoding == OutputEncoding::Cp1251) {
-        text = Utf8ToCp1251(ToCrLf(text));
-    }
-    out.write(text.data(), std::streamsize(text.size()));
-    out.flush();
-    if (!out) {
-        err << "smo-run: не удалось вывести результат.\n";
-        return kExitFile;
-    }
-    return kExitOk;
 }
 
 std::string PrecisionText(const ReplicationSummary& summary, size_t n) {
@@ -730,7 +716,7 @@ int RunReplications(const RunOptions& options, const std::vector<uint8_t>& model
                 << (reached ? " достигнута за " : " не достигнута за ") << Replications(taken)
                 << ".\n";
         }
-        return WriteText(std::move(text), options, out, err);
+        return WriteOutput(std::move(text), options, out, err);
     }
     std::vector<Json> documents;
     for (size_t r = 0; r < taken; ++r) {
@@ -741,10 +727,10 @@ int RunReplications(const RunOptions& options, const std::vector<uint8_t>& model
         MarkPrecision(summary, *options.precision, reached);
     }
     if (options.theory) {
-        return WriteText(TheoryReplicationsText(options, modelBytes, summary), options, out, err);
+        return WriteOutput(TheoryReplicationsText(options, modelBytes, summary), options, out, err);
     }
-    return WriteText(options.json ? JsonText(SummaryDocument(summary)) : SummaryText(summary),
-                     options, out, err);
+    return WriteOutput(options.json ? JsonText(SummaryDocument(summary)) : SummaryText(summary),
+                       options, out, err);
 }
 
 int MergeRuns(const RunOptions& options, std::ostream& out, std::ostream& err) {
@@ -804,8 +790,8 @@ int MergeRuns(const RunOptions& options, std::ostream& out, std::ostream& err) {
             return kExitFile;
         }
         const ReplicationSummary summary = SummarizeRuns(documents, options.confidence);
-        return WriteText(options.json ? JsonText(SummaryDocument(summary)) : SummaryText(summary),
-                         options, out, err);
+        return WriteOutput(options.json ? JsonText(SummaryDocument(summary)) : SummaryText(summary),
+                           options, out, err);
     } catch (const Json::exception&) {
         err << "smo-run: прочитанное не является выводом smo-run --json одного прогона.\n";
         return kExitFile;
