@@ -39,17 +39,27 @@ void CEventList::Init(uint8_t n, const std::unique_ptr<CQSObject>* objects) {
     times_.resize(n);
     for (uint8_t i = 0; i < n; ++i)
         times_[i] = TimeOf(*objects[i]);
-    heap_.resize(n);
+    // Disposes have no events and get no leaf.
+    leafOf_.assign(n, 0);
+    unsigned eventObjects = 0;
+    for (uint8_t i = 0; i < n; ++i) {
+        if (objects[i]->kind != okDispose)
+            leafOf_[i] = uint8_t(eventObjects++);
+    }
+    leaves_ = 1;
+    depth_ = 0;
+    while (leaves_ < eventObjects) {
+        leaves_ *= 2;
+        ++depth_;
+    }
+    tree_.assign(2 * size_t(leaves_), kEmpty);
     position_.assign(n, kUnlisted);
     size_ = 0;
     sequence_ = 0;
     head_ = tail_ = 0;
     next_.assign(n, kUnlisted);
     prev_.assign(n, kUnlisted);
-    // A short list is scanned faster than a heap is kept.
-    uint8_t eventObjects = 0;
-    for (uint8_t i = 0; i < n; ++i)
-        eventObjects += objects[i]->kind != okDispose;
+    // A short list is scanned faster than a tree is kept.
     linked_ = eventObjects <= scanLimit;
     for (uint8_t i = 0; i < n; ++i) {
         const CQSObject& object = *objects[i];
@@ -73,11 +83,32 @@ void CEventList::Release() {
     size_ = 0;
     linked_ = false;
     times_.clear();
-    heap_.clear();
+    tree_.assign(2, kEmpty);
+    leaves_ = 1;
+    depth_ = 0;
+    leafOf_.clear();
     position_.clear();
     next_.clear();
     prev_.clear();
     objects_ = nullptr;
+}
+
+bool CEventList::Listed(uint8_t object) const {
+    if (object >= count)
+        return false;
+    if (linked_)
+        return position_[object] != kUnlisted;
+    return objects_[object]->kind != okDispose && LeafOf(object) != kEmpty;
+}
+
+uint8_t CEventList::SortedEntries(std::array<Entry, 256>& sorted) const {
+    unsigned n = 0;
+    for (unsigned leaf = 0; leaf < leaves_; ++leaf) {
+        if (tree_[leaves_ + leaf] != kEmpty)
+            sorted[n++] = tree_[leaves_ + leaf];
+    }
+    std::sort(sorted.begin(), sorted.begin() + n, Before);
+    return uint8_t(n);
 }
 
 std::vector<uint8_t> CEventList::Order() const {
@@ -92,10 +123,10 @@ std::vector<uint8_t> CEventList::Order() const {
         }
         return order;
     }
-    std::vector<Entry> sorted(heap_.begin(), heap_.begin() + size_);
-    std::sort(sorted.begin(), sorted.end(), Before);
-    for (const Entry entry : sorted)
-        order.push_back(ObjectOf(entry));
+    std::array<Entry, 256> sorted;
+    const uint8_t n = SortedEntries(sorted);
+    for (uint8_t i = 0; i < n; ++i)
+        order.push_back(ObjectOf(sorted[i]));
     return order;
 }
 
@@ -116,60 +147,27 @@ CEventList::Entry CEventList::Key(float time, uint8_t object) {
 
 void CEventList::Renumber() {
     std::array<Entry, 256> sorted;
-    std::copy(heap_.begin(), heap_.begin() + size_, sorted.begin());
-    std::sort(sorted.begin(), sorted.begin() + size_, Before);
+    const uint8_t n = SortedEntries(sorted);
     sequence_ = 0;
-    for (uint8_t i = 0; i < size_; ++i) {
+    for (uint8_t i = 0; i < n; ++i) {
         const uint8_t object = ObjectOf(sorted[i]);
-        Entry& entry = heap_[position_[object]];
-        entry = (entry & kTimeMask) | uint64_t(++sequence_) << 8 | object;
+        const Entry entry = sorted[i];
+        LeafOf(object) = (entry & kTimeMask) | uint64_t(++sequence_) << 8 | object;
     }
+    for (unsigned node = leaves_ - 1; node >= 1; --node)
+        tree_[node] = std::min(tree_[2 * node], tree_[2 * node + 1]);
 }
 
-// The heap's arrays are read through locals: the position stores are bytes, which may alias any
-// member, so the compiler would load the members again after each one.
-void CEventList::SiftUp(uint8_t position) {
-    Entry* const heap = heap_.data();
-    uint8_t* const positions = position_.data();
-    const Entry entry = heap[position];
-    while (position > 0) {
-        const uint8_t parent = uint8_t((position - 1) / 2);
-        if (!Before(entry, heap[parent]))
-            break;
-        heap[position] = heap[parent];
-        positions[ObjectOf(heap[position])] = position;
-        position = parent;
+void CEventList::Set(uint8_t object, Entry entry) {
+    // Read through locals: the byte loads of leafOf_ may alias any member.
+    Entry* const tree = tree_.data();
+    unsigned node = leaves_ + leafOf_[object];
+    tree[node] = entry;
+    for (unsigned level = depth_; level > 0; --level) {
+        entry = std::min(entry, tree[node ^ 1u]);
+        node >>= 1;
+        tree[node] = entry;
     }
-    heap[position] = entry;
-    positions[ObjectOf(entry)] = position;
-}
-
-void CEventList::SiftDown(uint8_t position) {
-    // The hole goes down to a leaf along the earlier children, then the entry climbs back from
-    // there: a re-placed head is usually late, so it climbs little, and the descent costs no
-    // comparison with the entry itself.
-    Entry* const heap = heap_.data();
-    uint8_t* const positions = position_.data();
-    const unsigned size = size_;
-    const Entry entry = heap[position];
-    unsigned hole = position;
-    for (unsigned child = 2u * hole + 1u; child < size; child = 2u * hole + 1u) {
-        if (child + 1 < size)
-            child += unsigned(Before(heap[child + 1], heap[child]));
-        heap[hole] = heap[child];
-        positions[ObjectOf(heap[hole])] = uint8_t(hole);
-        hole = child;
-    }
-    while (hole > position) {
-        const unsigned parent = (hole - 1) / 2;
-        if (!Before(entry, heap[parent]))
-            break;
-        heap[hole] = heap[parent];
-        positions[ObjectOf(heap[hole])] = uint8_t(hole);
-        hole = parent;
-    }
-    heap[hole] = entry;
-    positions[ObjectOf(entry)] = uint8_t(hole);
 }
 
 void CEventList::AddEvent(uint8_t object) {
@@ -180,18 +178,16 @@ void CEventList::AddEvent(uint8_t object) {
         LinkedAdd(object);
         return;
     }
-    heap_[size_] = Key(x, object);
-    position_[object] = size_;
-    SiftUp(size_++);
+    ++size_;
+    Set(object, Key(x, object));
 }
 
 void CEventList::ReplaceHead() {
     if (!linked_) {
-        const uint8_t object = ObjectOf(heap_[0]);
+        const uint8_t object = ObjectOf(tree_[1]);
         const float x = *times_[object];
         if (IsNumber(x)) {
-            heap_[0] = Key(x, object);
-            SiftDown(0);
+            Set(object, Key(x, object));
             return;
         }
         UseLinkedList();
@@ -203,13 +199,11 @@ void CEventList::ReplaceHead(uint8_t object) {
     if (!linked_) {
         const float x = *times_[object];
         const uint64_t bits = TimeBits(x);
-        Entry& entry = heap_[position_[object]];
-        const uint64_t old = entry & kTimeMask;
+        const uint64_t old = LeafOf(object) & kTimeMask;
         if (IsNumber(x) && bits == old)
             return;
         if (IsNumber(x) && bits < old) {
-            entry = Key(x, object);
-            SiftUp(position_[object]);
+            Set(object, Key(x, object));
             return;
         }
         UseLinkedList();
@@ -222,22 +216,15 @@ void CEventList::DelEvent(uint8_t object) {
         LinkedDel(object);
         return;
     }
-    const uint8_t position = position_[object];
-    position_[object] = kUnlisted;
-    const Entry last = heap_[--size_];
-    if (position == size_)
-        return;
-    Put(position, last);
-    SiftUp(position);
-    SiftDown(position_[ObjectOf(last)]);
+    --size_;
+    Set(object, kEmpty);
 }
 
 void CEventList::UseLinkedList() {
     if (linked_)
         return;
     std::array<Entry, 256> sorted;
-    std::copy(heap_.begin(), heap_.begin() + size_, sorted.begin());
-    std::sort(sorted.begin(), sorted.begin() + size_, Before);
+    SortedEntries(sorted);
     linked_ = true;
     for (uint8_t i = 0; i < size_; ++i) {
         const uint8_t object = ObjectOf(sorted[i]);

@@ -2,13 +2,14 @@
 // time, an object placed after every listed one whose time is not later.
 //
 // The list is a circular linked list scanned from its tail, reading the objects' times afresh at
-// every step. For models with many objects a binary heap gives the same order in O(log n): every
-// object sets its time just before the list operation on it, so the list stays sorted and its
-// order is that of the keys (time, placing sequence). An operation outside that pattern (a time
-// that is not a number, a re-placed object whose time moved later) turns the heap into the linked
-// list for the rest of the run.
+// every step. For models with many objects a tournament tree gives the same order in O(log n):
+// every object sets its time just before the list operation on it, so the list stays sorted and
+// its order is that of the keys (time, placing sequence). An operation outside that pattern (a
+// time that is not a number, a re-placed object whose time moved later) turns the tree into the
+// linked list for the rest of the run.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -20,9 +21,9 @@ public:
     uint8_t count = 0;
     uint8_t active = 0; // 1 once an object was listed
     // Up to this many objects that can have events (not disposes) Init starts the linked list;
-    // beyond, the heap. Tests set it to reach either form.
+    // beyond, the tree. Tests set it to reach either form.
     uint8_t scanLimit = 8;
-    // The heap numbers its equal times afresh when the placing sequence reaches this (at most
+    // The tree numbers its equal times afresh when the placing sequence reaches this (at most
     // 2^24 - 1). Tests lower it to reach the renumbering often.
     uint32_t sequenceLimit = 0xFFFFFFu;
 
@@ -32,10 +33,10 @@ public:
     void Release();
 
     CQSObject* Head() const { return objects_[HeadIndex()].get(); }
-    uint8_t HeadIndex() const { return linked_ ? head_ : ObjectOf(heap_[0]); }
+    uint8_t HeadIndex() const { return linked_ ? head_ : ObjectOf(tree_[1]); }
     // The head's event time, as its object holds it.
     float HeadTime() const { return *times_[HeadIndex()]; }
-    bool Listed(uint8_t object) const { return object < count && position_[object] != kUnlisted; }
+    bool Listed(uint8_t object) const;
     // The listed objects from the head on.
     std::vector<uint8_t> Order() const;
 
@@ -53,24 +54,26 @@ public:
 private:
     static constexpr uint8_t kUnlisted = 255;
 
-    // An entry of the heap is its key, which orders by time, then by placing sequence: the
+    // An entry of the tree is its key, which orders by time, then by placing sequence: the
     // time's bits made to sort as unsigned (0 and -0 alike) in the high 32 bits, the low 24 bits
     // of the sequence below them and the object in the low byte. The sequence is never the same
     // for two entries, so the object never decides the order.
     using Entry = uint64_t;
     static constexpr uint64_t kTimeMask = 0xFFFFFFFF00000000u;
+    // The key of a leaf whose object is not listed: later than every key.
+    static constexpr Entry kEmpty = ~Entry(0);
     static uint8_t ObjectOf(Entry entry) { return uint8_t(entry); }
     static bool Before(Entry a, Entry b) { return a < b; }
     static uint64_t TimeBits(float time);
     Entry Key(float time, uint8_t object);
     // Numbers the equal times afresh before the 24-bit sequence runs over.
     void Renumber();
-    void SiftUp(uint8_t position);
-    void SiftDown(uint8_t position);
-    void Put(uint8_t position, Entry entry) {
-        heap_[position] = entry;
-        position_[ObjectOf(entry)] = position;
-    }
+    // Gives the object's leaf a key and the leaf's ancestors their earliest key anew.
+    void Set(uint8_t object, Entry entry);
+    Entry& LeafOf(uint8_t object) { return tree_[leaves_ + leafOf_[object]]; }
+    Entry LeafOf(uint8_t object) const { return tree_[leaves_ + leafOf_[object]]; }
+    // The keys of the listed objects, earliest first; returns how many.
+    uint8_t SortedEntries(std::array<Entry, 256>& sorted) const;
 
     // The linked form: every time read from its object.
     void LinkAfter(uint8_t object, uint8_t after);
@@ -82,12 +85,18 @@ private:
 
     const std::unique_ptr<CQSObject>* objects_ = nullptr; // the model's array, not owned
     std::vector<const float*> times_;                     // each object's own event time
-    // The heap: entries in heap order, and each object's position there (kUnlisted when not).
-    std::vector<Entry> heap_;
-    std::vector<uint8_t> position_;
+    // The tree: a leaf for every object that can have events, a power of two of them from
+    // tree_[leaves_] on, and each inner node i holding the earlier key of nodes 2i and 2i + 1, so
+    // tree_[1] is the head. A leaf is updated by one climb to the root without a branch on the
+    // keys; the siblings read on the way are known before it starts.
+    std::vector<Entry> tree_;
+    unsigned leaves_ = 1;
+    unsigned depth_ = 0; // log2 of leaves_
+    std::vector<uint8_t> leafOf_;
     uint8_t size_ = 0;
     uint32_t sequence_ = 0;
-    // The linked form (position_ then only marks the listed objects).
+    // The linked form; position_ marks the listed objects (0, or kUnlisted).
+    std::vector<uint8_t> position_;
     bool linked_ = false;
     uint8_t head_ = 0;
     uint8_t tail_ = 0;

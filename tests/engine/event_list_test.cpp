@@ -8,7 +8,7 @@
 namespace {
 
 // Generators with a mix are listed by Init; those without join only through AddEvent. Every case
-// runs on both forms of the list: the linked list and the heap that gives its order.
+// runs on both forms of the list: the linked list and the tree that gives its order.
 class EventListTest : public ::testing::TestWithParam<bool> {
 protected:
     // times[i] < 0 makes object i a generator without a mix.
@@ -41,7 +41,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, EventListTest, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "Linked" : "Heap"; });
+                         [](const auto& info) { return info.param ? "Linked" : "Tree"; });
 
 TEST_P(EventListTest, InitOrdersGeneratorsAndKeepsIndexOrderForEqualTimes) {
     Build({5.0f, 2.0f, -1.0f, 2.0f, 0.0f});
