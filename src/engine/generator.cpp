@@ -45,15 +45,17 @@ uint8_t CGenerator::ChooseType(float threshold) const {
     // last one added (the first for a threshold of 0).
     size_t k = 0;
     if (sumsRise_ && typeCount > 8) {
-        // Halving without jumps: `first` stays on a sum the threshold exceeds, or on entry 0.
-        const float* first = typeSums_.data();
+        // Halving without jumps: `base` stays on a sum the threshold exceeds, or on entry 0. The
+        // step is masked rather than chosen, so no branch on the threshold is left to mispredict.
+        const float* const sums = typeSums_.data();
+        size_t base = 0;
         size_t n = size_t(typeCount) + 1;
         while (n > 1) {
             const size_t half = n / 2;
-            first = threshold > first[half - 1] ? first + half : first;
+            base += half & (size_t(0) - size_t(threshold > sums[base + half - 1]));
             n -= half;
         }
-        k = size_t(first - typeSums_.data()) + size_t(threshold > *first);
+        k = base + size_t(threshold > sums[base]);
         k = std::min<size_t>(k, typeCount);
     } else {
         while (k < typeCount && threshold > typeSums_[k])
