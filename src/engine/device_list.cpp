@@ -2,16 +2,14 @@
 
 void CDeviceList::Init(uint8_t n) {
     size = n;
-    records_.assign(n, ServiceRecord{});
-    next_.resize(n);
-    prev_.resize(n);
+    slots_.assign(n, Slot{});
     for (uint8_t i = 0; i < n; ++i) {
-        next_[i] = uint8_t(i + 1);
-        prev_[i] = uint8_t(i - 1);
+        slots_[i].next = uint8_t(i + 1);
+        slots_[i].prev = uint8_t(i - 1);
     }
     if (n > 0) {
-        prev_[0] = uint8_t(n - 1);
-        next_[n - 1] = 0;
+        slots_[0].prev = uint8_t(n - 1);
+        slots_[n - 1].next = 0;
     }
     busy = 0;
     first = last = 0;
@@ -23,12 +21,11 @@ void CDeviceList::Release() {
     busy = 0;
     first = last = 0;
     empty = 1;
-    records_.clear();
-    next_.clear();
-    prev_.clear();
+    slots_.clear();
 }
 
 float CDeviceList::StartService(const ServiceRecord& record) {
+    Slot* const slots = slots_.data();
     uint8_t d;
     const bool wasEmpty = empty;
     if (wasEmpty) {
@@ -36,40 +33,40 @@ float CDeviceList::StartService(const ServiceRecord& record) {
         empty = 0;
         d = 0;
     } else {
-        d = next_[last];
+        d = slots[last].next;
     }
-    const float previousEnd = records_[d].endTime;
-    records_[d] = record;
+    const float previousEnd = slots[d].record.endTime;
+    slots[d].record = record;
     ++busy;
     if (wasEmpty)
         return previousEnd;
-    if (records_[last].endTime <= record.endTime) {
+    if (slots[last].record.endTime <= record.endTime) {
         last = d;
         return previousEnd;
     }
     uint8_t c;
     bool newFirst = false;
     if (last == first) {
-        c = prev_[first];
+        c = slots[first].prev;
         newFirst = true;
     } else {
-        c = prev_[last];
-        while (records_[c].endTime > record.endTime) {
+        c = slots[last].prev;
+        while (slots[c].record.endTime > record.endTime) {
             if (c == first) {
-                c = prev_[first];
+                c = slots[first].prev;
                 newFirst = true;
                 break;
             }
-            c = prev_[c];
+            c = slots[c].prev;
         }
     }
-    if (!(newFirst && next_[d] == first)) {
-        prev_[next_[d]] = last;
-        next_[last] = next_[d];
-        next_[d] = next_[c];
-        prev_[d] = c;
-        prev_[next_[c]] = d;
-        next_[c] = d;
+    if (!(newFirst && slots[d].next == first)) {
+        slots[slots[d].next].prev = last;
+        slots[last].next = slots[d].next;
+        slots[d].next = slots[c].next;
+        slots[d].prev = c;
+        slots[slots[c].next].prev = d;
+        slots[c].next = d;
     }
     if (newFirst)
         first = d;
@@ -82,6 +79,6 @@ void CDeviceList::EndService() {
     if (first == last)
         empty = 1;
     else
-        first = next_[first];
+        first = slots_[first].next;
     --busy;
 }

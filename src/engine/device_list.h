@@ -24,12 +24,12 @@ public:
     void Init(uint8_t n);
     void Release();
 
-    ServiceRecord& Item(uint8_t i) { return records_[i]; }
-    const ServiceRecord& Item(uint8_t i) const { return records_[i]; }
-    ServiceRecord& First() { return records_[first]; }
-    const ServiceRecord& First() const { return records_[first]; }
-    uint8_t Next(uint8_t i) const { return next_[i]; }
-    uint8_t Prev(uint8_t i) const { return prev_[i]; }
+    ServiceRecord& Item(uint8_t i) { return slots_[i].record; }
+    const ServiceRecord& Item(uint8_t i) const { return slots_[i].record; }
+    ServiceRecord& First() { return slots_[first].record; }
+    const ServiceRecord& First() const { return slots_[first].record; }
+    uint8_t Next(uint8_t i) const { return slots_[i].next; }
+    uint8_t Prev(uint8_t i) const { return slots_[i].prev; }
 
     // Puts the record on the device free longest and returns the time that device became free
     // (0 when unused in the run). Only while busy < size.
@@ -38,7 +38,11 @@ public:
     void EndService();
 
 private:
-    std::vector<ServiceRecord> records_;
-    std::vector<uint8_t> next_;
-    std::vector<uint8_t> prev_;
+    // A device's record and its neighbours in the ring, side by side in one block.
+    struct Slot {
+        ServiceRecord record;
+        uint8_t next = 0;
+        uint8_t prev = 0;
+    };
+    std::vector<Slot> slots_;
 };
