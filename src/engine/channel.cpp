@@ -58,6 +58,8 @@ void CChannel::Init() {
     if (collectIdleHistogram)
         idleHistogram.Prepare();
     devices.Init(deviceCount);
+    acceptsAll_ = accepted.size() >= m.requestTypeCount &&
+                  std::all_of(accepted.begin(), accepted.end(), [](uint8_t a) { return a != 0; });
     if (!failuresOn) {
         nextTime = -1.0f;
     } else {
@@ -120,7 +122,7 @@ bool CChannel::CanAccept(uint8_t type) {
         guard = 0;
         return answer;
     }
-    return devices.busy < deviceCount && accepted[type];
+    return devices.busy < deviceCount && (acceptsAll_ || accepted[type]);
 }
 
 void CChannel::AfterStart() {
@@ -209,7 +211,9 @@ uint8_t CChannel::ChooseSource() {
     const auto& all = model->objects;
     const uint8_t* const own = sources.data();
     for (uint8_t i = 0; i < sourceCount; ++i) {
-        if (ObjectCanGive(*all[own[i]], accepted))
+        CQSObject& source = *all[own[i]];
+        if (acceptsAll_ && source.kind == okQueue ? static_cast<CQueue&>(source).CanGiveAny()
+                                                  : ObjectCanGive(source, accepted))
             return own[i];
     }
     return kNone;
@@ -356,7 +360,8 @@ void CChannel::ProcessEvent() {
             const uint8_t s = ChooseSource();
             if (s == kNone || m.objects[s]->kind != okQueue)
                 break;
-            const QueueRequest q = static_cast<CQueue*>(m.objects[s].get())->TakeRequest(accepted);
+            const QueueRequest q =
+                static_cast<CQueue*>(m.objects[s].get())->TakeRequest(accepted, acceptsAll_);
             if (q.type == kNone)
                 break;
             const double service = Duration(ServiceLaw(q.type));
@@ -453,6 +458,7 @@ void CChannel::Finish() {
     reserveChannel_ = nullptr;
     senders_.clear();
     markFull_ = full_ = false;
+    acceptsAll_ = false;
 }
 
 uint8_t CChannel::Validate() const {

@@ -14,42 +14,50 @@ enum FailureRule : uint8_t {
 };
 
 class CChannel final : public CQSObject {
+    // Run-only, read at every start and end of a service: some sender keeps marks and the
+    // channel has no failures; and whether the channel is full as the marks have it.
+    bool markFull_ = false;
+    bool full_ = false;
+    // Run-only, set by Init: every type is accepted, so the flags need not be read.
+    bool acceptsAll_ = false;
+
 public:
+    // What a run reads at every service comes first, so that it shares few cache lines.
     CDeviceList devices;
-    std::vector<uint32_t> reservedCounts; // per entry; empty while absent
     float nextTime = -1.0f;
     float switchTime = 0.0f;
     uint8_t failed = 0;
-    float lastSwitch = 0.0f;
-    // During a run, the channels with failures whose reserve this channel is.
-    std::vector<CChannel*> dependents;
+    uint8_t failuresOn = 0;
+    uint8_t deviceCount = 1;
+    uint8_t transformOn = 0;
+    // sources, sourceProbs and sourceCount always agree in length.
+    uint8_t sourceCount = 0;
+    uint8_t sourceRule = crInOrder;
     uint8_t dependentCount = 0;
     uint8_t dependentPos = 0;
     uint8_t guard = 0; // breaks cycles of reserve links
-    uint8_t deviceCount = 1;
-    // sources, sourceProbs and sourceCount always agree in length.
-    std::vector<uint8_t> sources;
-    uint8_t sourceCount = 0;
-    std::vector<float> sourceProbs;
-    uint8_t sourceRule = crInOrder;
-    std::vector<uint8_t> accepted;  // per type
-    std::vector<DLaw> serviceLaws;  // per type; empty while absent (a file without "RQPT")
-    std::vector<uint8_t> transform; // per type; empty while absent
-    uint8_t transformOn = 0;
-    uint8_t failuresOn = 0;
-    DLaw workLaw;
-    DLaw repairLaw;
-    uint8_t failureRule = frToRefusal;
-    uint8_t reserve = kNone;
     uint8_t collectIdleHistogram = 0;
     uint8_t collectServiceHistogram = 0;
-    float utilisation = 0.0f;
-    float avgIdle = 0.0f;
-    float maxIdle = 0.0f;
-    CFDistribution idleHistogram;
+    uint8_t failureRule = frToRefusal;
+    uint8_t reserve = kNone;
+    std::vector<uint8_t> accepted; // per type; a run reads it as it was at Init
+    std::vector<DLaw> serviceLaws; // per type; empty while absent (a file without "RQPT")
+    std::vector<uint8_t> sources;
     float avgService = 0.0f;
     float minService = kNoMinimum;
     float maxService = 0.0f;
+    float avgIdle = 0.0f;
+    float maxIdle = 0.0f;
+    float utilisation = 0.0f;
+    float lastSwitch = 0.0f;
+    std::vector<uint8_t> transform; // per type; empty while absent
+    std::vector<float> sourceProbs;
+    std::vector<uint32_t> reservedCounts; // per entry; empty while absent
+    // During a run, the channels with failures whose reserve this channel is.
+    std::vector<CChannel*> dependents;
+    DLaw workLaw;
+    DLaw repairLaw;
+    CFDistribution idleHistogram;
     CFDistribution serviceHistogram;
 
     CChannel() : CQSObject(okChannel) {}
@@ -108,8 +116,6 @@ private:
     void MarkFull(bool full);
     // Run-only: (sender, receiver position) of every link to this channel.
     std::vector<std::pair<uint8_t, uint8_t>> senders_;
-    bool full_ = false;
-    bool markFull_ = false; // some sender keeps marks and the channel has no failures
     void IdleStatistics(float idle);
     void ServiceStatistics(float service);
     // Next time and event list after a request started on a device.

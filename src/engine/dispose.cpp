@@ -24,9 +24,11 @@ void CDispose::Init() {
     minLifeTime.assign(entries, kNoMinimum);
     maxLifeTime.assign(entries, 0.0f);
     SizeForTypes(model->requestTypeCount);
+    lifeHistograms = false;
     for (size_t e = 0; e < entries; ++e) {
         if (!lifeHistOn[e])
             continue;
+        lifeHistograms = true;
         if (!lifeHist[e])
             lifeHist[e] = std::make_unique<CFDistribution>();
         lifeHist[e]->Prepare();
@@ -55,6 +57,8 @@ void CDispose::Receive(Request request) {
         minLifeTime[e] = life;
     if (life > maxLifeTime[e])
         maxLifeTime[e] = life;
+    if (!lifeHistograms)
+        return;
     if (lifeHistOn[e])
         lifeHist[e]->AddValue(life);
     if (lifeHistOn[0])
@@ -62,6 +66,7 @@ void CDispose::Receive(Request request) {
 }
 
 void CDispose::Finish() {
+    lifeHistograms = true;
     const size_t entries = inputCounts.size();
     minLifeTime[0] = kNoMinimum;
     maxLifeTime[0] = 0.0f;

@@ -12,6 +12,8 @@ public:
     std::vector<float> minLifeTime;
     std::vector<float> maxLifeTime;
     std::vector<uint8_t> lifeHistOn;
+    // Run-only, set by Init: some lifetime histogram is kept.
+    bool lifeHistograms = true;
     std::vector<std::unique_ptr<CFDistribution>> lifeHist; // an entry may be null
 
     CDispose();

@@ -39,24 +39,25 @@ struct Request {
 
 class CQSObject {
 public:
+    // What a run reads at every request comes first, so that it shares few cache lines.
     uint8_t index = 0;
     uint8_t kind = okGenerator;
-    CQueuingSystem* model = nullptr; // not owned
-    std::string name;
-    std::string description;
     // receivers, receiverProbs and receiverCount always agree in length.
-    std::vector<uint8_t> receivers;
-    std::vector<float> receiverProbs;
     uint8_t receiverCount = 0;
     uint8_t routing = crInOrder;
+    uint8_t openReceiversKept = 0;
+    CQueuingSystem* model = nullptr; // not owned
+    std::vector<uint8_t> receivers;
     // Entry 0 all types, entry t + 1 request type t; empty while absent.
     std::vector<uint32_t> inputCounts;
-    int32_t x = 1;
-    int32_t y = 1;
     // During a run, for routing in order: bit p is clear while receiver p is a channel known to
     // be full, which in-order routing then passes over without asking it.
     std::array<uint64_t, 4> openReceivers{};
-    uint8_t openReceiversKept = 0;
+    std::vector<float> receiverProbs;
+    std::string name;
+    std::string description;
+    int32_t x = 1;
+    int32_t y = 1;
 
     virtual ~CQSObject() = default;
     CQSObject(const CQSObject&) = delete;

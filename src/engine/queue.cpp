@@ -50,6 +50,11 @@ void CQueue::Init() {
         }
     }
     nextTimeout = -1.0f;
+    admitsAll = std::all_of(admitted.begin(), admitted.end(), [](uint8_t a) { return a != 0; });
+    lengthHistograms =
+        std::any_of(lengthHistOn.begin(), lengthHistOn.end(), [](uint8_t on) { return on != 0; });
+    waitHistograms =
+        std::any_of(waitHistOn.begin(), waitHistOn.end(), [](uint8_t on) { return on != 0; });
     BuildPriorityClasses();
 }
 
@@ -102,12 +107,14 @@ void CQueue::RestartStatistics(float at) {
 
 void CQueue::RecordLengthChange(uint8_t type, float at, int change) {
     const size_t e = size_t(type) + 1;
-    if (lengthHistOn[e])
-        lengthHist[e]->AddWeighted(int32_t(inQueue[e]) - change,
-                                   float(double(at) - double(lastLengthChange[e])));
-    if (lengthHistOn[0])
-        lengthHist[0]->AddWeighted(int32_t(inQueue[0]) - change,
-                                   float(double(at) - double(lastLengthChange[0])));
+    if (lengthHistograms) {
+        if (lengthHistOn[e])
+            lengthHist[e]->AddWeighted(int32_t(inQueue[e]) - change,
+                                       float(double(at) - double(lastLengthChange[e])));
+        if (lengthHistOn[0])
+            lengthHist[0]->AddWeighted(int32_t(inQueue[0]) - change,
+                                       float(double(at) - double(lastLengthChange[0])));
+    }
     lastLengthChange[e] = at;
     lastLengthChange[0] = at;
 }
@@ -119,6 +126,8 @@ void CQueue::RecordWait(uint8_t type, float wait) {
         minWaitTime[e] = wait;
     if (wait > maxWaitTime[e])
         maxWaitTime[e] = wait;
+    if (!waitHistograms)
+        return;
     if (waitHistOn[e])
         waitHist[e]->AddValue(wait);
     if (waitHistOn[0])
@@ -140,7 +149,7 @@ void CQueue::Remove(const QueueRequest& request) {
 }
 
 bool CQueue::CanAccept(uint8_t type) {
-    if (!admitted[type])
+    if (!admitsAll && !admitted[type])
         return false;
     if (PurgesOnAccess())
         PurgeExpired();
@@ -252,12 +261,12 @@ void CQueue::PurgeExpired() {
     }
 }
 
-QueueRequest CQueue::TakeRequest(const std::vector<uint8_t>& flags) {
+QueueRequest CQueue::TakeRequest(const std::vector<uint8_t>& flags, bool acceptsAll) {
     CQueuingSystem& m = *model;
     if (PurgesOnAccess())
         PurgeExpired();
-    const auto acceptedType = [&flags](const QueueRequest& q) {
-        return q.type < flags.size() && flags[q.type];
+    const auto acceptedType = [&flags, acceptsAll](const QueueRequest& q) {
+        return acceptsAll || (q.type < flags.size() && flags[q.type]);
     };
     RequestRing* ring = nullptr;
     size_t position = 0;
@@ -381,6 +390,8 @@ void CQueue::Finish() {
         ring.Clear();
     lastLengthChange.clear();
     classOfType.clear();
+    admitsAll = false;
+    lengthHistograms = waitHistograms = true;
 }
 
 std::unique_ptr<CQSObject> CQueue::Clone(CQueuingSystem& owner, bool withResults) const {

@@ -21,34 +21,40 @@ enum WaitLimitRule : uint8_t {
 
 class CQueue final : public CQSObject {
 public:
+    // What a run reads at every request comes first, so that it shares few cache lines.
+    float nextTimeout = -1.0f; // run-only
+    float waitLimit = 0.0f;
+    uint32_t lengthLimit = 0; // 0: no limit
+    uint8_t classCount = 0;   // run-only
+    uint8_t selectionRule = srFifo;
+    uint8_t usePriority = 0;
+    uint8_t lengthLimited = 0;
+    uint8_t waitLimitRule = wlNone;
+    // Run-only, set by Init: every type is admitted; some length or waiting-time histogram is
+    // kept. They spare a run the per-type flags of the usual queue.
+    bool admitsAll = false;
+    bool lengthHistograms = true;
+    bool waitHistograms = true;
     // Run-only: one sequence per priority class.
     std::vector<RequestRing> waiting;
     // Per-entry arrays (entry 0 all types, t + 1 type t); the statistics are empty until a run
     // (or a model file with results) fills them.
     std::vector<uint32_t> inQueue;
     std::vector<float> lastLengthChange; // run-only
-    float nextTimeout = -1.0f;           // run-only
-    uint8_t classCount = 0;              // run-only
-    std::vector<uint8_t> classOfType;    // run-only, per type; empty without classes
-    std::vector<uint8_t> admitted;       // per type
-    std::vector<DLaw> waitLimitLaws;     // per type; empty while absent
-    uint8_t selectionRule = srFifo;
-    uint8_t usePriority = 0;
-    uint8_t lengthLimited = 0;
-    uint8_t waitLimitRule = wlNone;
-    float waitLimit = 0.0f;
-    uint32_t lengthLimit = 0; // 0: no limit
-    std::vector<uint8_t> lengthHistOn;
-    std::vector<uint8_t> waitHistOn;
-    std::vector<float> refusals;
+    std::vector<uint32_t> maxLength;
+    std::vector<uint32_t> zeroWaitCount;
     std::vector<float> waitTime;
     std::vector<float> minWaitTime;
     std::vector<float> maxWaitTime;
+    std::vector<uint8_t> admitted; // per type; a run reads it as it was at Init
+    std::vector<uint8_t> lengthHistOn;
+    std::vector<uint8_t> waitHistOn;
+    std::vector<uint8_t> classOfType; // run-only, per type; empty without classes
+    std::vector<float> refusals;
+    std::vector<DLaw> waitLimitLaws;                       // per type; empty while absent
     std::vector<std::unique_ptr<CFDistribution>> waitHist; // an entry may be null
     std::vector<float> avgLength;
-    std::vector<uint32_t> maxLength;
     std::vector<std::unique_ptr<CIDistribution>> lengthHist; // an entry may be null
-    std::vector<uint32_t> zeroWaitCount;
 
     CQueue();
 
@@ -65,6 +71,14 @@ public:
     void ProcessEvent() override;
     bool CanAccept(uint8_t type) override;
     bool CanGive(const std::vector<uint8_t>& accepted) override;
+    // CanGive for a channel that accepts every type.
+    bool CanGiveAny() {
+        if (inQueue[0] == 0)
+            return false;
+        if (PurgesOnAccess())
+            PurgeExpired();
+        return inQueue[0] > 0;
+    }
     float NextTime() const override { return nextTimeout; }
     uint32_t RequestCount() const override { return inQueue.empty() ? 0 : inQueue[0]; }
     void Save(ModelWriter& out) override;
@@ -72,7 +86,8 @@ public:
 
     // Removes and returns the request a channel with these accepted flags is to serve. Only
     // after CanGive with the same flags was true.
-    QueueRequest TakeRequest(const std::vector<uint8_t>& accepted);
+    // acceptsAll: the flags are all set (CanGiveAny was asked).
+    QueueRequest TakeRequest(const std::vector<uint8_t>& accepted, bool acceptsAll = false);
     // Refuses every waiting request whose deadline has passed, in deadline order.
     void PurgeExpired();
     void BuildPriorityClasses();

@@ -217,7 +217,9 @@ TEST(RoutingTest, ByCountPrefersTheFewestRequestsAndTheFirstOnTies) {
     EXPECT_EQ(g->SelectReceiver(0), q2->index);
     q2->lengthLimit = 3;
     EXPECT_EQ(g->SelectReceiver(0), q1->index);
+    // The admitted types are read when a run starts.
     q1->admitted[0] = 0;
+    q1->Init();
     EXPECT_EQ(g->SelectReceiver(0), kNone);
     t.m.FinishRun();
 }

@@ -38,7 +38,9 @@ TEST_F(QueueTest, LengthLimitStopsAcceptingUntilARequestIsTaken) {
     EXPECT_FALSE(q->CanGive({0, 1, 1}));
     q->TakeRequest({1, 1, 1});
     EXPECT_TRUE(q->CanAccept(2));
+    // The admitted types are read when a run starts.
     q->admitted[2] = 0;
+    q->Init();
     EXPECT_FALSE(q->CanAccept(2));
 }
 
