@@ -38,29 +38,28 @@ void CGenerator::Init() {
         typeSums_[e + 1u] = float(double(typeSums_[e]) + double(typeProbs[e]));
         sumsRise_ = sumsRise_ && typeSums_[e + 1u] >= typeSums_[e];
     }
+    typeStarts_.clear();
+    if (sumsRise_ && typeCount > 1) {
+        typeStarts_.resize(size_t(32768) >> kDrawBucketShift);
+        size_t k = 0;
+        for (size_t bucket = 0; bucket < typeStarts_.size(); ++bucket) {
+            const float first = float(double(bucket << kDrawBucketShift) * (1.0 / 32767.0));
+            while (k < typeCount && first > typeSums_[k])
+                ++k;
+            typeStarts_[bucket] = uint8_t(k);
+        }
+    }
 }
 
-uint8_t CGenerator::ChooseType(float threshold) const {
+uint8_t CGenerator::ChooseType(int draw) const {
     // The first running sum the threshold does not exceed ends the mix's walk; its type is the
-    // last one added (the first for a threshold of 0).
-    size_t k = 0;
-    if (sumsRise_ && typeCount > 8) {
-        // Halving without jumps: `base` stays on a sum the threshold exceeds, or on entry 0. The
-        // step is masked rather than chosen, so no branch on the threshold is left to mispredict.
-        const float* const sums = typeSums_.data();
-        size_t base = 0;
-        size_t n = size_t(typeCount) + 1;
-        while (n > 1) {
-            const size_t half = n / 2;
-            base += half & (size_t(0) - size_t(threshold > sums[base + half - 1]));
-            n -= half;
-        }
-        k = base + size_t(threshold > sums[base]);
-        k = std::min<size_t>(k, typeCount);
-    } else {
-        while (k < typeCount && threshold > typeSums_[k])
-            ++k;
-    }
+    // last one added (the first for a threshold of 0). A mix of several types starts the walk where
+    // it stands at the first draw of the draw's bucket: the threshold only grows with the draw.
+    const float threshold = float(double(draw) * (1.0 / 32767.0));
+    const float* const sums = typeSums_.data();
+    size_t k = typeStarts_.empty() ? 0 : typeStarts_[size_t(draw) >> kDrawBucketShift];
+    while (k < typeCount && threshold > sums[k])
+        ++k;
     return uint8_t(k > 0 ? k - 1 : 0);
 }
 
@@ -82,8 +81,7 @@ void CGenerator::ProcessEvent() {
     const double batch = SampleLaw(batchLaw) + 0.49999;
     const uint32_t n = batch > 0.0 && typeCount > 0 ? uint32_t(std::min(batch, 4294967295.0)) : 0;
     for (uint32_t k = 0; k < n; ++k) {
-        const float threshold = float(double(RandomInt()) * (1.0 / 32767.0));
-        const uint8_t type = types[ChooseType(threshold)];
+        const uint8_t type = types[ChooseType(RandomInt())];
         m.requestTypes[type]->ChangeCount(+1);
         const Request request{type, t};
         const uint8_t r = ChooseReceiver(*this, type);

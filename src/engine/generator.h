@@ -40,11 +40,15 @@ public:
     std::unique_ptr<CQSObject> Clone(CQueuingSystem& owner, bool withResults) const override;
     void RequestTypeDeleted(uint8_t type) override;
 
-    // The position in the mix a threshold of the type draw chooses.
-    uint8_t ChooseType(float threshold) const;
+    // The position in the mix a type draw (0..32767) chooses.
+    uint8_t ChooseType(int draw) const;
 
 private:
     // Run-only: the running float sums of typeProbs (entry 0 is 0), and whether they never fall.
     std::vector<float> typeSums_;
     bool sumsRise_ = true;
+    // Run-only, for mixes of several types whose sums rise: where the walk stands at the first draw
+    // of each bucket of 2^kDrawBucketShift draws, so that a choice takes a step or two.
+    static constexpr unsigned kDrawBucketShift = 4;
+    std::vector<uint8_t> typeStarts_;
 };

@@ -262,7 +262,7 @@ uint8_t WalkTheMix(const std::vector<float>& probs, float threshold) {
 
 // The type choice from running sums built once per run picks, for every value of the draw, the
 // type the walk over the mix picks: rising sums, equal and zero shares, sums past 1, falling
-// sums (a negative share), NaN, and the long mixes searched by halving.
+// sums (a negative share), NaN, and the long mixes whose walk starts from a bucket of draws.
 TEST(GeneratorTest, TypeChoiceMatchesTheWalkOverTheMixForEveryDraw) {
     std::vector<std::vector<float>> mixes = {
         {1.0f},
@@ -294,7 +294,7 @@ TEST(GeneratorTest, TypeChoiceMatchesTheWalkOverTheMixForEveryDraw) {
         g->Init();
         for (int r = 0; r <= 32767; ++r) {
             const float threshold = float(double(r) * (1.0 / 32767.0));
-            ASSERT_EQ(g->ChooseType(threshold), WalkTheMix(probs, threshold))
+            ASSERT_EQ(g->ChooseType(r), WalkTheMix(probs, threshold))
                 << probs.size() << " types, draw " << r;
         }
     }
