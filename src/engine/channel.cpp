@@ -74,15 +74,9 @@ void CChannel::Init() {
     reserveChannel_ = nullptr;
     if (reserve < m.objectCount && reserve != index && m.objects[reserve]->kind == okChannel)
         reserveChannel_ = static_cast<CChannel*>(m.objects[reserve].get());
+    // LinkReserves lists the channels this one stands in for once every object is ready.
     dependents.clear();
-    for (const auto& object : m.objects) {
-        if (object->kind != okChannel || object.get() == this)
-            continue;
-        auto* channel = static_cast<CChannel*>(object.get());
-        if (channel->failuresOn && channel->reserve == index)
-            dependents.push_back(channel);
-    }
-    dependentCount = uint8_t(dependents.size());
+    dependentCount = 0;
     dependentPos = 0;
     guard = 0;
     // PrepareReceiverMarks links the senders when a whole run starts.
@@ -387,6 +381,21 @@ void CChannel::ProcessEvent() {
     } else {
         nextTime = devices.First().endTime;
         m.events.ReplaceHead();
+    }
+}
+
+void CChannel::LinkReserves(CQueuingSystem& model) {
+    for (const auto& object : model.objects) {
+        if (object->kind != okChannel)
+            continue;
+        auto* channel = static_cast<CChannel*>(object.get());
+        const uint8_t r = channel->reserve;
+        if (!channel->failuresOn || r >= model.objectCount || r == channel->index ||
+            model.objects[r]->kind != okChannel)
+            continue;
+        auto& reserve = static_cast<CChannel&>(*model.objects[r]);
+        reserve.dependents.push_back(channel);
+        reserve.dependentCount = uint8_t(reserve.dependents.size());
     }
 }
 

@@ -99,6 +99,10 @@ public:
     // Accepts every one of n request types with the default law.
     void SizeForTypes(uint8_t n);
 
+    // Lists every channel with failures among the dependents of its reserve, in the order of the
+    // model's objects (for the run that starts; one pass over the model).
+    static void LinkReserves(CQueuingSystem& model);
+
     // Finds the objects that have this channel among their receivers and marks it full in them
     // when it is (for the run that starts).
     void LinkSenders();

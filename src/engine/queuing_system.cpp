@@ -357,6 +357,7 @@ void CQueuingSystem::InitRun() {
         requestTypes[i]->index = i;
         requestTypes[i]->Init();
     }
+    CChannel::LinkReserves(*this);
     events.Init(objectCount, objects.data());
     PrepareReceiverMarks(*this);
     now = 0.0f;
