@@ -122,7 +122,7 @@ TEST_P(EventListTest, DelEventUnlinksHeadTailAndMiddle) {
     EXPECT_EQ(list.active, 1);
 }
 
-// Times that are not numbers break the order a heap relies on; the list goes on as the linked
+// Times that are not numbers break the order the tree relies on; the list goes on as the linked
 // list, whose scans compare them as they always did (NaN is neither later nor earlier).
 TEST_P(EventListTest, TimesThatAreNotNumbersKeepTheLinkedListOrder) {
     Build({1.0f, 2.0f, 3.0f, -1.0f, -1.0f});
@@ -140,11 +140,11 @@ TEST_P(EventListTest, TimesThatAreNotNumbersKeepTheLinkedListOrder) {
     EXPECT_EQ(Order(), (std::vector<int>{0, 1, 3, 2, 4}));
 }
 
-// The heap against the linked list over long random sequences of the operations a run makes
+// The tree against the linked list over long random sequences of the operations a run makes
 // (re-placing the head later, listing at or after the head's time, moving a listed object
 // earlier but not before the head's time, taking objects off), with many equal times; a second
-// heap numbers its placings afresh every few hundred of them.
-TEST(EventListForms, HeapKeepsTheOrderOfTheLinkedList) {
+// tree numbers its placings afresh every few hundred of them.
+TEST(EventListForms, TreeKeepsTheOrderOfTheLinkedList) {
     constexpr int kObjects = 40;
     std::vector<std::unique_ptr<CQSObject>> objects;
     for (int i = 0; i < kObjects; ++i) {
@@ -163,10 +163,10 @@ TEST(EventListForms, HeapKeepsTheOrderOfTheLinkedList) {
     CEventList linked;
     linked.scanLimit = 255;
     linked.Init(kObjects, objects.data());
-    CEventList heap;
-    heap.scanLimit = 0;
-    heap.Init(kObjects, objects.data());
-    ASSERT_EQ(heap.Order(), linked.Order());
+    CEventList tree;
+    tree.scanLimit = 0;
+    tree.Init(kObjects, objects.data());
+    ASSERT_EQ(tree.Order(), linked.Order());
     CEventList renumbered;
     renumbered.scanLimit = 0;
     renumbered.sequenceLimit = 300;
@@ -184,7 +184,7 @@ TEST(EventListForms, HeapKeepsTheOrderOfTheLinkedList) {
         case 0:
             time(linked.HeadIndex()) = grid(now, 6);
             linked.ReplaceHead();
-            heap.ReplaceHead();
+            tree.ReplaceHead();
             renumbered.ReplaceHead();
             break;
         case 1:
@@ -192,7 +192,7 @@ TEST(EventListForms, HeapKeepsTheOrderOfTheLinkedList) {
                 continue;
             time(object) = grid(now, 6);
             linked.AddEvent(uint8_t(object));
-            heap.AddEvent(uint8_t(object));
+            tree.AddEvent(uint8_t(object));
             renumbered.AddEvent(uint8_t(object));
             break;
         case 2: {
@@ -201,7 +201,7 @@ TEST(EventListForms, HeapKeepsTheOrderOfTheLinkedList) {
             const int steps = int((time(object) - now) / 0.5f);
             time(object) = grid(now, steps);
             linked.ReplaceHead(uint8_t(object));
-            heap.ReplaceHead(uint8_t(object));
+            tree.ReplaceHead(uint8_t(object));
             renumbered.ReplaceHead(uint8_t(object));
             break;
         }
@@ -209,14 +209,45 @@ TEST(EventListForms, HeapKeepsTheOrderOfTheLinkedList) {
             if (!linked.Listed(uint8_t(object)) || isHead || linked.Order().size() < 3)
                 continue;
             linked.DelEvent(uint8_t(object));
-            heap.DelEvent(uint8_t(object));
+            tree.DelEvent(uint8_t(object));
             renumbered.DelEvent(uint8_t(object));
             break;
         }
-        ASSERT_EQ(heap.Order(), linked.Order()) << "step " << step;
-        ASSERT_EQ(heap.HeadIndex(), linked.HeadIndex());
+        ASSERT_EQ(tree.Order(), linked.Order()) << "step " << step;
+        ASSERT_EQ(tree.HeadIndex(), linked.HeadIndex());
         ASSERT_EQ(renumbered.Order(), linked.Order()) << "step " << step;
     }
+}
+
+// Disposes have no leaf of the tree: the objects around them keep theirs and their order.
+TEST(EventListForms, TreeSkipsTheDisposes) {
+    std::vector<std::unique_ptr<CQSObject>> objects;
+    for (float t : {-1.0f, 2.0f, -1.0f, 1.0f, 1.0f}) {
+        if (t < 0) {
+            objects.push_back(std::make_unique<CDispose>());
+            continue;
+        }
+        auto generator = std::make_unique<CGenerator>();
+        generator->nextTime = t;
+        generator->types = {0};
+        generator->typeProbs = {1.0f};
+        generator->typeCount = 1;
+        objects.push_back(std::move(generator));
+    }
+    CEventList list;
+    list.scanLimit = 0;
+    list.Init(uint8_t(objects.size()), objects.data());
+    EXPECT_EQ(list.Order(), (std::vector<uint8_t>{3, 4, 1}));
+    EXPECT_FALSE(list.Listed(0));
+    EXPECT_FALSE(list.Listed(2));
+    EXPECT_TRUE(list.Listed(4));
+    list.DelEvent(4);
+    EXPECT_EQ(list.Order(), (std::vector<uint8_t>{3, 1}));
+    EXPECT_FALSE(list.Listed(4));
+    static_cast<CGenerator&>(*objects[3]).nextTime = 5.0f;
+    list.ReplaceHead();
+    EXPECT_EQ(list.HeadIndex(), 1);
+    EXPECT_EQ(list.Order(), (std::vector<uint8_t>{1, 3}));
 }
 
 } // namespace
