@@ -1,6 +1,7 @@
 #include "engine/channel.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/object_calls.h"
 #include "engine/queuing_system.h"
@@ -11,6 +12,12 @@ namespace {
 // the model time must never run backwards, so such a draw counts as 0.
 double Duration(const DLaw& law) {
     return std::max(SampleLaw(law), 0.0);
+}
+
+bool SameLaw(const DLaw& a, const DLaw& b) {
+    // Bit for bit: a constant law of -0 draws another value than one of 0.
+    return a.kind == b.kind && std::memcmp(&a.p1, &b.p1, sizeof a.p1) == 0 &&
+           std::memcmp(&a.p2, &b.p2, sizeof a.p2) == 0;
 }
 
 bool IsZeroService(const DLaw& law) {
@@ -60,6 +67,10 @@ void CChannel::Init() {
     devices.Init(deviceCount);
     acceptsAll_ = accepted.size() >= m.requestTypeCount &&
                   std::all_of(accepted.begin(), accepted.end(), [](uint8_t a) { return a != 0; });
+    law_ = ServiceLaw(0);
+    oneLaw_ = true;
+    for (uint8_t t = 1; t < m.requestTypeCount && oneLaw_; ++t)
+        oneLaw_ = SameLaw(ServiceLaw(t), law_);
     if (!failuresOn) {
         nextTime = -1.0f;
     } else {
@@ -136,7 +147,7 @@ void CChannel::Receive(Request request) {
         return;
     }
     const uint8_t t = request.type;
-    const DLaw& law = ServiceLaw(t);
+    const DLaw& law = RunServiceLaw(t);
     if (IsZeroService(law)) {
         // A cycle of zero-time services would hand the request round for ever.
         if (m.passDepth >= CQueuingSystem::kMaxPassDepth) {
@@ -358,7 +369,7 @@ void CChannel::ProcessEvent() {
                 static_cast<CQueue*>(m.objects[s].get())->TakeRequest(accepted, acceptsAll_);
             if (q.type == kNone)
                 break;
-            const double service = Duration(ServiceLaw(q.type));
+            const double service = Duration(RunServiceLaw(q.type));
             const ServiceRecord record{q.type, float(double(now) + service), now, q.birthTime};
             const float old = devices.StartService(record);
             BusyChanged();
@@ -467,7 +478,7 @@ void CChannel::Finish() {
     reserveChannel_ = nullptr;
     senders_.clear();
     markFull_ = full_ = false;
-    acceptsAll_ = false;
+    acceptsAll_ = oneLaw_ = false;
 }
 
 uint8_t CChannel::Validate() const {

@@ -18,8 +18,11 @@ class CChannel final : public CQSObject {
     // channel has no failures; and whether the channel is full as the marks have it.
     bool markFull_ = false;
     bool full_ = false;
-    // Run-only, set by Init: every type is accepted, so the flags need not be read.
+    // Run-only, set by Init: every type is accepted, so the flags need not be read; every type
+    // has the same law, kept here.
     bool acceptsAll_ = false;
+    bool oneLaw_ = false;
+    DLaw law_;
 
 public:
     // What a run reads at every service comes first, so that it shares few cache lines.
@@ -64,6 +67,8 @@ public:
 
     // The service law of a type; the default law while serviceLaws is absent.
     const DLaw& ServiceLaw(uint8_t type) const;
+    // ServiceLaw during a run.
+    const DLaw& RunServiceLaw(uint8_t type) const { return oneLaw_ ? law_ : ServiceLaw(type); }
 
     void Init() override;
     void Finish() override;

@@ -1,5 +1,7 @@
 #include "engine/qs_object.h"
 
+#include <algorithm>
+
 #include "engine/object_calls.h"
 #include "engine/queuing_system.h"
 
@@ -74,6 +76,11 @@ void PrepareReceiverMarks(CQueuingSystem& model) {
             object->openReceivers[p / 64] |= uint64_t(1) << (p % 64);
         object->openReceiversKept =
             object->routing == crInOrder && object->receiverCount >= kMarkedReceivers;
+        object->receiversInline = object->routing == crInOrder && !object->openReceiversKept &&
+                                  object->receiverCount <= CQSObject::kInlineReceivers;
+        if (object->receiversInline)
+            std::copy(object->receivers.begin(), object->receivers.begin() + object->receiverCount,
+                      object->inlineReceivers.begin());
     }
     for (const auto& object : model.objects) {
         if (object->kind == okChannel)
@@ -83,7 +90,7 @@ void PrepareReceiverMarks(CQueuingSystem& model) {
 
 void ReleaseReceiverMarks(CQueuingSystem& model) {
     for (const auto& object : model.objects)
-        object->openReceiversKept = 0;
+        object->openReceiversKept = object->receiversInline = 0;
 }
 
 void CQSObject::AddReceiver(uint8_t object, float probability) {

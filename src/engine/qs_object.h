@@ -46,6 +46,11 @@ public:
     uint8_t receiverCount = 0;
     uint8_t routing = crInOrder;
     uint8_t openReceiversKept = 0;
+    // During a run, for routing in order without marks over at most kInlineReceivers: the
+    // receivers copied here, so that choosing one does not reach the array.
+    uint8_t receiversInline = 0;
+    static constexpr uint8_t kInlineReceivers = 8;
+    std::array<uint8_t, kInlineReceivers> inlineReceivers{};
     CQueuingSystem* model = nullptr; // not owned
     std::vector<uint8_t> receivers;
     // Entry 0 all types, entry t + 1 request type t; empty while absent.
