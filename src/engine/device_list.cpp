@@ -2,14 +2,17 @@
 
 void CDeviceList::Init(uint8_t n) {
     size = n;
-    slots_.assign(n, Slot{});
+    if (n > kInlineSlots)
+        moreSlots_.assign(n, Slot{});
+    Slot* const slots = Slots();
     for (uint8_t i = 0; i < n; ++i) {
-        slots_[i].next = uint8_t(i + 1);
-        slots_[i].prev = uint8_t(i - 1);
+        slots[i] = Slot{};
+        slots[i].next = uint8_t(i + 1);
+        slots[i].prev = uint8_t(i - 1);
     }
     if (n > 0) {
-        slots_[0].prev = uint8_t(n - 1);
-        slots_[n - 1].next = 0;
+        slots[0].prev = uint8_t(n - 1);
+        slots[n - 1].next = 0;
     }
     busy = 0;
     first = last = 0;
@@ -21,11 +24,11 @@ void CDeviceList::Release() {
     busy = 0;
     first = last = 0;
     empty = 1;
-    slots_.clear();
+    moreSlots_.clear();
 }
 
 float CDeviceList::StartService(const ServiceRecord& record) {
-    Slot* const slots = slots_.data();
+    Slot* const slots = Slots();
     uint8_t d;
     const bool wasEmpty = empty;
     if (wasEmpty) {
@@ -79,6 +82,6 @@ void CDeviceList::EndService() {
     if (first == last)
         empty = 1;
     else
-        first = slots_[first].next;
+        first = Slots()[first].next;
     --busy;
 }

@@ -24,12 +24,12 @@ public:
     void Init(uint8_t n);
     void Release();
 
-    ServiceRecord& Item(uint8_t i) { return slots_[i].record; }
-    const ServiceRecord& Item(uint8_t i) const { return slots_[i].record; }
-    ServiceRecord& First() { return slots_[first].record; }
-    const ServiceRecord& First() const { return slots_[first].record; }
-    uint8_t Next(uint8_t i) const { return slots_[i].next; }
-    uint8_t Prev(uint8_t i) const { return slots_[i].prev; }
+    ServiceRecord& Item(uint8_t i) { return Slots()[i].record; }
+    const ServiceRecord& Item(uint8_t i) const { return Slots()[i].record; }
+    ServiceRecord& First() { return Slots()[first].record; }
+    const ServiceRecord& First() const { return Slots()[first].record; }
+    uint8_t Next(uint8_t i) const { return Slots()[i].next; }
+    uint8_t Prev(uint8_t i) const { return Slots()[i].prev; }
 
     // Puts the record on the device free longest and returns the time that device became free
     // (0 when unused in the run). Only while busy < size.
@@ -44,5 +44,10 @@ private:
         uint8_t next = 0;
         uint8_t prev = 0;
     };
-    std::vector<Slot> slots_;
+    // A channel of one or two devices keeps them in place, beside the rest of its run state.
+    static constexpr uint8_t kInlineSlots = 2;
+    Slot* Slots() { return size <= kInlineSlots ? inlineSlots_ : moreSlots_.data(); }
+    const Slot* Slots() const { return size <= kInlineSlots ? inlineSlots_ : moreSlots_.data(); }
+    Slot inlineSlots_[kInlineSlots];
+    std::vector<Slot> moreSlots_;
 };
