@@ -421,7 +421,7 @@ void CChannel::LinkSenders() {
             continue;
         for (uint8_t p = 0; p < object->receiverCount; ++p) {
             if (object->receivers[p] == index)
-                senders_.emplace_back(object->index, p);
+                senders_.emplace_back(&object->openReceivers[p / 64], uint64_t(1) << (p % 64));
         }
     }
     markFull_ = !failuresOn && !senders_.empty();
@@ -430,12 +430,8 @@ void CChannel::LinkSenders() {
 
 void CChannel::MarkFull(bool full) {
     full_ = full;
-    const auto& all = model->objects;
-    for (const auto& [sender, position] : senders_) {
-        uint64_t& word = all[sender]->openReceivers[position / 64];
-        const uint64_t bit = uint64_t(1) << (position % 64);
-        word = full ? word & ~bit : word | bit;
-    }
+    for (const auto& [word, bit] : senders_)
+        *word = full ? *word & ~bit : *word | bit;
 }
 
 void CChannel::Finish() {

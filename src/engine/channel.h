@@ -127,8 +127,8 @@ private:
             MarkFull(full);
     }
     void MarkFull(bool full);
-    // Run-only: (sender, receiver position) of every link to this channel.
-    std::vector<std::pair<uint8_t, uint8_t>> senders_;
+    // Run-only: for every link to this channel, the sender's word of marks and the link's bit.
+    std::vector<std::pair<uint64_t*, uint64_t>> senders_;
     void IdleStatistics(float idle);
     void ServiceStatistics(float service);
     // Next time and event list after a request started on a device.
