@@ -65,11 +65,8 @@ void CChannel::Init() {
     if (collectIdleHistogram)
         idleHistogram.Prepare();
     devices.Init(deviceCount);
-    acceptsAll_ = accepted.size() >= m.requestTypeCount &&
-                  std::all_of(accepted.begin(), accepted.end(), [](uint8_t a) { return a != 0; });
-    sourcesInline_ = sourceCount <= kInlineSources && sources.size() >= sourceCount;
-    if (sourcesInline_)
-        std::copy(sources.begin(), sources.begin() + sourceCount, inlineSources_.begin());
+    acceptsAll_ = accepted.size() >= m.requestTypeCount && AllFlagsSet(accepted);
+    inlineSources_.Keep(true, sources, sourceCount);
     law_ = ServiceLaw(0);
     oneLaw_ = true;
     for (uint8_t t = 1; t < m.requestTypeCount && oneLaw_; ++t)
@@ -217,7 +214,7 @@ uint8_t CChannel::ChooseSource() {
     if (sourceRule != crInOrder || dependentCount != 0 || guard)
         return SelectSource(accepted);
     const auto& all = model->objects;
-    const uint8_t* const own = sourcesInline_ ? inlineSources_.data() : sources.data();
+    const uint8_t* const own = inlineSources_.Of(sources);
     for (uint8_t i = 0; i < sourceCount; ++i) {
         CQSObject& source = *all[own[i]];
         if (acceptsAll_ && source.kind == okQueue ? static_cast<CQueue&>(source).CanGiveAny()
@@ -477,7 +474,7 @@ void CChannel::Finish() {
     reserveChannel_ = nullptr;
     senders_.clear();
     markFull_ = full_ = false;
-    acceptsAll_ = oneLaw_ = sourcesInline_ = false;
+    acceptsAll_ = oneLaw_ = inlineSources_.kept = false;
 }
 
 uint8_t CChannel::Validate() const {

@@ -23,10 +23,8 @@ class CChannel final : public CQSObject {
     bool acceptsAll_ = false;
     bool oneLaw_ = false;
     DLaw law_;
-    // Run-only: at most kInlineSources sources, copied here for the choice in order.
-    static constexpr uint8_t kInlineSources = 8;
-    bool sourcesInline_ = false;
-    std::array<uint8_t, kInlineSources> inlineSources_{};
+    // Run-only: the sources, when they are few, for the choice in order.
+    InlineIds inlineSources_;
 
 public:
     // What a run reads at every service comes first, so that it shares few cache lines.

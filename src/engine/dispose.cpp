@@ -24,11 +24,10 @@ void CDispose::Init() {
     minLifeTime.assign(entries, kNoMinimum);
     maxLifeTime.assign(entries, 0.0f);
     SizeForTypes(model->requestTypeCount);
-    lifeHistograms = false;
+    lifeHistograms = AnyFlagSet(lifeHistOn);
     for (size_t e = 0; e < entries; ++e) {
         if (!lifeHistOn[e])
             continue;
-        lifeHistograms = true;
         if (!lifeHist[e])
             lifeHist[e] = std::make_unique<CFDistribution>();
         lifeHist[e]->Prepare();

@@ -58,11 +58,10 @@ inline uint32_t ObjectRequestCount(const CQSObject& object) {
 // The receiver a request of this type goes to, as SelectReceiver chooses it. Routing in order
 // without marks, the usual rule of a chain, is asked in line; every other rule is called.
 inline uint8_t ChooseReceiver(CQSObject& sender, uint8_t type) {
-    if (!sender.receiversInline && (sender.routing != crInOrder || sender.openReceiversKept))
+    if (!sender.inlineReceivers.kept && (sender.routing != crInOrder || sender.openReceiversKept))
         return sender.SelectReceiver(type);
     const auto& all = sender.model->objects;
-    const uint8_t* const receivers =
-        sender.receiversInline ? sender.inlineReceivers.data() : sender.receivers.data();
+    const uint8_t* const receivers = sender.inlineReceivers.Of(sender.receivers);
     for (uint8_t i = 0; i < sender.receiverCount; ++i) {
         if (ObjectCanAccept(*all[receivers[i]], type))
             return receivers[i];

@@ -1,7 +1,5 @@
 #include "engine/qs_object.h"
 
-#include <algorithm>
-
 #include "engine/object_calls.h"
 #include "engine/queuing_system.h"
 
@@ -76,11 +74,8 @@ void PrepareReceiverMarks(CQueuingSystem& model) {
             object->openReceivers[p / 64] |= uint64_t(1) << (p % 64);
         object->openReceiversKept =
             object->routing == crInOrder && object->receiverCount >= kMarkedReceivers;
-        object->receiversInline = object->routing == crInOrder && !object->openReceiversKept &&
-                                  object->receiverCount <= CQSObject::kInlineReceivers;
-        if (object->receiversInline)
-            std::copy(object->receivers.begin(), object->receivers.begin() + object->receiverCount,
-                      object->inlineReceivers.begin());
+        object->inlineReceivers.Keep(object->routing == crInOrder && !object->openReceiversKept,
+                                     object->receivers, object->receiverCount);
     }
     for (const auto& object : model.objects) {
         if (object->kind == okChannel)
@@ -89,8 +84,10 @@ void PrepareReceiverMarks(CQueuingSystem& model) {
 }
 
 void ReleaseReceiverMarks(CQueuingSystem& model) {
-    for (const auto& object : model.objects)
-        object->openReceiversKept = object->receiversInline = 0;
+    for (const auto& object : model.objects) {
+        object->openReceiversKept = 0;
+        object->inlineReceivers.kept = false;
+    }
 }
 
 void CQSObject::AddReceiver(uint8_t object, float probability) {

@@ -2,6 +2,7 @@
 // the choice of a receiver.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -37,6 +38,32 @@ struct Request {
     float birthTime = 0.0f;
 };
 
+// Whether every flag is set, and whether any is (per-type or per-entry flag arrays).
+inline bool AllFlagsSet(const std::vector<uint8_t>& flags) {
+    return std::all_of(flags.begin(), flags.end(), [](uint8_t flag) { return flag != 0; });
+}
+inline bool AnyFlagSet(const std::vector<uint8_t>& flags) {
+    return std::any_of(flags.begin(), flags.end(), [](uint8_t flag) { return flag != 0; });
+}
+
+// During a run, a short list of object indices (receivers, sources) copied beside the object's
+// other run state, so that a choice over it in order does not reach the list's own array.
+struct InlineIds {
+    static constexpr uint8_t kCapacity = 8;
+    bool kept = false;
+    std::array<uint8_t, kCapacity> ids{};
+
+    // Keeps the first `count` entries of list when allowed and they fit.
+    void Keep(bool allowed, const std::vector<uint8_t>& list, uint8_t count) {
+        kept = allowed && count <= kCapacity && list.size() >= count;
+        if (kept)
+            std::copy(list.begin(), list.begin() + count, ids.begin());
+    }
+    const uint8_t* Of(const std::vector<uint8_t>& list) const {
+        return kept ? ids.data() : list.data();
+    }
+};
+
 class CQSObject {
 public:
     // What a run reads at every request comes first, so that it shares few cache lines.
@@ -46,11 +73,8 @@ public:
     uint8_t receiverCount = 0;
     uint8_t routing = crInOrder;
     uint8_t openReceiversKept = 0;
-    // During a run, for routing in order without marks over at most kInlineReceivers: the
-    // receivers copied here, so that choosing one does not reach the array.
-    uint8_t receiversInline = 0;
-    static constexpr uint8_t kInlineReceivers = 8;
-    std::array<uint8_t, kInlineReceivers> inlineReceivers{};
+    // During a run, the receivers when routing in order without marks over a few of them.
+    InlineIds inlineReceivers;
     CQueuingSystem* model = nullptr; // not owned
     std::vector<uint8_t> receivers;
     // Entry 0 all types, entry t + 1 request type t; empty while absent.

@@ -50,11 +50,9 @@ void CQueue::Init() {
         }
     }
     nextTimeout = -1.0f;
-    admitsAll = std::all_of(admitted.begin(), admitted.end(), [](uint8_t a) { return a != 0; });
-    lengthHistograms =
-        std::any_of(lengthHistOn.begin(), lengthHistOn.end(), [](uint8_t on) { return on != 0; });
-    waitHistograms =
-        std::any_of(waitHistOn.begin(), waitHistOn.end(), [](uint8_t on) { return on != 0; });
+    admitsAll = AllFlagsSet(admitted);
+    lengthHistograms = AnyFlagSet(lengthHistOn);
+    waitHistograms = AnyFlagSet(waitHistOn);
     BuildPriorityClasses();
 }
 
