@@ -30,6 +30,19 @@ bool IsNumber(float x) {
     return x == x;
 }
 
+// Whether the object can ever be listed: disposes never are, and a queue only when its waiting
+// requests leave at random deadlines of their own.
+bool CanHaveEvents(const CQSObject& object) {
+    switch (object.kind) {
+    case okDispose:
+        return false;
+    case okQueue:
+        return static_cast<const CQueue&>(object).UsesTimeoutEvents();
+    default:
+        return true;
+    }
+}
+
 } // namespace
 
 void CEventList::Init(uint8_t n, const std::unique_ptr<CQSObject>* objects) {
@@ -39,11 +52,11 @@ void CEventList::Init(uint8_t n, const std::unique_ptr<CQSObject>* objects) {
     times_.resize(n);
     for (uint8_t i = 0; i < n; ++i)
         times_[i] = TimeOf(*objects[i]);
-    // Disposes have no events and get no leaf.
-    leafOf_.assign(n, 0);
+    // Only the objects that can have events get a leaf: the fewer leaves, the shorter a climb.
+    leafOf_.assign(n, kNoLeaf);
     unsigned eventObjects = 0;
     for (uint8_t i = 0; i < n; ++i) {
-        if (objects[i]->kind != okDispose)
+        if (CanHaveEvents(*objects[i]))
             leafOf_[i] = uint8_t(eventObjects++);
     }
     leaves_ = 1;
@@ -98,7 +111,7 @@ bool CEventList::Listed(uint8_t object) const {
         return false;
     if (linked_)
         return position_[object] != kUnlisted;
-    return objects_[object]->kind != okDispose && LeafOf(object) != kEmpty;
+    return leafOf_[object] != kNoLeaf && LeafOf(object) != kEmpty;
 }
 
 uint8_t CEventList::SortedEntries(std::array<Entry, 256>& sorted) const {
@@ -172,7 +185,7 @@ void CEventList::Set(uint8_t object, Entry entry) {
 
 void CEventList::AddEvent(uint8_t object) {
     const float x = *times_[object];
-    if (!linked_ && !IsNumber(x))
+    if (!linked_ && (!IsNumber(x) || leafOf_[object] == kNoLeaf))
         UseLinkedList();
     if (linked_) {
         LinkedAdd(object);

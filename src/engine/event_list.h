@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -34,8 +35,14 @@ public:
 
     CQSObject* Head() const { return objects_[HeadIndex()].get(); }
     uint8_t HeadIndex() const { return linked_ ? head_ : ObjectOf(tree_[1]); }
-    // The head's event time, as its object holds it.
-    float HeadTime() const { return *times_[HeadIndex()]; }
+    // The head's event time, as its object holds it. The tree's root key has the time's bits, so
+    // the object is read only for a zero, whose sign the key does not keep.
+    float HeadTime() const {
+        if (linked_)
+            return *times_[head_];
+        const float time = TimeOfKey(tree_[1]);
+        return time != 0.0f ? time : *times_[ObjectOf(tree_[1])];
+    }
     bool Listed(uint8_t object) const;
     // The listed objects from the head on.
     std::vector<uint8_t> Order() const;
@@ -53,6 +60,8 @@ public:
 
 private:
     static constexpr uint8_t kUnlisted = 255;
+    // The leaf of an object that can have no events (there are at most 255 objects).
+    static constexpr uint8_t kNoLeaf = 255;
 
     // An entry of the tree is its key, which orders by time, then by placing sequence: the
     // time's bits made to sort as unsigned (0 and -0 alike) in the high 32 bits, the low 24 bits
@@ -65,6 +74,14 @@ private:
     static uint8_t ObjectOf(Entry entry) { return uint8_t(entry); }
     static bool Before(Entry a, Entry b) { return a < b; }
     static uint64_t TimeBits(float time);
+    // The time whose TimeBits the key holds (0 for -0).
+    static float TimeOfKey(Entry entry) {
+        uint32_t bits = uint32_t(entry >> 32);
+        bits = bits & 0x80000000u ? bits & 0x7FFFFFFFu : ~bits;
+        float time;
+        std::memcpy(&time, &bits, sizeof time);
+        return time;
+    }
     Entry Key(float time, uint8_t object);
     // Numbers the equal times afresh before the 24-bit sequence runs over.
     void Renumber();

@@ -96,15 +96,17 @@ public:
     void RequestTypeAdded() override;
     void RequestTypeDeleted(uint8_t type) override;
 
+    // Whether the waiting requests leave at deadlines of their own, as events of the queue.
+    bool UsesTimeoutEvents() const {
+        return waitLimitRule == wlRandom && selectionRule != srLeastTimeLeft;
+    }
+
     // Sizes the per-type settings and the per-entry flags and histograms for n request types.
     void SizeForTypes(uint8_t n);
 
 private:
     bool PurgesOnAccess() const {
         return waitLimitRule == wlFixed || selectionRule == srLeastTimeLeft;
-    }
-    bool UsesTimeoutEvents() const {
-        return waitLimitRule == wlRandom && selectionRule != srLeastTimeLeft;
     }
     RequestRing& ClassOf(uint8_t type) {
         return waiting[classOfType.empty() ? 0 : classOfType[type]];

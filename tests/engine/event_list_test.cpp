@@ -250,4 +250,35 @@ TEST(EventListForms, TreeSkipsTheDisposes) {
     EXPECT_EQ(list.Order(), (std::vector<uint8_t>{1, 3}));
 }
 
+// A queue has a leaf only when it keeps random deadlines; the head's time keeps the sign of a
+// zero, which the keys do not tell apart.
+TEST(EventListForms, TreeLeavesAreForObjectsThatCanHaveEvents) {
+    std::vector<std::unique_ptr<CQSObject>> objects;
+    objects.push_back(std::make_unique<CQueue>());
+    for (float t : {2.0f, -0.0f}) {
+        auto generator = std::make_unique<CGenerator>();
+        generator->nextTime = t;
+        generator->types = {0};
+        generator->typeProbs = {1.0f};
+        generator->typeCount = 1;
+        objects.push_back(std::move(generator));
+    }
+    auto timeouts = std::make_unique<CQueue>();
+    timeouts->waitLimitRule = wlRandom;
+    objects.push_back(std::move(timeouts));
+    CEventList list;
+    list.scanLimit = 0;
+    list.Init(uint8_t(objects.size()), objects.data());
+    EXPECT_EQ(list.Order(), (std::vector<uint8_t>{2, 1}));
+    EXPECT_TRUE(std::signbit(list.HeadTime()));
+    static_cast<CQueue&>(*objects[3]).nextTimeout = 1.0f;
+    list.AddEvent(3);
+    EXPECT_EQ(list.Order(), (std::vector<uint8_t>{2, 3, 1}));
+    // Listing an object without a leaf still works: the list takes its linked form.
+    static_cast<CQueue&>(*objects[0]).nextTimeout = 1.5f;
+    list.AddEvent(0);
+    EXPECT_EQ(list.Order(), (std::vector<uint8_t>{2, 3, 0, 1}));
+    EXPECT_TRUE(std::signbit(list.HeadTime()));
+}
+
 } // namespace
