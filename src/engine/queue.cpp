@@ -34,7 +34,6 @@ void CQueue::Init() {
     maxWaitTime.assign(entries, 0.0f);
     avgLength.assign(entries, 0.0f);
     maxLength.assign(entries, 0);
-    lastLengthChange.assign(entries, 0.0f);
     zeroWaitCount.assign(entries, 0);
     SizeForTypes(n);
     for (size_t e = 0; e < entries; ++e) {
@@ -53,7 +52,34 @@ void CQueue::Init() {
     admitsAll = AllFlagsSet(admitted);
     lengthHistograms = AnyFlagSet(lengthHistOn);
     waitHistograms = AnyFlagSet(waitHistOn);
+    if (entries <= inlineEntries_.size()) {
+        entries_ = inlineEntries_.data();
+    } else {
+        moreEntries_.resize(entries);
+        entries_ = moreEntries_.data();
+    }
+    ResetEntries(0.0f, false);
     BuildPriorityClasses();
+}
+
+void CQueue::ResetEntries(float at, bool keepLengths) {
+    const size_t entries = inQueue.size();
+    for (size_t e = 0; e < entries; ++e) {
+        QueueEntryRun& entry = entries_[e];
+        if (keepLengths) {
+            // The longest queue from now on is at least the one there is.
+            entry.maxLength = entry.waiting;
+        } else {
+            entry.waiting = 0;
+            entry.maxLength = 0;
+        }
+        entry.inputs = 0;
+        entry.zeroWaits = 0;
+        entry.lastChange = at;
+        entry.waitSum = 0.0f;
+        entry.minWait = kNoMinimum;
+        entry.maxWait = 0.0f;
+    }
 }
 
 void CQueue::BuildPriorityClasses() {
@@ -80,21 +106,19 @@ void CQueue::BuildPriorityClasses() {
         }
         classCount = uint8_t(cls + 1);
     }
-    waiting.resize(classCount);
-    for (RequestRing& ring : waiting)
+    if (classCount == 1) {
+        rings_ = &inlineRing_;
+    } else {
+        moreRings_.resize(classCount);
+        rings_ = moreRings_.data();
+    }
+    for (RequestRing& ring : Rings())
         ring.Clear();
 }
 
 void CQueue::RestartStatistics(float at) {
-    ResetInputCounts();
     std::fill(refusals.begin(), refusals.end(), 0.0f);
-    std::fill(waitTime.begin(), waitTime.end(), 0.0f);
-    std::fill(minWaitTime.begin(), minWaitTime.end(), kNoMinimum);
-    std::fill(maxWaitTime.begin(), maxWaitTime.end(), 0.0f);
-    std::fill(zeroWaitCount.begin(), zeroWaitCount.end(), 0u);
-    // The longest queue from now on is at least the one there is.
-    maxLength = inQueue;
-    std::fill(lastLengthChange.begin(), lastLengthChange.end(), at);
+    ResetEntries(at, true);
     for (size_t e = 0; e < inputCounts.size(); ++e) {
         if (e < waitHistOn.size() && waitHistOn[e] && waitHist[e])
             waitHist[e]->Prepare();
@@ -105,25 +129,28 @@ void CQueue::RestartStatistics(float at) {
 
 void CQueue::RecordLengthChange(uint8_t type, float at, int change) {
     const size_t e = size_t(type) + 1;
+    QueueEntryRun& entry = entries_[e];
+    QueueEntryRun& all = entries_[0];
     if (lengthHistograms) {
         if (lengthHistOn[e])
-            lengthHist[e]->AddWeighted(int32_t(inQueue[e]) - change,
-                                       float(double(at) - double(lastLengthChange[e])));
+            lengthHist[e]->AddWeighted(int32_t(entry.waiting) - change,
+                                       float(double(at) - double(entry.lastChange)));
         if (lengthHistOn[0])
-            lengthHist[0]->AddWeighted(int32_t(inQueue[0]) - change,
-                                       float(double(at) - double(lastLengthChange[0])));
+            lengthHist[0]->AddWeighted(int32_t(all.waiting) - change,
+                                       float(double(at) - double(all.lastChange)));
     }
-    lastLengthChange[e] = at;
-    lastLengthChange[0] = at;
+    entry.lastChange = at;
+    all.lastChange = at;
 }
 
 void CQueue::RecordWait(uint8_t type, float wait) {
     const size_t e = size_t(type) + 1;
-    waitTime[e] = float(double(waitTime[e]) + double(wait));
-    if (wait < minWaitTime[e])
-        minWaitTime[e] = wait;
-    if (wait > maxWaitTime[e])
-        maxWaitTime[e] = wait;
+    QueueEntryRun& entry = entries_[e];
+    entry.waitSum = float(double(entry.waitSum) + double(wait));
+    if (wait < entry.minWait)
+        entry.minWait = wait;
+    if (wait > entry.maxWait)
+        entry.maxWait = wait;
     if (!waitHistograms)
         return;
     if (waitHistOn[e])
@@ -134,7 +161,7 @@ void CQueue::RecordWait(uint8_t type, float wait) {
 
 float CQueue::EarliestDeadline() const {
     float earliest = kNoMinimum;
-    for (const RequestRing& ring : waiting) {
+    for (const RequestRing& ring : Rings()) {
         for (size_t i = 0; i < ring.Size(); ++i)
             earliest = std::min(earliest, ring.At(i).deadline);
     }
@@ -142,8 +169,8 @@ float CQueue::EarliestDeadline() const {
 }
 
 void CQueue::Remove(const QueueRequest& request) {
-    --inQueue[size_t(request.type) + 1];
-    --inQueue[0];
+    --entries_[size_t(request.type) + 1].waiting;
+    --entries_[0].waiting;
 }
 
 bool CQueue::CanAccept(uint8_t type) {
@@ -151,19 +178,19 @@ bool CQueue::CanAccept(uint8_t type) {
         return false;
     if (PurgesOnAccess())
         PurgeExpired();
-    return lengthLimit == 0 || inQueue[0] < lengthLimit;
+    return lengthLimit == 0 || entries_[0].waiting < lengthLimit;
 }
 
 bool CQueue::CanGive(const std::vector<uint8_t>& flags) {
     // An empty queue has nothing to purge either.
-    if (inQueue[0] == 0)
+    if (entries_[0].waiting == 0)
         return false;
     if (PurgesOnAccess())
         PurgeExpired();
     const size_t n = std::min(flags.size(), inQueue.size() - 1);
-    if (inQueue[0] < n) {
+    if (entries_[0].waiting < n) {
         // Fewer requests than types: look at the waiting requests themselves.
-        for (const RequestRing& ring : waiting) {
+        for (const RequestRing& ring : Rings()) {
             for (size_t i = 0; i < ring.Size(); ++i) {
                 const uint8_t t = ring.At(i).type;
                 if (t < n && flags[t])
@@ -173,7 +200,7 @@ bool CQueue::CanGive(const std::vector<uint8_t>& flags) {
         return false;
     }
     for (size_t t = 0; t < n; ++t) {
-        if (flags[t] && inQueue[t + 1] > 0)
+        if (flags[t] && entries_[t + 1].waiting > 0)
             return true;
     }
     return false;
@@ -185,12 +212,13 @@ void CQueue::Receive(Request request) {
         PurgeExpired();
     const uint8_t t = request.type;
     const size_t e = size_t(t) + 1;
-    ++inputCounts[e];
-    if (inQueue[e] == 0) {
+    QueueEntryRun& entry = entries_[e];
+    ++entry.inputs;
+    if (entry.waiting == 0) {
         const uint8_t r = ChooseReceiver(*this, t);
         if (r != kNone) {
             ObjectReceive(*m.objects[r], request);
-            ++zeroWaitCount[e];
+            ++entry.zeroWaits;
             return;
         }
     }
@@ -204,14 +232,14 @@ void CQueue::Receive(Request request) {
         q.deadline = float(double(m.now) + double(d));
     }
     if (waitLimitRule == wlRandom && selectionRule == srLeastTimeLeft) {
-        RequestRing& ring = waiting[0];
+        RequestRing& ring = rings_[0];
         size_t i = ring.Size();
         while (i > 0 && ring.At(i - 1).deadline > q.deadline)
             --i;
         ring.Insert(i, q);
     } else {
         if (waitLimitRule == wlRandom) {
-            if (inQueue[0] == 0) {
+            if (entries_[0].waiting == 0) {
                 nextTimeout = q.deadline;
                 m.events.AddEvent(index);
             } else if (nextTimeout > q.deadline) {
@@ -221,10 +249,11 @@ void CQueue::Receive(Request request) {
         }
         ClassOf(t).PushBack(q);
     }
-    ++inQueue[0];
-    ++inQueue[e];
-    maxLength[e] = std::max(maxLength[e], inQueue[e]);
-    maxLength[0] = std::max(maxLength[0], inQueue[0]);
+    QueueEntryRun& all = entries_[0];
+    ++all.waiting;
+    ++entry.waiting;
+    entry.maxLength = std::max(entry.maxLength, entry.waiting);
+    all.maxLength = std::max(all.maxLength, all.waiting);
     RecordLengthChange(t, m.now, +1);
 }
 
@@ -241,7 +270,7 @@ void CQueue::PurgeExpired() {
     // of all types see their removals in time order.
     for (;;) {
         RequestRing* expired = nullptr;
-        for (RequestRing& ring : waiting) {
+        for (RequestRing& ring : Rings()) {
             if (!ring.Empty() && now > ring.Front().deadline &&
                 (expired == nullptr || ring.Front().deadline < expired->Front().deadline))
                 expired = &ring;
@@ -269,10 +298,11 @@ QueueRequest CQueue::TakeRequest(const std::vector<uint8_t>& flags, bool accepts
     RequestRing* ring = nullptr;
     size_t position = 0;
     if (selectionRule == srRandom) {
-        RequestRing& only = waiting[0];
-        if (inQueue[0] > 0 && !only.Empty()) {
+        RequestRing& only = rings_[0];
+        const uint32_t count = entries_[0].waiting;
+        if (count > 0 && !only.Empty()) {
             const size_t size = only.Size();
-            const size_t k = size_t(uint32_t(RandomInt()) % inQueue[0]);
+            const size_t k = size_t(uint32_t(RandomInt()) % count);
             if (k < size && acceptedType(only.At(k))) {
                 ring = &only;
                 position = k;
@@ -289,7 +319,7 @@ QueueRequest CQueue::TakeRequest(const std::vector<uint8_t>& flags, bool accepts
         }
     } else {
         const bool fromBack = selectionRule == srLifo;
-        for (RequestRing& candidate : waiting) {
+        for (RequestRing& candidate : Rings()) {
             const size_t size = candidate.Size();
             for (size_t i = 0; i < size; ++i) {
                 const size_t p = fromBack ? size - 1 - i : i;
@@ -310,7 +340,7 @@ QueueRequest CQueue::TakeRequest(const std::vector<uint8_t>& flags, bool accepts
     ring->Erase(position);
     Remove(r);
     if (UsesTimeoutEvents()) {
-        if (inQueue[0] == 0) {
+        if (entries_[0].waiting == 0) {
             m.events.DelEvent(index);
         } else if (r.deadline == nextTimeout) {
             nextTimeout = EarliestDeadline();
@@ -327,7 +357,7 @@ void CQueue::ProcessEvent() {
     CQueuingSystem& m = *model;
     RequestRing* ring = nullptr;
     size_t position = 0;
-    for (RequestRing& candidate : waiting) {
+    for (RequestRing& candidate : Rings()) {
         for (size_t i = 0; i < candidate.Size(); ++i) {
             if (candidate.At(i).deadline == nextTimeout) {
                 ring = &candidate;
@@ -338,7 +368,7 @@ void CQueue::ProcessEvent() {
     if (ring == nullptr) {
         // Nothing is due (cannot happen while the timeouts are kept right); just re-place.
         nextTimeout = EarliestDeadline();
-        if (inQueue[0] == 0)
+        if (entries_[0].waiting == 0)
             m.events.DelEvent(index);
         else
             m.events.ReplaceHead();
@@ -349,7 +379,7 @@ void CQueue::ProcessEvent() {
     Remove(r);
     Refuse(r, r.birthTime);
     nextTimeout = EarliestDeadline();
-    if (inQueue[0] == 0)
+    if (entries_[0].waiting == 0)
         m.events.DelEvent(index);
     else
         m.events.ReplaceHead();
@@ -361,6 +391,18 @@ void CQueue::ProcessEvent() {
 
 void CQueue::Finish() {
     const size_t entries = inputCounts.size();
+    if (entries_ != nullptr) {
+        for (size_t e = 0; e < entries; ++e) {
+            const QueueEntryRun& entry = entries_[e];
+            inQueue[e] = entry.waiting;
+            inputCounts[e] = entry.inputs;
+            maxLength[e] = entry.maxLength;
+            zeroWaitCount[e] = entry.zeroWaits;
+            waitTime[e] = entry.waitSum;
+            minWaitTime[e] = entry.minWait;
+            maxWaitTime[e] = entry.maxWait;
+        }
+    }
     minWaitTime[0] = kNoMinimum;
     maxWaitTime[0] = 0.0f;
     for (size_t t = 1; t < entries; ++t) {
@@ -384,9 +426,9 @@ void CQueue::Finish() {
         }
     }
     // The sequences keep their storage for the next run.
-    for (RequestRing& ring : waiting)
+    for (RequestRing& ring : Rings())
         ring.Clear();
-    lastLengthChange.clear();
+    entries_ = nullptr;
     classOfType.clear();
     admitsAll = false;
     lengthHistograms = waitHistograms = true;

@@ -2,6 +2,8 @@
 // classes, a length limit and waiting-time limits.
 #pragma once
 
+#include <span>
+
 #include "engine/qs_object.h"
 #include "engine/request_ring.h"
 #include "stat/random_stat.h"
@@ -19,7 +21,21 @@ enum WaitLimitRule : uint8_t {
     wlFixed = 2,
 };
 
-class CQueue final : public CQSObject {
+// The running figures of one entry of a queue (all types, or one type) during a run, side by
+// side, so that a request coming or going touches one cache line of them.
+struct QueueEntryRun {
+    uint32_t waiting = 0;
+    uint32_t inputs = 0;
+    uint32_t maxLength = 0;
+    uint32_t zeroWaits = 0;
+    float lastChange = 0.0f; // the time the entry's length last changed
+    float waitSum = 0.0f;
+    float minWait = kNoMinimum;
+    float maxWait = 0.0f;
+};
+
+// Aligned to a cache line so that the two entries of a one-type model share one.
+class alignas(64) CQueue final : public CQSObject {
 public:
     // What a run reads at every request comes first, so that it shares few cache lines.
     float nextTimeout = -1.0f; // run-only
@@ -35,12 +51,23 @@ public:
     bool admitsAll = false;
     bool lengthHistograms = true;
     bool waitHistograms = true;
-    // Run-only: one sequence per priority class.
-    std::vector<RequestRing> waiting;
+
+private:
+    // Run-only: the running figures per entry and the waiting requests per priority class. A
+    // queue of one type and one class keeps them in place; others in moreEntries_, moreRings_.
+    QueueEntryRun* entries_ = nullptr;
+    RequestRing* rings_ = nullptr;
+    alignas(64) std::array<QueueEntryRun, 2> inlineEntries_{};
+    RequestRing inlineRing_;
+    std::vector<QueueEntryRun> moreEntries_;
+    std::vector<RequestRing> moreRings_;
+
+public:
     // Per-entry arrays (entry 0 all types, t + 1 type t); the statistics are empty until a run
-    // (or a model file with results) fills them.
+    // (or a model file with results) fills them. During a run the counts, sums and extremes of
+    // inputCounts, inQueue, maxLength, zeroWaitCount and the wait times are kept per entry in
+    // the queue's run figures and written here when the run ends.
     std::vector<uint32_t> inQueue;
-    std::vector<float> lastLengthChange; // run-only
     std::vector<uint32_t> maxLength;
     std::vector<uint32_t> zeroWaitCount;
     std::vector<float> waitTime;
@@ -73,14 +100,20 @@ public:
     bool CanGive(const std::vector<uint8_t>& accepted) override;
     // CanGive for a channel that accepts every type.
     bool CanGiveAny() {
-        if (inQueue[0] == 0)
+        if (entries_[0].waiting == 0)
             return false;
         if (PurgesOnAccess())
             PurgeExpired();
-        return inQueue[0] > 0;
+        return entries_[0].waiting > 0;
     }
     float NextTime() const override { return nextTimeout; }
-    uint32_t RequestCount() const override { return inQueue.empty() ? 0 : inQueue[0]; }
+    // The requests of an entry waiting now, during a run as after it.
+    uint32_t Waiting(size_t entry) const {
+        if (entries_ != nullptr)
+            return entries_[entry].waiting;
+        return entry < inQueue.size() ? inQueue[entry] : 0;
+    }
+    uint32_t RequestCount() const override { return Waiting(0); }
     void Save(ModelWriter& out) override;
     bool Load(ModelReader& in) override;
 
@@ -109,8 +142,11 @@ private:
         return waitLimitRule == wlFixed || selectionRule == srLeastTimeLeft;
     }
     RequestRing& ClassOf(uint8_t type) {
-        return waiting[classOfType.empty() ? 0 : classOfType[type]];
+        return rings_[classOfType.empty() ? 0 : classOfType[type]];
     }
+    std::span<RequestRing> Rings() const { return {rings_, classCount}; }
+    // The run figures start as at the start of a run (Init) or of the statistics (Restart).
+    void ResetEntries(float at, bool keepLengths);
     // change: +1 or -1, applied to inQueue already.
     void RecordLengthChange(uint8_t type, float at, int change);
     void RecordWait(uint8_t type, float wait);

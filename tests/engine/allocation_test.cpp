@@ -67,10 +67,10 @@ void ExpectConsistentState(const CQueuingSystem& m, float previousNow) {
             const auto& queue = static_cast<const CQueue&>(*object);
             uint32_t waiting = 0;
             for (uint8_t t = 0; t < m.requestTypeCount; ++t) {
-                located[t] += queue.inQueue[t + 1];
-                waiting += queue.inQueue[t + 1];
+                located[t] += queue.Waiting(t + 1);
+                waiting += queue.Waiting(t + 1);
             }
-            ASSERT_EQ(waiting, queue.inQueue[0]) << queue.name;
+            ASSERT_EQ(waiting, queue.Waiting(0)) << queue.name;
         } else if (object->kind == okChannel) {
             const auto& channel = static_cast<const CChannel&>(*object);
             ASSERT_LE(channel.devices.busy, channel.deviceCount) << channel.name;

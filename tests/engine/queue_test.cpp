@@ -200,7 +200,7 @@ TEST(QueueRunTest, TakingTheRequestDueFirstMovesTheTimeoutToTheNextDeadline) {
     t.m.InitRun();
     while (t.m.now < 4.0f)
         t.m.Step();
-    EXPECT_EQ(q->inQueue[0], 1u);
+    EXPECT_EQ(q->Waiting(0), 1u);
     EXPECT_EQ(q->nextTimeout, 10.5f);
     while (!t.m.Stopped())
         t.m.Step();
