@@ -57,6 +57,9 @@ void CChannel::ServiceStatistics(float service) {
 void CChannel::Init() {
     CQueuingSystem& m = *model;
     ResetInputCounts();
+    inlineInputs_.fill(0);
+    inputs_ =
+        inputCounts.size() <= inlineInputs_.size() ? inlineInputs_.data() : inputCounts.data();
     reservedCounts.assign(size_t(m.requestTypeCount) + 1, 0);
     utilisation = avgIdle = maxIdle = avgService = maxService = 0.0f;
     minService = kNoMinimum;
@@ -97,6 +100,9 @@ void CChannel::Init() {
 
 void CChannel::RestartStatistics(float at) {
     ResetInputCounts();
+    inlineInputs_.fill(0);
+    if (inputs_ != inlineInputs_.data())
+        inputs_ = inputCounts.data();
     std::fill(reservedCounts.begin(), reservedCounts.end(), 0u);
     utilisation = avgIdle = maxIdle = avgService = maxService = 0.0f;
     minService = kNoMinimum;
@@ -154,7 +160,7 @@ void CChannel::Receive(Request request) {
             m.Refuse(request);
             return;
         }
-        ++inputCounts[size_t(t) + 1];
+        CountInput(t);
         ++m.passDepth;
         PassOn(ServiceRecord{t, 0.0f, 0.0f, request.birthTime});
         --m.passDepth;
@@ -169,7 +175,7 @@ void CChannel::Receive(Request request) {
     const float old = devices.StartService(record);
     BusyChanged();
     IdleStatistics(float(double(m.now) - double(old)));
-    ++inputCounts[size_t(t) + 1];
+    CountInput(t);
     AfterStart();
 }
 
@@ -187,7 +193,7 @@ void CChannel::ContinueService(ServiceRecord record) {
     const float old = devices.StartService(record);
     BusyChanged();
     IdleStatistics(float(double(m.now) - double(old)));
-    ++inputCounts[size_t(record.type) + 1];
+    CountInput(record.type);
     AfterStart();
 }
 
@@ -375,7 +381,7 @@ void CChannel::ProcessEvent() {
             BusyChanged();
             if (switchEvent)
                 IdleStatistics(float(double(now) - double(old)));
-            ++inputCounts[size_t(q.type) + 1];
+            CountInput(q.type);
         }
     }
 
@@ -458,6 +464,10 @@ void CChannel::Finish() {
                 avgIdle = float(double(avgIdle) + double(float(now - double(record.endTime))));
         }
     }
+    if (inputs_ == inlineInputs_.data())
+        std::copy(inlineInputs_.begin(), inlineInputs_.begin() + inputCounts.size(),
+                  inputCounts.begin());
+    inputs_ = nullptr;
     SumInputCounts();
     const uint32_t served = inputCounts.empty() ? 0 : inputCounts[0];
     if (served == 0) {

@@ -13,7 +13,8 @@ enum FailureRule : uint8_t {
     frWaitForRepair = 3,
 };
 
-class CChannel final : public CQSObject {
+// Aligned to a cache line, so that what a run reads at every service lies in the fewest lines.
+class alignas(64) CChannel final : public CQSObject {
     // Run-only, read at every start and end of a service: some sender keeps marks and the
     // channel has no failures; and whether the channel is full as the marks have it.
     bool markFull_ = false;
@@ -45,16 +46,25 @@ public:
     uint8_t collectServiceHistogram = 0;
     uint8_t failureRule = frToRefusal;
     uint8_t reserve = kNone;
-    std::vector<uint8_t> accepted; // per type; a run reads it as it was at Init
-    std::vector<DLaw> serviceLaws; // per type; empty while absent (a file without "RQPT")
-    std::vector<uint8_t> sources;
     float avgService = 0.0f;
     float minService = kNoMinimum;
     float maxService = 0.0f;
     float avgIdle = 0.0f;
     float maxIdle = 0.0f;
-    float utilisation = 0.0f;
     float lastSwitch = 0.0f;
+
+private:
+    // Run-only: the requests taken per entry. A channel of one request type counts them in
+    // place and writes them into inputCounts when the run ends; others count there directly.
+    uint32_t* inputs_ = nullptr;
+    std::array<uint32_t, 2> inlineInputs_{};
+    void CountInput(uint8_t type) { ++inputs_[size_t(type) + 1]; }
+
+public:
+    std::vector<uint8_t> accepted; // per type; a run reads it as it was at Init
+    std::vector<DLaw> serviceLaws; // per type; empty while absent (a file without "RQPT")
+    std::vector<uint8_t> sources;
+    float utilisation = 0.0f;
     std::vector<uint8_t> transform; // per type; empty while absent
     std::vector<float> sourceProbs;
     std::vector<uint32_t> reservedCounts; // per entry; empty while absent
