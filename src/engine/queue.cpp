@@ -50,6 +50,7 @@ void CQueue::Init() {
     }
     nextTimeout = -1.0f;
     admitsAll = AllFlagsSet(admitted);
+    purges_ = waitLimitRule == wlFixed || selectionRule == srLeastTimeLeft;
     lengthHistograms = AnyFlagSet(lengthHistOn);
     waitHistograms = AnyFlagSet(waitHistOn);
     if (entries <= inlineEntries_.size()) {
@@ -431,6 +432,7 @@ void CQueue::Finish() {
     entries_ = nullptr;
     classOfType.clear();
     admitsAll = false;
+    purges_ = false;
     lengthHistograms = waitHistograms = true;
 }
 

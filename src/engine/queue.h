@@ -57,6 +57,9 @@ private:
     // queue of one type and one class keeps them in place; others in moreEntries_, moreRings_.
     QueueEntryRun* entries_ = nullptr;
     RequestRing* rings_ = nullptr;
+    // Run-only: the expired requests are refused whenever the queue is reached (a fixed
+    // limit, or the least time left first).
+    bool purges_ = false;
     alignas(64) std::array<QueueEntryRun, 2> inlineEntries_{};
     RequestRing inlineRing_;
     std::vector<QueueEntryRun> moreEntries_;
@@ -138,9 +141,7 @@ public:
     void SizeForTypes(uint8_t n);
 
 private:
-    bool PurgesOnAccess() const {
-        return waitLimitRule == wlFixed || selectionRule == srLeastTimeLeft;
-    }
+    bool PurgesOnAccess() const { return purges_; }
     RequestRing& ClassOf(uint8_t type) {
         return rings_[classOfType.empty() ? 0 : classOfType[type]];
     }
