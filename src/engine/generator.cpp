@@ -32,6 +32,11 @@ uint8_t CGenerator::RemoveType(uint8_t type) {
 void CGenerator::Init() {
     nextTime = firstTime;
     ResetInputCounts();
+    inlineInputs_.fill(0);
+    inputs_ =
+        inputCounts.size() <= inlineInputs_.size() ? inlineInputs_.data() : inputCounts.data();
+    oneType_ = typeCount == 1 && !types.empty();
+    onlyType_ = oneType_ ? types[0] : 0;
     typeSums_.assign(size_t(typeCount) + 1, 0.0f);
     sumsRise_ = true;
     for (uint8_t e = 0; e < typeCount; ++e) {
@@ -65,9 +70,17 @@ uint8_t CGenerator::ChooseType(int draw) const {
 
 void CGenerator::RestartStatistics(float /*at*/) {
     ResetInputCounts();
+    inlineInputs_.fill(0);
+    if (inputs_ != inlineInputs_.data())
+        inputs_ = inputCounts.data();
 }
 
 void CGenerator::Finish() {
+    if (inputs_ == inlineInputs_.data())
+        std::copy(inlineInputs_.begin(), inlineInputs_.begin() + inputCounts.size(),
+                  inputCounts.begin());
+    inputs_ = nullptr;
+    oneType_ = false;
     SumInputCounts();
 }
 
@@ -81,7 +94,9 @@ void CGenerator::ProcessEvent() {
     const double batch = SampleLaw(batchLaw) + 0.49999;
     const uint32_t n = batch > 0.0 && typeCount > 0 ? uint32_t(std::min(batch, 4294967295.0)) : 0;
     for (uint32_t k = 0; k < n; ++k) {
-        const uint8_t type = types[ChooseType(RandomInt())];
+        // The draw is made for a mix of one type too: it is part of the random stream.
+        const int draw = RandomInt();
+        const uint8_t type = oneType_ ? onlyType_ : types[ChooseType(draw)];
         m.requestTypes[type]->ChangeCount(+1);
         const Request request{type, t};
         const uint8_t r = ChooseReceiver(*this, type);
@@ -90,7 +105,7 @@ void CGenerator::ProcessEvent() {
         else
             m.Refuse(request);
         ++m.entered;
-        ++inputCounts[size_t(type) + 1];
+        ++inputs_[size_t(type) + 1];
         // A batch may be a billion requests: the run's checks also look in between.
         if ((k + 1) % kBatchCheckInterval == 0 && m.Checkpoint())
             break;

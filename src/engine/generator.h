@@ -4,15 +4,31 @@
 #include "engine/qs_object.h"
 #include "stat/random_stat.h"
 
-class CGenerator final : public CQSObject {
+// Aligned to a cache line: what a run reads at every arrival shares one line.
+class alignas(64) CGenerator final : public CQSObject {
 public:
     float nextTime = 0.0f;
     // types, typeProbs and typeCount always agree in length.
     uint8_t typeCount = 0;
-    std::vector<uint8_t> types;
-    std::vector<float> typeProbs;
+
+private:
+    // Run-only: a mix of one type gives that type whatever the draw.
+    bool oneType_ = false;
+    uint8_t onlyType_ = 0;
+
+public:
     DLaw batchLaw;
     DLaw intervalLaw;
+
+private:
+    // Run-only: the requests made per entry. A model of one request type counts them in place
+    // and writes them into inputCounts when the run ends; others count there directly.
+    uint32_t* inputs_ = nullptr;
+    std::array<uint32_t, 2> inlineInputs_{};
+
+public:
+    std::vector<uint8_t> types;
+    std::vector<float> typeProbs;
     float firstTime = 0.0f;
     uint32_t reservedCount = 0;
     uint8_t reservedFlag = 0;

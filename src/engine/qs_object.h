@@ -77,7 +77,9 @@ public:
     InlineIds inlineReceivers;
     CQueuingSystem* model = nullptr; // not owned
     std::vector<uint8_t> receivers;
-    // Entry 0 all types, entry t + 1 request type t; empty while absent.
+    // Entry 0 all types, entry t + 1 request type t; empty while absent. Generators, channels
+    // and queues may count in run state of their own during a run: the counts are here once
+    // it ends.
     std::vector<uint32_t> inputCounts;
     // During a run, for routing in order: bit p is clear while receiver p is a channel known to
     // be full, which in-order routing then passes over without asking it.
