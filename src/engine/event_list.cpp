@@ -174,42 +174,12 @@ void CEventList::Renumber() {
 void CEventList::Set(uint8_t object, Entry entry) {
     // Read through locals: the byte loads of leafOf_ may alias any member.
     Entry* const tree = tree_.data();
-    size_t node = leaves_ + leafOf_[object];
+    unsigned node = leaves_ + leafOf_[object];
     tree[node] = entry;
-    // One step per level, entered at the tree's depth (at most 8 for 255 objects): no count to
-    // keep and no branch but the jump in.
-    const auto climb = [&] {
+    for (unsigned level = depth_; level > 0; --level) {
         entry = std::min(entry, tree[node ^ 1u]);
         node >>= 1;
         tree[node] = entry;
-    };
-    switch (depth_) {
-    case 8:
-        climb();
-        [[fallthrough]];
-    case 7:
-        climb();
-        [[fallthrough]];
-    case 6:
-        climb();
-        [[fallthrough]];
-    case 5:
-        climb();
-        [[fallthrough]];
-    case 4:
-        climb();
-        [[fallthrough]];
-    case 3:
-        climb();
-        [[fallthrough]];
-    case 2:
-        climb();
-        [[fallthrough]];
-    case 1:
-        climb();
-        break;
-    default:
-        break;
     }
 }
 
