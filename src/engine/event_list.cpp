@@ -53,10 +53,23 @@ void CEventList::Init(uint8_t n, const std::unique_ptr<CQSObject>* objects) {
     for (uint8_t i = 0; i < n; ++i)
         times_[i] = TimeOf(*objects[i]);
     // Only the objects that can have events get a leaf: the fewer leaves, the shorter a climb.
+    // One or two generators, which have an event at every arrival, keep their keys beside the
+    // root instead, where a new key needs no climb.
+    unsigned generators = 0;
+    for (uint8_t i = 0; i < n; ++i)
+        generators += objects[i]->kind == okGenerator ? 1 : 0;
+    const bool sideGenerators = generators <= kSideSlots;
     leafOf_.assign(n, kNoLeaf);
+    sideOf_.assign(n, 0);
+    side_.fill(kEmpty);
     unsigned eventObjects = 0;
+    unsigned sideObjects = 0;
     for (uint8_t i = 0; i < n; ++i) {
-        if (CanHaveEvents(*objects[i]))
+        if (!CanHaveEvents(*objects[i]))
+            continue;
+        if (sideGenerators && objects[i]->kind == okGenerator)
+            sideOf_[i] = uint8_t(++sideObjects);
+        else
             leafOf_[i] = uint8_t(eventObjects++);
     }
     leaves_ = 1;
@@ -73,7 +86,7 @@ void CEventList::Init(uint8_t n, const std::unique_ptr<CQSObject>* objects) {
     next_.assign(n, kUnlisted);
     prev_.assign(n, kUnlisted);
     // A short list is scanned faster than a tree is kept.
-    linked_ = eventObjects <= scanLimit;
+    linked_ = eventObjects + sideObjects <= scanLimit;
     for (uint8_t i = 0; i < n; ++i) {
         const CQSObject& object = *objects[i];
         if (object.kind != okGenerator || static_cast<const CGenerator&>(object).typeCount == 0)
@@ -97,6 +110,8 @@ void CEventList::Release() {
     linked_ = false;
     times_.clear();
     tree_.assign(2, kEmpty);
+    side_.fill(kEmpty);
+    sideOf_.clear();
     leaves_ = 1;
     depth_ = 0;
     leafOf_.clear();
@@ -111,7 +126,7 @@ bool CEventList::Listed(uint8_t object) const {
         return false;
     if (linked_)
         return position_[object] != kUnlisted;
-    return leafOf_[object] != kNoLeaf && LeafOf(object) != kEmpty;
+    return (leafOf_[object] != kNoLeaf || sideOf_[object] != 0) && LeafOf(object) != kEmpty;
 }
 
 uint8_t CEventList::SortedEntries(std::array<Entry, 256>& sorted) const {
@@ -119,6 +134,10 @@ uint8_t CEventList::SortedEntries(std::array<Entry, 256>& sorted) const {
     for (unsigned leaf = 0; leaf < leaves_; ++leaf) {
         if (tree_[leaves_ + leaf] != kEmpty)
             sorted[n++] = tree_[leaves_ + leaf];
+    }
+    for (const Entry entry : side_) {
+        if (entry != kEmpty)
+            sorted[n++] = entry;
     }
     std::sort(sorted.begin(), sorted.begin() + n, Before);
     return uint8_t(n);
@@ -173,6 +192,11 @@ void CEventList::Renumber() {
 
 void CEventList::Set(uint8_t object, Entry entry) {
     // Read through locals: the byte loads of leafOf_ may alias any member.
+    const uint8_t side = sideOf_[object];
+    if (side != 0) {
+        side_[side - 1u] = entry;
+        return;
+    }
     Entry* const tree = tree_.data();
     unsigned node = leaves_ + leafOf_[object];
     tree[node] = entry;
@@ -185,7 +209,7 @@ void CEventList::Set(uint8_t object, Entry entry) {
 
 void CEventList::AddEvent(uint8_t object) {
     const float x = *times_[object];
-    if (!linked_ && (!IsNumber(x) || leafOf_[object] == kNoLeaf))
+    if (!linked_ && (!IsNumber(x) || (leafOf_[object] == kNoLeaf && sideOf_[object] == 0)))
         UseLinkedList();
     if (linked_) {
         LinkedAdd(object);
@@ -197,7 +221,7 @@ void CEventList::AddEvent(uint8_t object) {
 
 void CEventList::ReplaceHead() {
     if (!linked_) {
-        const uint8_t object = ObjectOf(tree_[1]);
+        const uint8_t object = ObjectOf(Top());
         const float x = *times_[object];
         if (IsNumber(x)) {
             Set(object, Key(x, object));

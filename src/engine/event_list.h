@@ -6,9 +6,11 @@
 // every object sets its time just before the list operation on it, so the list stays sorted and
 // its order is that of the keys (time, placing sequence). An operation outside that pattern (a
 // time that is not a number, a re-placed object whose time moved later) turns the tree into the
-// linked list for the rest of the run.
+// linked list for the rest of the run. A model of one or two generators keeps their keys beside
+// the tree's root: their arrivals, often half the events, then need no climb.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -34,14 +36,15 @@ public:
     void Release();
 
     CQSObject* Head() const { return objects_[HeadIndex()].get(); }
-    uint8_t HeadIndex() const { return linked_ ? head_ : ObjectOf(tree_[1]); }
+    uint8_t HeadIndex() const { return linked_ ? head_ : ObjectOf(Top()); }
     // The head's event time, as its object holds it. The tree's root key has the time's bits, so
     // the object is read only for a zero, whose sign the key does not keep.
     float HeadTime() const {
         if (linked_)
             return *times_[head_];
-        const float time = TimeOfKey(tree_[1]);
-        return time != 0.0f ? time : *times_[ObjectOf(tree_[1])];
+        const Entry top = Top();
+        const float time = TimeOfKey(top);
+        return time != 0.0f ? time : *times_[ObjectOf(top)];
     }
     bool Listed(uint8_t object) const;
     // The listed objects from the head on.
@@ -87,8 +90,17 @@ private:
     void Renumber();
     // Gives the object's leaf a key and the leaf's ancestors their earliest key anew.
     void Set(uint8_t object, Entry entry);
-    Entry& LeafOf(uint8_t object) { return tree_[leaves_ + leafOf_[object]]; }
-    Entry LeafOf(uint8_t object) const { return tree_[leaves_ + leafOf_[object]]; }
+    // The key of an object, in its leaf or beside the root.
+    Entry& LeafOf(uint8_t object) {
+        return sideOf_[object] != 0 ? side_[sideOf_[object] - 1u]
+                                    : tree_[leaves_ + leafOf_[object]];
+    }
+    Entry LeafOf(uint8_t object) const {
+        return sideOf_[object] != 0 ? side_[sideOf_[object] - 1u]
+                                    : tree_[leaves_ + leafOf_[object]];
+    }
+    // The earliest key: the root's or one beside it.
+    Entry Top() const { return std::min(tree_[1], std::min(side_[0], side_[1])); }
     // The keys of the listed objects, earliest first; returns how many.
     uint8_t SortedEntries(std::array<Entry, 256>& sorted) const;
 
@@ -110,6 +122,11 @@ private:
     unsigned leaves_ = 1;
     unsigned depth_ = 0; // log2 of leaves_
     std::vector<uint8_t> leafOf_;
+    // The keys kept beside the root, kEmpty while unused, and each object's place among them
+    // (1 or 2; 0 for an object with a leaf or none).
+    static constexpr unsigned kSideSlots = 2;
+    std::array<Entry, kSideSlots> side_{kEmpty, kEmpty};
+    std::vector<uint8_t> sideOf_;
     uint8_t size_ = 0;
     uint32_t sequence_ = 0;
     // The linked form; position_ marks the listed objects (0, or kUnlisted).

@@ -143,14 +143,30 @@ TEST_P(EventListTest, TimesThatAreNotNumbersKeepTheLinkedListOrder) {
 // The tree against the linked list over long random sequences of the operations a run makes
 // (re-placing the head later, listing at or after the head's time, moving a listed object
 // earlier but not before the head's time, taking objects off), with many equal times; a second
-// tree numbers its placings afresh every few hundred of them.
-TEST(EventListForms, TreeKeepsTheOrderOfTheLinkedList) {
+// tree numbers its placings afresh every few hundred of them. With two generators among
+// channels, the generators keep their keys beside the tree's root.
+class TreeOrderTest : public ::testing::TestWithParam<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(Objects, TreeOrderTest, ::testing::Values(false, true),
+                         [](const auto& info) {
+                             return info.param ? "TwoGeneratorsAmongChannels" : "AllGenerators";
+                         });
+
+TEST_P(TreeOrderTest, TreeKeepsTheOrderOfTheLinkedList) {
     constexpr int kObjects = 40;
+    const bool twoGenerators = GetParam();
     std::vector<std::unique_ptr<CQSObject>> objects;
     for (int i = 0; i < kObjects; ++i) {
+        const float start = float(i % 7) * 0.5f;
+        if (twoGenerators && i >= 2) {
+            auto channel = std::make_unique<CChannel>();
+            channel->nextTime = start;
+            objects.push_back(std::move(channel));
+            continue;
+        }
         auto generator = std::make_unique<CGenerator>();
-        generator->nextTime = float(i % 7) * 0.5f;
-        if (i % 3 == 0) {
+        generator->nextTime = start;
+        if (twoGenerators || i % 3 == 0) {
             generator->types = {0};
             generator->typeProbs = {1.0f};
             generator->typeCount = 1;
@@ -158,7 +174,10 @@ TEST(EventListForms, TreeKeepsTheOrderOfTheLinkedList) {
         objects.push_back(std::move(generator));
     }
     const auto time = [&](int i) -> float& {
-        return static_cast<CGenerator&>(*objects[size_t(i)]).nextTime;
+        CQSObject& object = *objects[size_t(i)];
+        if (object.kind == okChannel)
+            return static_cast<CChannel&>(object).nextTime;
+        return static_cast<CGenerator&>(object).nextTime;
     };
     CEventList linked;
     linked.scanLimit = 255;
