@@ -7,6 +7,18 @@
 
 namespace {
 
+// A generator with its next event at `time`; with a mix, Init lists it.
+std::unique_ptr<CGenerator> GeneratorAt(float time, bool withMix = true) {
+    auto generator = std::make_unique<CGenerator>();
+    generator->nextTime = time;
+    if (withMix) {
+        generator->types = {0};
+        generator->typeProbs = {1.0f};
+        generator->typeCount = 1;
+    }
+    return generator;
+}
+
 // Generators with a mix are listed by Init; those without join only through AddEvent. Every case
 // runs on both forms of the list: the linked list and the tree that gives its order.
 class EventListTest : public ::testing::TestWithParam<bool> {
@@ -14,16 +26,8 @@ protected:
     // times[i] < 0 makes object i a generator without a mix.
     void Build(std::initializer_list<float> times) {
         objects.clear();
-        for (float t : times) {
-            auto generator = std::make_unique<CGenerator>();
-            generator->nextTime = t < 0 ? 0.0f : t;
-            if (t >= 0) {
-                generator->types = {0};
-                generator->typeProbs = {1.0f};
-                generator->typeCount = 1;
-            }
-            objects.push_back(std::move(generator));
-        }
+        for (float t : times)
+            objects.push_back(GeneratorAt(t < 0 ? 0.0f : t, t >= 0));
         list.scanLimit = GetParam() ? 255 : 0;
         list.Init(uint8_t(objects.size()), objects.data());
     }
@@ -164,14 +168,7 @@ TEST_P(TreeOrderTest, TreeKeepsTheOrderOfTheLinkedList) {
             objects.push_back(std::move(channel));
             continue;
         }
-        auto generator = std::make_unique<CGenerator>();
-        generator->nextTime = start;
-        if (twoGenerators || i % 3 == 0) {
-            generator->types = {0};
-            generator->typeProbs = {1.0f};
-            generator->typeCount = 1;
-        }
-        objects.push_back(std::move(generator));
+        objects.push_back(GeneratorAt(start, twoGenerators || i % 3 == 0));
     }
     const auto time = [&](int i) -> float& {
         CQSObject& object = *objects[size_t(i)];
@@ -246,12 +243,7 @@ TEST(EventListForms, TreeSkipsTheDisposes) {
             objects.push_back(std::make_unique<CDispose>());
             continue;
         }
-        auto generator = std::make_unique<CGenerator>();
-        generator->nextTime = t;
-        generator->types = {0};
-        generator->typeProbs = {1.0f};
-        generator->typeCount = 1;
-        objects.push_back(std::move(generator));
+        objects.push_back(GeneratorAt(t));
     }
     CEventList list;
     list.scanLimit = 0;
@@ -274,14 +266,8 @@ TEST(EventListForms, TreeSkipsTheDisposes) {
 TEST(EventListForms, TreeLeavesAreForObjectsThatCanHaveEvents) {
     std::vector<std::unique_ptr<CQSObject>> objects;
     objects.push_back(std::make_unique<CQueue>());
-    for (float t : {2.0f, -0.0f}) {
-        auto generator = std::make_unique<CGenerator>();
-        generator->nextTime = t;
-        generator->types = {0};
-        generator->typeProbs = {1.0f};
-        generator->typeCount = 1;
-        objects.push_back(std::move(generator));
-    }
+    for (float t : {2.0f, -0.0f})
+        objects.push_back(GeneratorAt(t));
     auto timeouts = std::make_unique<CQueue>();
     timeouts->waitLimitRule = wlRandom;
     objects.push_back(std::move(timeouts));
