@@ -148,7 +148,7 @@ private:
     std::span<RequestRing> Rings() const { return {rings_, classCount}; }
     // The run figures start as at the start of a run (Init) or of the statistics (Restart).
     void ResetEntries(float at, bool keepLengths);
-    // change: +1 or -1, applied to inQueue already.
+    // change: +1 or -1, applied to the entry's count of waiting requests already.
     void RecordLengthChange(uint8_t type, float at, int change);
     void RecordWait(uint8_t type, float wait);
     // Smallest deadline among the waiting requests, kNoMinimum when none wait.
