@@ -57,9 +57,7 @@ void CChannel::ServiceStatistics(float service) {
 void CChannel::Init() {
     CQueuingSystem& m = *model;
     ResetInputCounts();
-    inlineInputs_.fill(0);
-    inputs_ =
-        inputCounts.size() <= inlineInputs_.size() ? inlineInputs_.data() : inputCounts.data();
+    inputs_.Begin(inputCounts);
     reservedCounts.assign(size_t(m.requestTypeCount) + 1, 0);
     utilisation = avgIdle = maxIdle = avgService = maxService = 0.0f;
     minService = kNoMinimum;
@@ -100,9 +98,7 @@ void CChannel::Init() {
 
 void CChannel::RestartStatistics(float at) {
     ResetInputCounts();
-    inlineInputs_.fill(0);
-    if (inputs_ != inlineInputs_.data())
-        inputs_ = inputCounts.data();
+    inputs_.Begin(inputCounts);
     std::fill(reservedCounts.begin(), reservedCounts.end(), 0u);
     utilisation = avgIdle = maxIdle = avgService = maxService = 0.0f;
     minService = kNoMinimum;
@@ -160,7 +156,7 @@ void CChannel::Receive(Request request) {
             m.Refuse(request);
             return;
         }
-        CountInput(t);
+        inputs_.Count(t);
         ++m.passDepth;
         PassOn(ServiceRecord{t, 0.0f, 0.0f, request.birthTime});
         --m.passDepth;
@@ -175,7 +171,7 @@ void CChannel::Receive(Request request) {
     const float old = devices.StartService(record);
     BusyChanged();
     IdleStatistics(float(double(m.now) - double(old)));
-    CountInput(t);
+    inputs_.Count(t);
     AfterStart();
 }
 
@@ -193,7 +189,7 @@ void CChannel::ContinueService(ServiceRecord record) {
     const float old = devices.StartService(record);
     BusyChanged();
     IdleStatistics(float(double(m.now) - double(old)));
-    CountInput(record.type);
+    inputs_.Count(record.type);
     AfterStart();
 }
 
@@ -381,7 +377,7 @@ void CChannel::ProcessEvent() {
             BusyChanged();
             if (switchEvent)
                 IdleStatistics(float(double(now) - double(old)));
-            CountInput(q.type);
+            inputs_.Count(q.type);
         }
     }
 
@@ -464,10 +460,7 @@ void CChannel::Finish() {
                 avgIdle = float(double(avgIdle) + double(float(now - double(record.endTime))));
         }
     }
-    if (inputs_ == inlineInputs_.data())
-        std::copy(inlineInputs_.begin(), inlineInputs_.begin() + inputCounts.size(),
-                  inputCounts.begin());
-    inputs_ = nullptr;
+    inputs_.End(inputCounts);
     SumInputCounts();
     const uint32_t served = inputCounts.empty() ? 0 : inputCounts[0];
     if (served == 0) {

@@ -54,11 +54,8 @@ public:
     float lastSwitch = 0.0f;
 
 private:
-    // Run-only: the requests taken per entry. A channel of one request type counts them in
-    // place and writes them into inputCounts when the run ends; others count there directly.
-    uint32_t* inputs_ = nullptr;
-    std::array<uint32_t, 2> inlineInputs_{};
-    void CountInput(uint8_t type) { ++inputs_[size_t(type) + 1]; }
+    // Run-only: the requests taken per entry.
+    RunCounts inputs_;
 
 public:
     std::vector<uint8_t> accepted; // per type; a run reads it as it was at Init

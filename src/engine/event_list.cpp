@@ -126,7 +126,7 @@ bool CEventList::Listed(uint8_t object) const {
         return false;
     if (linked_)
         return position_[object] != kUnlisted;
-    return (leafOf_[object] != kNoLeaf || sideOf_[object] != 0) && LeafOf(object) != kEmpty;
+    return HasPlace(object) && LeafOf(object) != kEmpty;
 }
 
 uint8_t CEventList::SortedEntries(std::array<Entry, 256>& sorted) const {
@@ -209,7 +209,7 @@ void CEventList::Set(uint8_t object, Entry entry) {
 
 void CEventList::AddEvent(uint8_t object) {
     const float x = *times_[object];
-    if (!linked_ && (!IsNumber(x) || (leafOf_[object] == kNoLeaf && sideOf_[object] == 0)))
+    if (!linked_ && (!IsNumber(x) || !HasPlace(object)))
         UseLinkedList();
     if (linked_) {
         LinkedAdd(object);

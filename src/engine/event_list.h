@@ -99,6 +99,10 @@ private:
         return sideOf_[object] != 0 ? side_[sideOf_[object] - 1u]
                                     : tree_[leaves_ + leafOf_[object]];
     }
+    // Whether the object has a leaf or a place beside the root.
+    bool HasPlace(uint8_t object) const {
+        return leafOf_[object] != kNoLeaf || sideOf_[object] != 0;
+    }
     // The earliest key: the root's or one beside it.
     Entry Top() const { return std::min(tree_[1], std::min(side_[0], side_[1])); }
     // The keys of the listed objects, earliest first; returns how many.

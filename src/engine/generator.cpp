@@ -32,9 +32,7 @@ uint8_t CGenerator::RemoveType(uint8_t type) {
 void CGenerator::Init() {
     nextTime = firstTime;
     ResetInputCounts();
-    inlineInputs_.fill(0);
-    inputs_ =
-        inputCounts.size() <= inlineInputs_.size() ? inlineInputs_.data() : inputCounts.data();
+    inputs_.Begin(inputCounts);
     oneType_ = typeCount == 1 && !types.empty();
     onlyType_ = oneType_ ? types[0] : 0;
     typeSums_.assign(size_t(typeCount) + 1, 0.0f);
@@ -70,16 +68,11 @@ uint8_t CGenerator::ChooseType(int draw) const {
 
 void CGenerator::RestartStatistics(float /*at*/) {
     ResetInputCounts();
-    inlineInputs_.fill(0);
-    if (inputs_ != inlineInputs_.data())
-        inputs_ = inputCounts.data();
+    inputs_.Begin(inputCounts);
 }
 
 void CGenerator::Finish() {
-    if (inputs_ == inlineInputs_.data())
-        std::copy(inlineInputs_.begin(), inlineInputs_.begin() + inputCounts.size(),
-                  inputCounts.begin());
-    inputs_ = nullptr;
+    inputs_.End(inputCounts);
     oneType_ = false;
     SumInputCounts();
 }
@@ -105,7 +98,7 @@ void CGenerator::ProcessEvent() {
         else
             m.Refuse(request);
         ++m.entered;
-        ++inputs_[size_t(type) + 1];
+        inputs_.Count(type);
         // A batch may be a billion requests: the run's checks also look in between.
         if ((k + 1) % kBatchCheckInterval == 0 && m.Checkpoint())
             break;

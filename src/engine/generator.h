@@ -21,10 +21,8 @@ public:
     DLaw intervalLaw;
 
 private:
-    // Run-only: the requests made per entry. A model of one request type counts them in place
-    // and writes them into inputCounts when the run ends; others count there directly.
-    uint32_t* inputs_ = nullptr;
-    std::array<uint32_t, 2> inlineInputs_{};
+    // Run-only: the requests made per entry.
+    RunCounts inputs_;
 
 public:
     std::vector<uint8_t> types;

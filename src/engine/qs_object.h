@@ -64,6 +64,26 @@ struct InlineIds {
     }
 };
 
+// During a run, where an object counts the requests it takes or makes, per entry: in place for
+// a model of one request type, so that a count shares a cache line with the rest of the
+// object's run state; in inputCounts otherwise. End writes the counts kept in place there.
+struct RunCounts {
+    uint32_t* counts = nullptr;
+    std::array<uint32_t, 2> inPlace{};
+
+    // From zero, at the start of a run or of its statistics (inputCounts already zeroed).
+    void Begin(std::vector<uint32_t>& inputCounts) {
+        inPlace.fill(0);
+        counts = inputCounts.size() <= inPlace.size() ? inPlace.data() : inputCounts.data();
+    }
+    void Count(uint8_t type) { ++counts[size_t(type) + 1]; }
+    void End(std::vector<uint32_t>& inputCounts) {
+        if (counts == inPlace.data())
+            std::copy(inPlace.begin(), inPlace.begin() + inputCounts.size(), inputCounts.begin());
+        counts = nullptr;
+    }
+};
+
 class CQSObject {
 public:
     // What a run reads at every request comes first, so that it shares few cache lines.
