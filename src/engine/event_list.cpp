@@ -72,13 +72,13 @@ void CEventList::Init(uint8_t n, const std::unique_ptr<CQSObject>* objects) {
         else
             leafOf_[i] = uint8_t(eventObjects++);
     }
-    leaves_ = 1;
+    unsigned leaves = 1;
     depth_ = 0;
-    while (leaves_ < eventObjects) {
-        leaves_ *= 2;
+    while (leaves < eventObjects) {
+        leaves *= 4;
         ++depth_;
     }
-    tree_.assign(2 * size_t(leaves_), kEmpty);
+    ResetTree(leaves);
     position_.assign(n, kUnlisted);
     size_ = 0;
     sequence_ = 0;
@@ -109,16 +109,24 @@ void CEventList::Release() {
     size_ = 0;
     linked_ = false;
     times_.clear();
-    tree_.assign(2, kEmpty);
+    ResetTree(1);
+    depth_ = 0;
     side_.fill(kEmpty);
     sideOf_.clear();
-    leaves_ = 1;
-    depth_ = 0;
     leafOf_.clear();
     position_.clear();
     next_.clear();
     prev_.clear();
     objects_ = nullptr;
+}
+
+void CEventList::ResetTree(unsigned leaves) {
+    constexpr size_t kLine = 64 / sizeof(Entry);
+    leaves_ = leaves;
+    treeStore_.assign(2 * size_t(leaves) + kLine, kEmpty);
+    const size_t misalignment =
+        reinterpret_cast<uintptr_t>(treeStore_.data()) / sizeof(Entry) % kLine;
+    tree_ = treeStore_.data() + (kLine - misalignment) % kLine;
 }
 
 bool CEventList::Listed(uint8_t object) const {
@@ -186,8 +194,13 @@ void CEventList::Renumber() {
         const Entry entry = sorted[i];
         LeafOf(object) = (entry & kTimeMask) | uint64_t(++sequence_) << 8 | object;
     }
-    for (unsigned node = leaves_ - 1; node >= 1; --node)
-        tree_[node] = std::min(tree_[2 * node], tree_[2 * node + 1]);
+    for (unsigned level = leaves_ / 4; level >= 1; level /= 4) {
+        for (unsigned node = level; node < 2 * level; ++node) {
+            const Entry* children = tree_ + 4 * node;
+            tree_[node] =
+                std::min(std::min(children[0], children[1]), std::min(children[2], children[3]));
+        }
+    }
 }
 
 void CEventList::Set(uint8_t object, Entry entry) {
@@ -197,12 +210,13 @@ void CEventList::Set(uint8_t object, Entry entry) {
         side_[side - 1u] = entry;
         return;
     }
-    Entry* const tree = tree_.data();
+    Entry* const tree = tree_;
     unsigned node = leaves_ + leafOf_[object];
     tree[node] = entry;
     for (unsigned level = depth_; level > 0; --level) {
-        entry = std::min(entry, tree[node ^ 1u]);
-        node >>= 1;
+        const Entry others = std::min(tree[node ^ 1u], std::min(tree[node ^ 2u], tree[node ^ 3u]));
+        entry = std::min(entry, others);
+        node >>= 2;
         tree[node] = entry;
     }
 }

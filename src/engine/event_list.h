@@ -118,13 +118,19 @@ private:
 
     const std::unique_ptr<CQSObject>* objects_ = nullptr; // the model's array, not owned
     std::vector<const float*> times_;                     // each object's own event time
-    // The tree: a leaf for every object that can have events, a power of two of them from
-    // tree_[leaves_] on, and each inner node i holding the earlier key of nodes 2i and 2i + 1, so
-    // tree_[1] is the head. A leaf is updated by one climb to the root without a branch on the
-    // keys; the siblings read on the way are known before it starts.
-    std::vector<Entry> tree_;
+    // The tree: a leaf for every object that can have events, a power of four of them from
+    // tree_[leaves_] on, and each inner node i holding the earliest key of nodes 4i to 4i + 3,
+    // so tree_[1] is the head. Four children a node halve the levels of a binary tree and
+    // share half a cache line. A leaf is updated by one climb to the root without a branch on
+    // the keys; the siblings read on the way are known before it starts, so each level waits
+    // on one comparison only. Level k holds nodes 4^k to 2 * 4^k - 1; the nodes between the
+    // levels are never used.
+    std::vector<Entry> treeStore_;
+    Entry* tree_ = nullptr; // in treeStore_, each group of four children in one cache line
     unsigned leaves_ = 1;
-    unsigned depth_ = 0; // log2 of leaves_
+    unsigned depth_ = 0; // log4 of leaves_
+    // A tree of the given leaves, every node empty.
+    void ResetTree(unsigned leaves);
     std::vector<uint8_t> leafOf_;
     // The keys kept beside the root, kEmpty while unused, and each object's place among them
     // (1 or 2; 0 for an object with a leaf or none).

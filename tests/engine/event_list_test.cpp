@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 
 #include "engine/queuing_system.h"
 
@@ -148,17 +149,32 @@ TEST_P(EventListTest, TimesThatAreNotNumbersKeepTheLinkedListOrder) {
 // (re-placing the head later, listing at or after the head's time, moving a listed object
 // earlier but not before the head's time, taking objects off), with many equal times; a second
 // tree numbers its placings afresh every few hundred of them. With two generators among
-// channels, the generators keep their keys beside the tree's root.
-class TreeOrderTest : public ::testing::TestWithParam<bool> {};
+// channels, the generators keep their keys beside the tree's root. The sizes give trees of one
+// to four levels, a full one among them.
+struct TreeCase {
+    int objects;
+    bool twoGenerators;
+};
 
-INSTANTIATE_TEST_SUITE_P(Objects, TreeOrderTest, ::testing::Values(false, true),
+void PrintTo(const TreeCase& c, std::ostream* out) {
+    *out << c.objects << (c.twoGenerators ? " objects, two generators" : " generators");
+}
+
+class TreeOrderTest : public ::testing::TestWithParam<TreeCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Objects, TreeOrderTest,
+                         ::testing::Values(TreeCase{40, false}, TreeCase{40, true},
+                                           TreeCase{4, false}, TreeCase{18, true},
+                                           TreeCase{200, true}),
                          [](const auto& info) {
-                             return info.param ? "TwoGeneratorsAmongChannels" : "AllGenerators";
+                             return (info.param.twoGenerators ? "TwoGeneratorsAmong"
+                                                              : "AllGenerators") +
+                                    std::to_string(info.param.objects);
                          });
 
 TEST_P(TreeOrderTest, TreeKeepsTheOrderOfTheLinkedList) {
-    constexpr int kObjects = 40;
-    const bool twoGenerators = GetParam();
+    const int kObjects = GetParam().objects;
+    const bool twoGenerators = GetParam().twoGenerators;
     std::vector<std::unique_ptr<CQSObject>> objects;
     for (int i = 0; i < kObjects; ++i) {
         const float start = float(i % 7) * 0.5f;
@@ -178,15 +194,15 @@ TEST_P(TreeOrderTest, TreeKeepsTheOrderOfTheLinkedList) {
     };
     CEventList linked;
     linked.scanLimit = 255;
-    linked.Init(kObjects, objects.data());
+    linked.Init(uint8_t(kObjects), objects.data());
     CEventList tree;
     tree.scanLimit = 0;
-    tree.Init(kObjects, objects.data());
+    tree.Init(uint8_t(kObjects), objects.data());
     ASSERT_EQ(tree.Order(), linked.Order());
     CEventList renumbered;
     renumbered.scanLimit = 0;
     renumbered.sequenceLimit = 300;
-    renumbered.Init(kObjects, objects.data());
+    renumbered.Init(uint8_t(kObjects), objects.data());
 
     std::mt19937 random(7);
     const auto grid = [&random](float from, int steps) {
