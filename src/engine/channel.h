@@ -15,27 +15,32 @@ enum FailureRule : uint8_t {
 
 // Aligned to a cache line, so that what a run reads at every service lies in the fewest lines.
 class alignas(64) CChannel final : public CQSObject {
+    // What a run reads at every service comes first, after the common part, in three cache
+    // lines; whether the channel can take a request, in the first of them.
     // Run-only, read at every start and end of a service: some sender keeps marks and the
     // channel has no failures; and whether the channel is full as the marks have it.
     bool markFull_ = false;
     bool full_ = false;
     // Run-only, set by Init: every type is accepted, so the flags need not be read; every type
-    // has the same law, kept here.
+    // has the same law, kept in law_.
     bool acceptsAll_ = false;
     bool oneLaw_ = false;
+
+public:
+    uint8_t failed = 0;
+    uint8_t failuresOn = 0;
+    uint8_t deviceCount = 1;
+    uint8_t transformOn = 0;
+    CDeviceList devices;
+    float nextTime = -1.0f;
+    float switchTime = 0.0f;
+
+private:
     DLaw law_;
     // Run-only: the sources, when they are few, for the choice in order.
     InlineIds inlineSources_;
 
 public:
-    // What a run reads at every service comes first, so that it shares few cache lines.
-    CDeviceList devices;
-    float nextTime = -1.0f;
-    float switchTime = 0.0f;
-    uint8_t failed = 0;
-    uint8_t failuresOn = 0;
-    uint8_t deviceCount = 1;
-    uint8_t transformOn = 0;
     // sources, sourceProbs and sourceCount always agree in length.
     uint8_t sourceCount = 0;
     uint8_t sourceRule = crInOrder;

@@ -86,29 +86,30 @@ struct RunCounts {
 
 class CQSObject {
 public:
-    // What a run reads at every request comes first, so that it shares few cache lines.
-    uint8_t index = 0;
-    uint8_t kind = okGenerator;
     // receivers, receiverProbs and receiverCount always agree in length.
+    std::vector<uint8_t> receivers;
+    // Entry 0 all types, entry t + 1 request type t; empty while absent. Generators, channels
+    // and queues may count in run state of their own during a run: the counts are here once
+    // it ends.
+    std::vector<uint32_t> inputCounts;
+    std::vector<float> receiverProbs;
+    std::string name;
+    std::string description;
+    int32_t x = 1;
+    int32_t y = 1;
+    // During a run, for routing in order over many receivers: bit p is clear while receiver p
+    // is a channel known to be full, which in-order routing then passes over without asking it.
+    std::array<uint64_t, 4> openReceivers{};
+    // What a run reads at every request starts a cache line, and the run state of the kind of
+    // object follows it in the same line.
+    alignas(64) uint8_t index = 0;
+    uint8_t kind = okGenerator;
     uint8_t receiverCount = 0;
     uint8_t routing = crInOrder;
     uint8_t openReceiversKept = 0;
     // During a run, the receivers when routing in order without marks over a few of them.
     InlineIds inlineReceivers;
     CQueuingSystem* model = nullptr; // not owned
-    std::vector<uint8_t> receivers;
-    // Entry 0 all types, entry t + 1 request type t; empty while absent. Generators, channels
-    // and queues may count in run state of their own during a run: the counts are here once
-    // it ends.
-    std::vector<uint32_t> inputCounts;
-    // During a run, for routing in order: bit p is clear while receiver p is a channel known to
-    // be full, which in-order routing then passes over without asking it.
-    std::array<uint64_t, 4> openReceivers{};
-    std::vector<float> receiverProbs;
-    std::string name;
-    std::string description;
-    int32_t x = 1;
-    int32_t y = 1;
 
     virtual ~CQSObject() = default;
     CQSObject(const CQSObject&) = delete;

@@ -53,13 +53,13 @@ public:
     bool waitHistograms = true;
 
 private:
+    // Run-only: the expired requests are refused whenever the queue is reached (a fixed
+    // limit, or the least time left first).
+    bool purges_ = false;
     // Run-only: the running figures per entry and the waiting requests per priority class. A
     // queue of one type and one class keeps them in place; others in moreEntries_, moreRings_.
     QueueEntryRun* entries_ = nullptr;
     RequestRing* rings_ = nullptr;
-    // Run-only: the expired requests are refused whenever the queue is reached (a fixed
-    // limit, or the least time left first).
-    bool purges_ = false;
     alignas(64) std::array<QueueEntryRun, 2> inlineEntries_{};
     RequestRing inlineRing_;
     std::vector<QueueEntryRun> moreEntries_;
@@ -143,7 +143,8 @@ public:
 private:
     bool PurgesOnAccess() const { return purges_; }
     RequestRing& ClassOf(uint8_t type) {
-        return rings_[classOfType.empty() ? 0 : classOfType[type]];
+        // One class: the type map, far from the run state, need not be read.
+        return rings_[classCount <= 1 ? 0 : classOfType[type]];
     }
     std::span<RequestRing> Rings() const { return {rings_, classCount}; }
     // The run figures start as at the start of a run (Init) or of the statistics (Restart).
