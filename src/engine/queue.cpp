@@ -128,32 +128,20 @@ void CQueue::RestartStatistics(float at) {
     }
 }
 
-void CQueue::RecordLengthChange(uint8_t type, float at, int change) {
+void CQueue::AddLengthWeights(uint8_t type, float at, int change) {
     const size_t e = size_t(type) + 1;
-    QueueEntryRun& entry = entries_[e];
-    QueueEntryRun& all = entries_[0];
-    if (lengthHistograms) {
-        if (lengthHistOn[e])
-            lengthHist[e]->AddWeighted(int32_t(entry.waiting) - change,
-                                       float(double(at) - double(entry.lastChange)));
-        if (lengthHistOn[0])
-            lengthHist[0]->AddWeighted(int32_t(all.waiting) - change,
-                                       float(double(at) - double(all.lastChange)));
-    }
-    entry.lastChange = at;
-    all.lastChange = at;
+    const QueueEntryRun& entry = entries_[e];
+    const QueueEntryRun& all = entries_[0];
+    if (lengthHistOn[e])
+        lengthHist[e]->AddWeighted(int32_t(entry.waiting) - change,
+                                   float(double(at) - double(entry.lastChange)));
+    if (lengthHistOn[0])
+        lengthHist[0]->AddWeighted(int32_t(all.waiting) - change,
+                                   float(double(at) - double(all.lastChange)));
 }
 
-void CQueue::RecordWait(uint8_t type, float wait) {
+void CQueue::AddWaitValues(uint8_t type, float wait) {
     const size_t e = size_t(type) + 1;
-    QueueEntryRun& entry = entries_[e];
-    entry.waitSum = float(double(entry.waitSum) + double(wait));
-    if (wait < entry.minWait)
-        entry.minWait = wait;
-    if (wait > entry.maxWait)
-        entry.maxWait = wait;
-    if (!waitHistograms)
-        return;
     if (waitHistOn[e])
         waitHist[e]->AddValue(wait);
     if (waitHistOn[0])

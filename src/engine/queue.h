@@ -149,9 +149,26 @@ private:
     std::span<RequestRing> Rings() const { return {rings_, classCount}; }
     // The run figures start as at the start of a run (Init) or of the statistics (Restart).
     void ResetEntries(float at, bool keepLengths);
-    // change: +1 or -1, applied to the entry's count of waiting requests already.
-    void RecordLengthChange(uint8_t type, float at, int change);
-    void RecordWait(uint8_t type, float wait);
+    // change: +1 or -1, applied to the entry's count of waiting requests already. In line,
+    // as they come at almost every request; the histograms, when kept, are called.
+    void RecordLengthChange(uint8_t type, float at, int change) {
+        if (lengthHistograms)
+            AddLengthWeights(type, at, change);
+        entries_[size_t(type) + 1].lastChange = at;
+        entries_[0].lastChange = at;
+    }
+    void RecordWait(uint8_t type, float wait) {
+        QueueEntryRun& entry = entries_[size_t(type) + 1];
+        entry.waitSum = float(double(entry.waitSum) + double(wait));
+        if (wait < entry.minWait)
+            entry.minWait = wait;
+        if (wait > entry.maxWait)
+            entry.maxWait = wait;
+        if (waitHistograms)
+            AddWaitValues(type, wait);
+    }
+    void AddLengthWeights(uint8_t type, float at, int change);
+    void AddWaitValues(uint8_t type, float wait);
     // Smallest deadline among the waiting requests, kNoMinimum when none wait.
     float EarliestDeadline() const;
     void Refuse(const QueueRequest& request, float birthTime);
