@@ -221,6 +221,24 @@ void CEventList::Set(uint8_t object, Entry entry) {
     }
 }
 
+void CEventList::SetEarlier(uint8_t object, Entry entry) {
+    const uint8_t side = sideOf_[object];
+    if (side != 0) {
+        side_[side - 1u] = entry;
+        return;
+    }
+    // An ancestor keeps its key while that is earlier than the new one, and so do all above it.
+    Entry* const tree = tree_;
+    unsigned node = leaves_ + leafOf_[object];
+    tree[node] = entry;
+    for (unsigned level = depth_; level > 0; --level) {
+        node >>= 2;
+        if (tree[node] < entry)
+            return;
+        tree[node] = entry;
+    }
+}
+
 void CEventList::AddEvent(uint8_t object) {
     const float x = *times_[object];
     if (!linked_ && (!IsNumber(x) || !HasPlace(object)))
@@ -230,7 +248,7 @@ void CEventList::AddEvent(uint8_t object) {
         return;
     }
     ++size_;
-    Set(object, Key(x, object));
+    SetEarlier(object, Key(x, object));
 }
 
 void CEventList::ReplaceHead() {
@@ -254,7 +272,7 @@ void CEventList::ReplaceHead(uint8_t object) {
         if (IsNumber(x) && bits == old)
             return;
         if (IsNumber(x) && bits < old) {
-            Set(object, Key(x, object));
+            SetEarlier(object, Key(x, object));
             return;
         }
         UseLinkedList();

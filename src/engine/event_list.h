@@ -90,6 +90,8 @@ private:
     void Renumber();
     // Gives the object's leaf a key and the leaf's ancestors their earliest key anew.
     void Set(uint8_t object, Entry entry);
+    // Set for a key earlier than the object's one (kEmpty while unlisted).
+    void SetEarlier(uint8_t object, Entry entry);
     // The key of an object, in its leaf or beside the root.
     Entry& LeafOf(uint8_t object) {
         return sideOf_[object] != 0 ? side_[sideOf_[object] - 1u]
@@ -121,10 +123,11 @@ private:
     // The tree: a leaf for every object that can have events, a power of four of them from
     // tree_[leaves_] on, and each inner node i holding the earliest key of nodes 4i to 4i + 3,
     // so tree_[1] is the head. Four children a node halve the levels of a binary tree and
-    // share half a cache line. A leaf is updated by one climb to the root without a branch on
-    // the keys; the siblings read on the way are known before it starts, so each level waits
-    // on one comparison only. Level k holds nodes 4^k to 2 * 4^k - 1; the nodes between the
-    // levels are never used.
+    // share half a cache line. A leaf whose key moved later is updated by one climb to the root
+    // without a branch on the keys; the siblings read on the way are known before it starts,
+    // so each level waits on one comparison only. A key that moved earlier, or a new one, climbs
+    // only until an ancestor's key is earlier still. Level k holds nodes 4^k to 2 * 4^k - 1;
+    // the nodes between the levels are never used.
     std::vector<Entry> treeStore_;
     Entry* tree_ = nullptr; // in treeStore_, each group of four children in one cache line
     unsigned leaves_ = 1;
