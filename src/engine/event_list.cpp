@@ -203,17 +203,22 @@ void CEventList::Renumber() {
     }
 }
 
-void CEventList::Set(uint8_t object, Entry entry) {
+unsigned CEventList::Place(uint8_t object, Entry entry) {
     // Read through locals: the byte loads of leafOf_ may alias any member.
     const uint8_t side = sideOf_[object];
     if (side != 0) {
         side_[side - 1u] = entry;
-        return;
+        return 0;
     }
+    const unsigned node = leaves_ + leafOf_[object];
+    tree_[node] = entry;
+    return node;
+}
+
+void CEventList::Set(uint8_t object, Entry entry) {
+    unsigned node = Place(object, entry);
     Entry* const tree = tree_;
-    unsigned node = leaves_ + leafOf_[object];
-    tree[node] = entry;
-    for (unsigned level = depth_; level > 0; --level) {
+    for (unsigned level = node != 0 ? depth_ : 0; level > 0; --level) {
         const Entry others = std::min(tree[node ^ 1u], std::min(tree[node ^ 2u], tree[node ^ 3u]));
         entry = std::min(entry, others);
         node >>= 2;
@@ -222,16 +227,10 @@ void CEventList::Set(uint8_t object, Entry entry) {
 }
 
 void CEventList::SetEarlier(uint8_t object, Entry entry) {
-    const uint8_t side = sideOf_[object];
-    if (side != 0) {
-        side_[side - 1u] = entry;
-        return;
-    }
+    unsigned node = Place(object, entry);
     // An ancestor keeps its key while that is earlier than the new one, and so do all above it.
     Entry* const tree = tree_;
-    unsigned node = leaves_ + leafOf_[object];
-    tree[node] = entry;
-    for (unsigned level = depth_; level > 0; --level) {
+    for (unsigned level = node != 0 ? depth_ : 0; level > 0; --level) {
         node >>= 2;
         if (tree[node] < entry)
             return;

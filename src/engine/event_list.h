@@ -90,6 +90,8 @@ private:
     void Renumber();
     // Gives the object's leaf a key and the leaf's ancestors their earliest key anew.
     void Set(uint8_t object, Entry entry);
+    // Gives the object's place a key; returns the object's leaf, or 0 for a place beside the root.
+    unsigned Place(uint8_t object, Entry entry);
     // Set for a key earlier than the object's one (kEmpty while unlisted).
     void SetEarlier(uint8_t object, Entry entry);
     // The key of an object, in its leaf or beside the root.
