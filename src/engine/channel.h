@@ -13,8 +13,7 @@ enum FailureRule : uint8_t {
     frWaitForRepair = 3,
 };
 
-// Aligned to a cache line, so that what a run reads at every service lies in the fewest lines.
-class alignas(64) CChannel final : public CQSObject {
+class CChannel final : public CQSObject {
     // What a run reads at every service comes first, after the common part, in three cache
     // lines; whether the channel can take a request, in the first of them.
     // Run-only, read at every start and end of a service: some sender keeps marks and the

@@ -4,8 +4,7 @@
 #include "engine/qs_object.h"
 #include "stat/random_stat.h"
 
-// Aligned to a cache line: what a run reads at every arrival shares one line.
-class alignas(64) CGenerator final : public CQSObject {
+class CGenerator final : public CQSObject {
 public:
     float nextTime = 0.0f;
     // types, typeProbs and typeCount always agree in length.

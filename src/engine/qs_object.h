@@ -101,7 +101,7 @@ public:
     // is a channel known to be full, which in-order routing then passes over without asking it.
     std::array<uint64_t, 4> openReceivers{};
     // What a run reads at every request starts a cache line, and the run state of the kind of
-    // object follows it in the same line.
+    // object follows it in the same line. This also aligns every object to a cache line.
     alignas(64) uint8_t index = 0;
     uint8_t kind = okGenerator;
     uint8_t receiverCount = 0;

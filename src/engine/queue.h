@@ -34,8 +34,7 @@ struct QueueEntryRun {
     float maxWait = 0.0f;
 };
 
-// Aligned to a cache line so that the two entries of a one-type model share one.
-class alignas(64) CQueue final : public CQSObject {
+class CQueue final : public CQSObject {
 public:
     // What a run reads at every request comes first, so that it shares few cache lines.
     float nextTimeout = -1.0f; // run-only
@@ -60,6 +59,7 @@ private:
     // queue of one type and one class keeps them in place; others in moreEntries_, moreRings_.
     QueueEntryRun* entries_ = nullptr;
     RequestRing* rings_ = nullptr;
+    // The two entries of a one-type model share one cache line.
     alignas(64) std::array<QueueEntryRun, 2> inlineEntries_{};
     RequestRing inlineRing_;
     std::vector<QueueEntryRun> moreEntries_;
