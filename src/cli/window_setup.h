@@ -1,6 +1,6 @@
-// What the windows do to a model before its first run: the drawing places unplaced objects and
-// the experiment window adjusts the factor plan. Doing the same keeps smo-run's results equal to
-// the window's.
+// What the experiment window does to a model before its first run: it adjusts the factor plan.
+// Doing the same keeps smo-run's results equal to the window's. (Unplaced objects are placed
+// by PlaceUnplacedObjects of files/model_file.h, which the program calls on opening too.)
 #pragma once
 
 class CQueuingSystem;
@@ -11,8 +11,3 @@ class CQueuingSystem;
 // step of the integer factors (devices, queue length) are rounded and kept within their range.
 // A plan without a generator, channel or queue as its object is left as it is.
 void AdjustFactorAsOnOpening(CQueuingSystem& model);
-
-// Gives every object whose x or y is 0 a position, as the first drawing of an opened model does:
-// in object order, x then y, each from the next value r of the random source as trunc(r / 32767 *
-// 500). Objects with both coordinates set draw nothing from the random source.
-void PlaceUnplacedObjects(CQueuingSystem& model);

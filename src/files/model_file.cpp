@@ -1,5 +1,6 @@
 #include "files/model_file.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include "engine/queuing_system.h"
+#include "stat/random_stat.h"
 #include "stream/model_stream.h"
 
 namespace {
@@ -374,4 +376,19 @@ std::string ReadErrorMessage(const std::string& path) {
 
 std::string CannotOpenForWritingMessage(const std::string& path) {
     return "Невозможно открыть файл \"" + path + "\" для записи.";
+}
+
+void PlaceUnplacedObjects(CQueuingSystem& model) {
+    auto position = [] {
+        return std::max<int32_t>(1, static_cast<int32_t>(RandomUniform() * 500));
+    };
+    for (uint8_t i = 0; i < model.ObjectCount(); ++i) {
+        CQSObject& object = *model.Object(i);
+        if (object.x == 0) {
+            object.x = position();
+        }
+        if (object.y == 0) {
+            object.y = position();
+        }
+    }
 }

@@ -39,6 +39,12 @@ std::vector<uint8_t> WriteModelBytes(CQueuingSystem& model, CQueuingSystem* expe
 LoadResult ReadModelBytes(const uint8_t* data, size_t size, std::unique_ptr<CQueuingSystem>& model,
                           std::unique_ptr<CQueuingSystem>& experimentCopy);
 
+// Gives every object whose x or y is 0 (never placed) a position, as opening a model does before
+// its first drawing, in the program and in smo-run alike: in object order, x then y, each
+// max(1, trunc(u * 500)) of the next value u of the random source (RandomUniform). A position
+// is never 0, so a placed object is never placed again. Objects with both set draw nothing.
+void PlaceUnplacedObjects(CQueuingSystem& model);
+
 // The main window's messages for the file failures (caption "Ошибка").
 std::string CannotOpenForReadingMessage(const std::string& path);
 std::string ReadErrorMessage(const std::string& path);

@@ -488,8 +488,9 @@ void TMainForm::Image1MouseUp(QMouseEvent* event) {
         DragImage->hide();
         if (!(event->buttons() & Qt::RightButton)) {
             CQSObject* object = model_->Object(view.Selected);
-            object->x = DragImage->x() - Image1->x();
-            object->y = DragImage->y() - Image1->y();
+            // A coordinate of 0 marks an object never placed, so a drop keeps at least 1.
+            object->x = std::max(1, DragImage->x() - Image1->x());
+            object->y = std::max(1, DragImage->y() - Image1->y());
             CQSView::Bounds bounds = view.SchemeBounds();
             if ((bounds.right - bounds.left) + 50 > Image1->width()) {
                 ResizeDrawing(Image1->width() + 50, Image1->height());
@@ -995,6 +996,7 @@ bool TMainForm::OpenFile(const QString& path) {
         return false;
     }
     ReplaceModel(std::move(model), std::move(copy));
+    PlaceUnplacedObjects(*model_);
     ObjectTree->RebuildTree(*model_);
     ObjectTree->OpenEveryGroup();
     for (int g = tgGenerators; g <= tgRequestTypes; ++g) {
@@ -1005,7 +1007,6 @@ bool TMainForm::OpenFile(const QString& path) {
     FillRefusalList();
     UpdateCaption();
 
-    // A first full drawing places objects stored unplaced, so the size below covers them.
     DrawScheme();
     const int width = std::max(Image1->width(), view_->SchemeRight() + 10);
     const int height = std::max(Image1->height(), view_->SchemeBottom() + 10);

@@ -2,7 +2,6 @@
 
 #include "engine/queuing_system.h"
 #include "gui/common/pictures.h"
-#include "stat/random_stat.h"
 
 #include <QClipboard>
 #include <QFontInfo>
@@ -171,16 +170,6 @@ void CQSView::DrawObject(uint8_t i, QPainter& painter) {
         return;
     }
     CQSObject* object = ShownModel->Object(i);
-    // A coordinate of 0 marks an object never placed; a draw of 0 would leave it unplaced and
-    // move it again at every repaint, so the smallest position is 1.
-    if (object->x == 0) {
-        object->x = std::max<int32_t>(1, static_cast<int32_t>(RandomUniform() * 500));
-        if (object->y == 0) {
-            object->y = std::max<int32_t>(1, static_cast<int32_t>(RandomUniform() * 500));
-        }
-    } else if (object->y == 0) {
-        object->y = std::max<int32_t>(1, static_cast<int32_t>(RandomUniform() * 500));
-    }
     const int32_t x = object->x;
     const int32_t y = object->y;
 

@@ -5,6 +5,7 @@
 #include "gui/editor/object_tree.h"
 #include "gui/editor/qsview.h"
 #include "recording_prompts.h"
+#include "stat/random_stat.h"
 
 #include <QApplication>
 #include <QCollator>
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -62,6 +64,7 @@ private slots:
     void OpeningShowsSortedOpenTree();
     void OpeningNamedFile_data();
     void OpeningNamedFile();
+    void OpeningPlacesUnplacedObjectsAsSmoRunDoes();
     void Exit_data();
     void Exit();
     void Screenshot();
@@ -906,4 +909,43 @@ void MainFormTest::Screenshot() {
 }
 
 QTEST_MAIN(MainFormTest)
+void MainFormTest::OpeningPlacesUnplacedObjectsAsSmoRunDoes() {
+    // mm1 with every object unplaced. From stream 69 of length 1 the first value of the random
+    // source is 53, whose position trunc(53 / 32767 * 500) is 0: the least position, 1, decides.
+    std::unique_ptr<CQueuingSystem> model;
+    std::unique_ptr<CQueuingSystem> copy;
+    QCOMPARE(LoadModelFile(EXAMPLES_DIR "/mm1.qsf", model, copy), LoadResult::Ok);
+    for (uint8_t i = 0; i < model->ObjectCount(); ++i) {
+        model->Object(i)->x = 0;
+        model->Object(i)->y = 0;
+    }
+    const QString unplaced = TempPath("unplaced.qsf");
+    QVERIFY(SaveModelFile(QFile::encodeName(unplaced).toStdString(), *model, nullptr));
+
+    SetRandomStream(69, 1);
+    QVERIFY(form_->OpenFile(unplaced));
+    QCOMPARE(Model().Object(0)->x, 1);
+    for (uint8_t i = 0; i < Model().ObjectCount(); ++i) {
+        QVERIFY(Model().Object(i)->x > 0 && Model().Object(i)->y > 0);
+    }
+    // The first run after opening, saved with its results, is what smo-run saves.
+    Model().factorRun = 0;
+    Model().Run();
+    const QString fromWindow = TempPath("window.qsf");
+    QVERIFY(SaveModelFile(QFile::encodeName(fromWindow).toStdString(), Model(), nullptr));
+
+    const QString fromSmoRun = TempPath("smo-run.qsf");
+    QProcess smoRun;
+    smoRun.start(QStringLiteral(SMO_RUN_PATH),
+                 {unplaced, QStringLiteral("--stream"), QStringLiteral("69"),
+                  QStringLiteral("--stream-length"), QStringLiteral("1"), QStringLiteral("--save"),
+                  fromSmoRun});
+    QVERIFY(smoRun.waitForFinished(60000));
+    QCOMPARE(smoRun.exitCode(), 0);
+    QFile a(fromWindow);
+    QFile b(fromSmoRun);
+    QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    QVERIFY(a.readAll() == b.readAll());
+}
+
 #include "main_form_test.moc"

@@ -1,6 +1,7 @@
 #include "gui/editor/qsview.h"
 
 #include "engine/queuing_system.h"
+#include "files/model_file.h"
 #include "gui/common/pictures.h"
 #include "stat/random_stat.h"
 
@@ -338,14 +339,19 @@ void QSViewTest::UnplacedObjectsTakeRandomPositionsOnce() {
     const int r2 = RandomInt();
     const int r3 = RandomInt();
     ResetRandomSource();
+    // Opening places them; the drawing itself never takes from the random source.
+    PlaceUnplacedObjects(*model_);
     Draw();
     QCOMPARE(model_->Object(0)->x, std::max(1, int(r1 / 32767.0 * 500)));
     QCOMPARE(model_->Object(0)->y, std::max(1, int(r2 / 32767.0 * 500)));
     QCOMPARE(model_->Object(1)->x, 40);
     QCOMPARE(model_->Object(1)->y, std::max(1, int(r3 / 32767.0 * 500)));
     const int32_t x = model_->Object(0)->x;
+    const uint32_t state = RandomState();
+    PlaceUnplacedObjects(*model_);
     Draw();
     QCOMPARE(model_->Object(0)->x, x);
+    QCOMPARE(RandomState(), state);
 }
 
 void QSViewTest::BoundsAndCopyClippedToDrawing() {
