@@ -11,8 +11,18 @@ namespace {
 const std::string kPositiveNumberRule = "Правильным значением является любое положительное число.";
 const std::string kPositiveIntegerRule = "Правильным значением является целое положительное число.";
 
+// A value echoed in a message, cut after kMaxEchoed bytes (at a character's start) so that a
+// huge argument does not flood the terminal.
 std::string Quoted(const std::string& text) {
-    return "\"" + text + "\"";
+    constexpr size_t kMaxEchoed = 80;
+    if (text.size() <= kMaxEchoed) {
+        return "\"" + text + "\"";
+    }
+    size_t cut = kMaxEchoed;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    return "\"" + text.substr(0, cut) + "…\" (" + std::to_string(text.size()) + " байт)";
 }
 
 // The time-limit field of the experiment window: a float, greater than 0.

@@ -138,6 +138,28 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"a.qsf", "--time", "0"},
                   "--time: Введено некорректное значение.\n" + kNumberRule},
         UsageCase{{"a.qsf", "--time=-3"}, "--time: Введено некорректное значение.\n" + kNumberRule},
+        // A huge value is echoed cut, never inside a character.
+        UsageCase{{"a.qsf", "--time", std::string(100000, '7') + "x"},
+                  "--time: Введено некорректное значение \"" + std::string(80, '7') +
+                      "…\" (100001 байт).\n" + kNumberRule},
+        UsageCase{{"a.qsf", "--time",
+                   "a" +
+                       [] {
+                           std::string s;
+                           for (int i = 0; i < 41; ++i) {
+                               s += "ж";
+                           }
+                           return s;
+                       }()},
+                  "--time: Введено некорректное значение \"a" +
+                      [] {
+                          std::string s;
+                          for (int i = 0; i < 39; ++i) {
+                              s += "ж";
+                          }
+                          return s;
+                      }() +
+                      "…\" (83 байт).\n" + kNumberRule},
         UsageCase{{"a.qsf", "--time", "1e39"},
                   "--time: Введено некорректное значение \"1e39\".\n" + kNumberRule},
         UsageCase{{"a.qsf", "--arrivals", "1.5"},
