@@ -8,6 +8,7 @@
 #include "analysis/replication_stats.h"
 #include "cli/replications.h"
 #include "cli/run_options.h"
+#include "engine/indicator_codes.h"
 #include "engine/queuing_system.h"
 #include "files/model_file.h"
 
@@ -58,7 +59,7 @@ Json RowsJson(const std::vector<TheoryComparisonRow>& rows) {
         j["object"] = r.object;
         j["indicator"] = r.indicator;
         if (r.row.source == TheorySource::Indicator) {
-            j["code"] = r.row.indicator;
+            j["code"] = uint8_t(r.row.indicator);
         }
         j["simulated"] = Optional(r.simulated);
         j["theory"] = r.theory;
@@ -197,11 +198,12 @@ std::vector<double> RowValues(const TheoryRow& row, const CQueuingSystem& model,
             return e->values;
         }
         // The report leaves out the wait of those who waited; it is built of three it has.
-        const SummaryEntry* wait = FindEntry(summary, row.object, 13, type);
-        const SummaryEntry* in = FindEntry(summary, row.object, 0, type);
-        const SummaryEntry* zero = FindEntry(summary, row.object, 17, type);
-        if (row.indicator != 15 || wait == nullptr || in == nullptr || zero == nullptr ||
-            wait->values.size() != in->values.size() || zero->values.size() != in->values.size()) {
+        const SummaryEntry* wait = FindEntry(summary, row.object, icMeanWaitTime, type);
+        const SummaryEntry* in = FindEntry(summary, row.object, icArrivals, type);
+        const SummaryEntry* zero = FindEntry(summary, row.object, icZeroWaitCount, type);
+        if (row.indicator != icMeanWaitOfWaiters || wait == nullptr || in == nullptr ||
+            zero == nullptr || wait->values.size() != in->values.size() ||
+            zero->values.size() != in->values.size()) {
             return {};
         }
         std::vector<double> values;
@@ -212,15 +214,15 @@ std::vector<double> RowValues(const TheoryRow& row, const CQueuingSystem& model,
         return values;
     }
     case TheorySource::WaitProbability:
-        return ratio(FindEntry(summary, row.object, 17, type),
-                     FindEntry(summary, row.object, 0, type), true);
+        return ratio(FindEntry(summary, row.object, icZeroWaitCount, type),
+                     FindEntry(summary, row.object, icArrivals, type), true);
     case TheorySource::RefusalShare: {
         const CQSObject* refusal = model.RefusalDispose();
         if (refusal == nullptr) {
             return {};
         }
-        return ratio(FindEntry(summary, refusal->index, 0, ""), FindEntry(summary, kNone, 0, ""),
-                     false);
+        return ratio(FindEntry(summary, refusal->index, icArrivals, ""),
+                     FindEntry(summary, kNone, icArrivals, ""), false);
     }
     }
     return {};
