@@ -3,12 +3,12 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <initializer_list>
 #include <limits>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "analysis/report_layout.h"
 #include "engine/indicator_codes.h"
 #include "engine/queuing_system.h"
 #include "stat/random_stat.h"
@@ -302,113 +302,15 @@ std::string FactorCaption(uint8_t object, uint8_t requestType, uint8_t code,
     return caption + ")";
 }
 
-namespace {
-
-constexpr uint8_t kWholeSystem = 255;
-constexpr uint8_t kAllTypes = 255;
-
-// Writes the indicators of one object (or of the whole system) into the report.
-class ReportWriter {
-public:
-    ReportWriter(const CQueuingSystem& model, std::string& text) : model(model), text(text) {}
-
-    // One line per code with the value for all request types, then an empty line.
-    void Lines(uint8_t object, std::initializer_list<IndicatorCode> codes) {
-        for (const IndicatorCode code : codes) {
-            text += "\t" + IndicatorName(code) + ":\t" + Value(code, object, kAllTypes) + "\n";
-        }
-        text += "\n";
-    }
-
-    // Per code a block with the value for all types and for each listed type.
-    void Blocks(uint8_t object, std::initializer_list<IndicatorCode> codes,
-                const std::vector<uint8_t>& types) {
-        for (const IndicatorCode code : codes) {
-            text += "\t" + IndicatorName(code) + ", по типам заявок:\n";
-            text += "\t\tвсе типы заявок:\t" + Value(code, object, kAllTypes) + "\n";
-            for (const uint8_t type : types) {
-                text += "\t\t" + model.RequestType(type)->name + ":\t" + Value(code, object, type) +
-                        "\n";
-            }
-            text += "\n";
-        }
-    }
-
-private:
-    std::string Value(uint8_t code, uint8_t object, uint8_t type) const {
-        return FormatValue(model.FloatIndicator(code, object, type));
-    }
-
-    const CQueuingSystem& model;
-    std::string& text;
-};
-
-} // namespace
-
 std::string IndicatorReport(const CQueuingSystem* experimentCopy) {
     if (experimentCopy == nullptr) {
         return "";
     }
     const CQueuingSystem& model = *experimentCopy;
-    std::vector<uint8_t> allTypes;
-    for (uint8_t type = 0; type < model.RequestTypeCount(); ++type) {
-        allTypes.push_back(type);
-    }
-    const bool severalTypes = allTypes.size() > 1;
-
-    std::string text = "Общесистемные показатели.\n\n";
-    ReportWriter writer(model, text);
-    const std::initializer_list<IndicatorCode> systemCodes = {icArrivals, icThroughput,
-                                                              icMeanInSystem, icMaxInSystem};
-    if (severalTypes) {
-        writer.Blocks(kWholeSystem, systemCodes, allTypes);
-    } else {
-        writer.Lines(kWholeSystem, systemCodes);
-    }
-
-    for (uint8_t i = 0; i < model.ObjectCount(); ++i) {
-        const CQSObject* object = model.Object(i);
-        switch (object->kind) {
-        case okChannel:
-            text += object->name + " (канал)\n\n";
-            writer.Lines(
-                i, {icArrivals, icMeanIdleTime, icMaxIdleTime, icMeanServiceTime, icUtilisation});
-            break;
-        case okQueue: {
-            text += object->name + " (накопитель)\n\n";
-            const auto& admitted = static_cast<const CQueue*>(object)->admitted;
-            std::vector<uint8_t> admittedTypes;
-            for (const uint8_t type : allTypes) {
-                if (type < admitted.size() && admitted[type] != 0) {
-                    admittedTypes.push_back(type);
-                }
-            }
-            const std::initializer_list<IndicatorCode> queueCodes = {
-                icArrivals,       icZeroWaitCount, icMeanQueueLength, icMeanWaitTime,
-                icMaxQueueLength, icMaxWaitTime,   icRefusalShare};
-            if (admittedTypes.size() > 1) {
-                writer.Blocks(i, queueCodes, admittedTypes);
-            } else {
-                writer.Lines(i, queueCodes);
-            }
-            break;
-        }
-        case okDispose: {
-            text += object->name + " (сток)\n\n";
-            const std::initializer_list<IndicatorCode> disposeCodes = {
-                icArrivals, icMeanLifeTime, icMinLifeTime, icMaxLifeTime};
-            if (severalTypes) {
-                writer.Blocks(i, disposeCodes, allTypes);
-            } else {
-                writer.Lines(i, disposeCodes);
-            }
-            break;
-        }
-        default:
-            break;
-        }
-    }
-    return text;
+    const ReportModel report = ReportModelOf(model);
+    return ReportText(report, ReportLayout(report), [&model](size_t, const ReportLine& line) {
+        return FormatValue(model.FloatIndicator(line.code, line.object, line.requestType));
+    });
 }
 
 std::string ToCrLf(const std::string& text) {
