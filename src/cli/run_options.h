@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "study/replications.h"
+
 enum class OutputEncoding {
     Utf8,   // UTF-8 with LF line ends
     Cp1251, // the bytes the program's text export writes: CP1251 with CR LF
@@ -40,7 +42,7 @@ struct RunOptions {
     bool merge = false;
     std::vector<std::string> mergeFiles;
 
-    static constexpr uint64_t kDefaultStreamLength = uint64_t(1) << 26;
+    static constexpr uint64_t kDefaultStreamLength = ::kDefaultStreamLength;
     static constexpr uint64_t kRandomPeriod = uint64_t(1) << 32;
     // Run control: no progress line, a wall-time bound, a bound on requests held at once.
     bool quiet = false;
