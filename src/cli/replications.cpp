@@ -108,7 +108,6 @@ ReplicationPlan PlanOf(const RunOptions& options, const std::vector<uint8_t>& mo
     plan.confidence = options.confidence;
     plan.precision = options.precision;
     plan.settings = RunSettingsOf(options);
-    plan.prepare = PlaceUnplacedObjects;
     plan.stop = &stop;
     return plan;
 }

@@ -68,9 +68,8 @@ Replication RunOne(const ReplicationPlan& plan, bool factor,
     SetRandomStream(stream, plan.streamLength);
     StopObserver observer(plan.stop);
     model->runObserver = &observer;
-    if (plan.prepare) {
-        plan.prepare(*model);
-    }
+    // Opening a model places its unplaced objects before any run, from the run's stream.
+    PlaceUnplacedObjects(*model);
     ApplyRunSettings(plan.settings, *model);
     if (factor) {
         one.message = RunFactorExperiments(plan.settings, *model);

@@ -46,9 +46,6 @@ struct ReplicationPlan {
     // precision looks at every response at every level.
     std::vector<ReportLine> precisionTargets;
     RunSettings settings;
-    // What opening the model in the program does to it before any run (placing the objects
-    // that have no position), drawing from the replication's stream; may be empty.
-    std::function<void(CQueuingSystem&)> prepare;
     // Asked at the runs' checks and between replications; none: they cannot be stopped.
     const StopToken* stop = nullptr;
     // Called from the worker threads each time a replication has finished; may be empty.
