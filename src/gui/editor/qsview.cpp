@@ -128,24 +128,7 @@ void CQSView::DrawScheme(SchemeImage& target) {
     QImage scheme = target.BlankPicture(size);
     {
         QPainter painter(&scheme);
-        if (ShownModel != nullptr) {
-            const uint8_t count = ShownModel->ObjectCount();
-            for (uint8_t i = 0; i < count; ++i) {
-                DrawObject(i, painter);
-            }
-            for (uint8_t i = 0; i < count; ++i) {
-                const CQSObject* object = ShownModel->Object(i);
-                for (uint8_t r = 0; r < object->receiverCount; ++r) {
-                    DrawLink(i, object->receivers[r], painter, Qt::SolidLine);
-                }
-                if (object->kind == okChannel) {
-                    const auto* channel = static_cast<const CChannel*>(object);
-                    if (channel->failuresOn != 0 && channel->reserve != kNone) {
-                        DrawLink(i, channel->reserve, painter, Qt::DotLine);
-                    }
-                }
-            }
-        }
+        PaintScheme(painter, false);
     }
     if (scheme.size() == target.Picture().size()) {
         target.SetPicture(std::move(scheme));
@@ -154,6 +137,28 @@ void CQSView::DrawScheme(SchemeImage& target) {
         painter.drawImage(QPoint(0, 0), scheme);
         painter.end();
         target.update();
+    }
+}
+
+void CQSView::PaintScheme(QPainter& painter, bool vector) {
+    if (ShownModel == nullptr) {
+        return;
+    }
+    const uint8_t count = ShownModel->ObjectCount();
+    for (uint8_t i = 0; i < count; ++i) {
+        PaintObject(i, painter, vector);
+    }
+    for (uint8_t i = 0; i < count; ++i) {
+        const CQSObject* object = ShownModel->Object(i);
+        for (uint8_t r = 0; r < object->receiverCount; ++r) {
+            DrawLink(i, object->receivers[r], painter, Qt::SolidLine);
+        }
+        if (object->kind == okChannel) {
+            const auto* channel = static_cast<const CChannel*>(object);
+            if (channel->failuresOn != 0 && channel->reserve != kNone) {
+                DrawLink(i, channel->reserve, painter, Qt::DotLine);
+            }
+        }
     }
 }
 
@@ -166,6 +171,10 @@ void CQSView::DrawObject(uint8_t i, SchemeImage& target) {
 }
 
 void CQSView::DrawObject(uint8_t i, QPainter& painter) {
+    PaintObject(i, painter, false);
+}
+
+void CQSView::PaintObject(uint8_t i, QPainter& painter, bool vector) {
     if (!Valid(i)) {
         return;
     }
@@ -173,12 +182,20 @@ void CQSView::DrawObject(uint8_t i, QPainter& painter) {
     const int32_t x = object->x;
     const int32_t y = object->y;
 
-    const qreal ratio = painter.device()->devicePixelRatioF();
-    PreparePictures(ratio);
-    painter.drawImage(QPoint(x, y), PictureOf(object->kind));
+    QFont font = NameFont;
+    if (vector) {
+        PaintObjectPicture(painter, object->kind, QRectF(x, y, IconSize, IconSize));
+        // A document's device has its own resolution; the name keeps the size it has on a screen
+        // of 96 dots per inch, in the drawing's pixels.
+        font.setPixelSize(qMax(1, qRound(NameFont.pointSizeF() * 96.0 / 72.0)));
+    } else {
+        const qreal ratio = painter.device()->devicePixelRatioF();
+        PreparePictures(ratio);
+        painter.drawImage(QPoint(x, y), PictureOf(object->kind));
+    }
 
     const QString text = ShownName(object->name);
-    painter.setFont(NameFont);
+    painter.setFont(font);
     const QFontMetrics metrics = painter.fontMetrics();
     const int32_t left = x + (IconSize - metrics.horizontalAdvance(text)) / 2;
     // The font height is the em size in pixels, not the taller cell; the cell starts at top.
@@ -187,7 +204,7 @@ void CQSView::DrawObject(uint8_t i, QPainter& painter) {
     painter.setBackgroundMode(Qt::TransparentMode);
     painter.drawText(QPoint(left, top + metrics.ascent()), text);
 
-    if (i == Selected) {
+    if (i == Selected && !vector) {
         // An inverting dotted outline shows on any background and disappears when drawn twice.
         painter.save();
         painter.setCompositionMode(QPainter::RasterOp_NotDestination);

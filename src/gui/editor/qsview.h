@@ -105,6 +105,10 @@ public:
     // Builds the whole scheme off-screen (objects, then links on top) and puts it on the
     // drawing in one step.
     void DrawScheme(SchemeImage& target);
+    // Draws the whole scheme with painter: the objects, then the links on top. vector paints the
+    // object pictures as shapes and leaves out the drag's focus rectangle, for a document (SVG,
+    // PDF) whose painter keeps the drawing's pixels as its units.
+    void PaintScheme(QPainter& painter, bool vector);
     // Draws one object; an object whose x or y is 0 is placed first from the random source and
     // keeps that position.
     void DrawObject(uint8_t i, SchemeImage& target);
@@ -144,6 +148,7 @@ public:
 
 private:
     bool Valid(uint8_t i) const;
+    void PaintObject(uint8_t i, QPainter& painter, bool vector);
     const QImage& PictureOf(uint8_t kind) const;
     // Renders the four pictures again when the density differs from the last rendering.
     void PreparePictures(qreal devicePixelRatio);
