@@ -59,11 +59,6 @@ public:
     }
 };
 
-// The x of level i, computed as the engine sets the level.
-float LevelValue(const FactorPlan& plan, int i) {
-    return float(double(i) * double(plan.step) + double(plan.start));
-}
-
 const CDependInfo* FindResponse(const CQueuingSystem& model, const QListWidgetItem& item) {
     const int at = model.responses.Find(uint8_t(item.data(kObjectRole).toUInt()),
                                         uint8_t(item.data(kTypeRole).toUInt()),
@@ -452,7 +447,7 @@ void TDependenciesPage::DrawCharts() {
         const int levels = std::min(int(plan.levels), int(response->values.size()));
         for (int level = 0; level < levels; ++level) {
             curve.points.append(
-                QPointF(LevelValue(plan, level), response->values[std::size_t(level)]));
+                QPointF(FactorLevelValue(plan, level), response->values[std::size_t(level)]));
         }
     }
     plotted_ = chartPlot_->Plot(
@@ -489,7 +484,7 @@ ResultTable TDependenciesPage::DependencyTable() const {
     QStringList factorRow{
         Text(FactorCaption(plan.object, plan.requestType, plan.parameter, model))};
     for (int level = 0; level < levels; ++level) {
-        factorRow << Text(FormatValue(LevelValue(plan, level)));
+        factorRow << Text(FormatValue(FactorLevelValue(plan, level)));
     }
     table.rows.push_back(factorRow);
     table.rows.insert(table.rows.end(), responses.begin(), responses.end());
