@@ -103,6 +103,12 @@ void TMainForm::CreateActions() {
     QAction* saveAs =
         file->addAction(QStringLiteral("Сохранить как"), this, &TMainForm::SaveAsCommand);
     saveAs->setObjectName(QStringLiteral("SaveAsAction"));
+    QAction* report = file->addAction(QStringLiteral("Отчёт…"), this, [this] {
+        if (windows_.report) {
+            windows_.report();
+        }
+    });
+    report->setObjectName(QStringLiteral("ReportAction"));
     file->addSeparator();
     QAction* exit = file->addAction(QStringLiteral("Выход"), this, &QWidget::close);
     exit->setObjectName(QStringLiteral("ExitAction"));

@@ -182,12 +182,8 @@ void CQSView::PaintObject(uint8_t i, QPainter& painter, bool vector) {
     const int32_t x = object->x;
     const int32_t y = object->y;
 
-    QFont font = NameFont;
     if (vector) {
         PaintObjectPicture(painter, object->kind, QRectF(x, y, IconSize, IconSize));
-        // A document's device has its own resolution; the name keeps the size it has on a screen
-        // of 96 dots per inch, in the drawing's pixels.
-        font.setPixelSize(qMax(1, qRound(NameFont.pointSizeF() * 96.0 / 72.0)));
     } else {
         const qreal ratio = painter.device()->devicePixelRatioF();
         PreparePictures(ratio);
@@ -195,7 +191,7 @@ void CQSView::PaintObject(uint8_t i, QPainter& painter, bool vector) {
     }
 
     const QString text = ShownName(object->name);
-    painter.setFont(font);
+    painter.setFont(ShownNameFont(vector));
     const QFontMetrics metrics = painter.fontMetrics();
     const int32_t left = x + (IconSize - metrics.horizontalAdvance(text)) / 2;
     // The font height is the em size in pixels, not the taller cell; the cell starts at top.
@@ -385,6 +381,28 @@ bool CQSView::LinkAt(int32_t x, int32_t y) {
     HitLinkSource = None;
     HitLinkReceiver = None;
     return false;
+}
+
+QFont CQSView::ShownNameFont(bool vector) const {
+    QFont font = NameFont;
+    if (vector) {
+        // A document's device has its own resolution; the name keeps the size it has on a screen
+        // of 96 dots per inch, in the drawing's pixels.
+        font.setPixelSize(qMax(1, qRound(NameFont.pointSizeF() * 96.0 / 72.0)));
+    }
+    return font;
+}
+
+int32_t CQSView::NameOverhang(bool vector) const {
+    int32_t overhang = 0;
+    if (ShownModel != nullptr) {
+        const QFontMetrics metrics(ShownNameFont(vector));
+        for (uint8_t i = 0; i < ShownModel->ObjectCount(); ++i) {
+            const int32_t width = metrics.horizontalAdvance(ShownName(ShownModel->Object(i)->name));
+            overhang = std::max(overhang, (width - IconSize + 1) / 2);
+        }
+    }
+    return overhang;
 }
 
 int32_t CQSView::SchemeRight() const {

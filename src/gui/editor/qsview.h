@@ -130,6 +130,10 @@ public:
     bool LinkAt(int32_t x, int32_t y);
     bool IsOnLink(uint8_t a, uint8_t b, int32_t x, int32_t y) const;
 
+    // How far the widest name written under an object reaches past the sides of its picture,
+    // as PaintScheme writes it; 0 when every name is narrower than the picture.
+    int32_t NameOverhang(bool vector) const;
+
     // Largest x + 48 and y + 48 over the objects; 0 without objects.
     int32_t SchemeRight() const;
     int32_t SchemeBottom() const;
@@ -149,6 +153,9 @@ public:
 private:
     bool Valid(uint8_t i) const;
     void PaintObject(uint8_t i, QPainter& painter, bool vector);
+    // The font of the names; a vector document's in pixels of a 96 dpi screen, whatever its
+    // device's resolution.
+    QFont ShownNameFont(bool vector) const;
     const QImage& PictureOf(uint8_t kind) const;
     // Renders the four pictures again when the density differs from the last rendering.
     void PreparePictures(qreal devicePixelRatio);
