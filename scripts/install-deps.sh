@@ -5,11 +5,13 @@ set -euo pipefail
 packages=(
     cmake make g++ pkg-config clang-format
     libgtest-dev libgmock-dev libbenchmark-dev
-    qt6-base-dev qt6-charts-dev libqt6opengl6-dev libxkbcommon-dev libgl-dev
+    qt6-base-dev qt6-charts-dev qt6-svg-dev libqt6opengl6-dev libxkbcommon-dev libgl-dev
     qt6-translations-l10n
     fonts-dejavu-core
     # smo-run: JSON, Student's t, model hashes; runs spread with GNU parallel and Slurm in tests
     nlohmann-json3-dev libboost-dev libssl-dev parallel slurm-wlm munge
+    # reports: the PDF's pages and text read back in tests, its pages rendered for the docs
+    poppler-utils
     # installing: icons, manual pages, the Debian package, its validators and its start-up check
     librsvg2-bin scdoc groff-base dpkg-dev desktop-file-utils appstream-util xvfb xdotool
     qt6-qpa-plugins

@@ -20,6 +20,7 @@
 #include "cli/theory_output.h"
 #include "cli/window_setup.h"
 #include "engine/queuing_system.h"
+#include "report/report_document.h"
 #include "study/replications.h"
 
 namespace {
@@ -272,7 +273,12 @@ Json RunDocument(const CQueuingSystem& model, const RunOptions& options,
 }
 
 int RunReplications(const RunOptions& options, const std::vector<uint8_t>& modelBytes,
-                    std::ostream& out, std::ostream& err) {
+                    std::ostream& out, std::ostream& err, const CQueuingSystem& model,
+                    const ReportWriter& report) {
+    // The study's report has no single run: its model is the one read, its values the study's.
+    ReportSubject subject = ReportSubjectOf(options, model, ReportDate());
+    subject.results = nullptr;
+    subject.stream.reset();
     ReplicationWatch watch(options.maxSeconds);
     const StopToken stop([&watch] { return watch.Stopping(); });
     const ReplicationPlan plan = PlanOf(options, modelBytes, stop);
@@ -290,6 +296,11 @@ int RunReplications(const RunOptions& options, const std::vector<uint8_t>& model
                 << (result.precision->reached ? " достигнута за " : " не достигнута за ")
                 << Replications(result.streams.size()) << ".\n";
         }
+        subject.factorStudy = &result;
+        if (const int status = WriteRequestedReport(options, report, subject, err);
+            status != kExitOk) {
+            return status;
+        }
         return WriteOutput(FactorSummaryCsv(result), options, out, err);
     }
     const ReplicationResult result = RunReplications(plan);
@@ -297,6 +308,10 @@ int RunReplications(const RunOptions& options, const std::vector<uint8_t>& model
         return *status;
     }
     TellWarnings(options, result, err);
+    subject.study = &result;
+    if (const int status = WriteRequestedReport(options, report, subject, err); status != kExitOk) {
+        return status;
+    }
     const std::string hash = Sha256Hex(modelBytes);
     if (options.theory) {
         return WriteOutput(TheoryReplicationsText(options, modelBytes, result, hash), options, out,

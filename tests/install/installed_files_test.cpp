@@ -102,6 +102,7 @@ void InstalledFilesTest::EveryFileInItsPlace() {
     const QStringList files = {
         "bin/smo-studio",
         "bin/smo-run",
+        "bin/smo-report",
         "share/applications/smo-studio.desktop",
         "share/metainfo/smo-studio.metainfo.xml",
         "share/mime/packages/smo-studio.xml",
@@ -117,6 +118,7 @@ void InstalledFilesTest::EveryFileInItsPlace() {
     }
     QVERIFY(QFileInfo(Installed("bin/smo-studio")).isExecutable());
     QVERIFY(QFileInfo(Installed("bin/smo-run")).isExecutable());
+    QVERIFY(QFileInfo(Installed("bin/smo-report")).isExecutable());
 }
 
 void InstalledFilesTest::EveryExampleInstalled() {
