@@ -4,43 +4,12 @@
 #include <array>
 #include <cstring>
 
-#include "engine/channel.h"
-#include "engine/generator.h"
-#include "engine/queue.h"
+#include "engine/object_calls.h"
 
 namespace {
 
-// Disposes have no events of their own.
-const float kNoEventTime = 0.0f;
-
-const float* TimeOf(const CQSObject& object) {
-    switch (object.kind) {
-    case okGenerator:
-        return &static_cast<const CGenerator&>(object).nextTime;
-    case okChannel:
-        return &static_cast<const CChannel&>(object).nextTime;
-    case okQueue:
-        return &static_cast<const CQueue&>(object).nextTimeout;
-    default:
-        return &kNoEventTime;
-    }
-}
-
 bool IsNumber(float x) {
     return x == x;
-}
-
-// Whether the object can ever be listed: disposes never are, and a queue only when its waiting
-// requests leave at random deadlines of their own.
-bool CanHaveEvents(const CQSObject& object) {
-    switch (object.kind) {
-    case okDispose:
-        return false;
-    case okQueue:
-        return static_cast<const CQueue&>(object).UsesTimeoutEvents();
-    default:
-        return true;
-    }
 }
 
 } // namespace
@@ -51,7 +20,7 @@ void CEventList::Init(uint8_t n, const std::unique_ptr<CQSObject>* objects) {
     objects_ = objects;
     times_.resize(n);
     for (uint8_t i = 0; i < n; ++i)
-        times_[i] = TimeOf(*objects[i]);
+        times_[i] = ObjectEventTime(*objects[i]);
     // Only the objects that can have events get a leaf: the fewer leaves, the shorter a climb.
     // One or two generators, which have an event at every arrival, keep their keys beside the
     // root instead, where a new key needs no climb.
@@ -65,7 +34,7 @@ void CEventList::Init(uint8_t n, const std::unique_ptr<CQSObject>* objects) {
     unsigned eventObjects = 0;
     unsigned sideObjects = 0;
     for (uint8_t i = 0; i < n; ++i) {
-        if (!CanHaveEvents(*objects[i]))
+        if (!ObjectCanHaveEvents(*objects[i]))
             continue;
         if (sideGenerators && objects[i]->kind == okGenerator)
             sideOf_[i] = uint8_t(++sideObjects);
@@ -88,8 +57,7 @@ void CEventList::Init(uint8_t n, const std::unique_ptr<CQSObject>* objects) {
     // A short list is scanned faster than a tree is kept.
     linked_ = eventObjects + sideObjects <= scanLimit;
     for (uint8_t i = 0; i < n; ++i) {
-        const CQSObject& object = *objects[i];
-        if (object.kind != okGenerator || static_cast<const CGenerator&>(object).typeCount == 0)
+        if (!ObjectListedFirst(*objects[i]))
             continue;
         AddEvent(i);
         active = 1;
@@ -97,8 +65,7 @@ void CEventList::Init(uint8_t n, const std::unique_ptr<CQSObject>* objects) {
     if (!active)
         return;
     for (uint8_t i = 0; i < n; ++i) {
-        const CQSObject& object = *objects[i];
-        if (object.kind == okChannel && static_cast<const CChannel&>(object).failuresOn)
+        if (ObjectListedWithArrivals(*objects[i]))
             AddEvent(i);
     }
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "engine/object_calls.h"
+
 CQueuingSystem::~CQueuingSystem() {
     events.Release();
 }
@@ -308,7 +310,7 @@ void CQueuingSystem::RunOnce() {
     try {
         if (runEnd_ == rnCriterion) {
             while (!Stopped()) {
-                if (warmupPending_ && events.Head()->NextTime() >= warmupTime)
+                if (warmupPending_ && *ObjectEventTime(*events.Head()) >= warmupTime)
                     RestartStatistics(warmupTime);
                 Step();
                 if (--checkCountdown_ == 0 && Checkpoint())
@@ -357,9 +359,8 @@ void CQueuingSystem::InitRun() {
         requestTypes[i]->index = i;
         requestTypes[i]->Init();
     }
-    CChannel::LinkReserves(*this);
+    CChannel::LinkRuns(*this);
     events.Init(objectCount, objects.data());
-    PrepareReceiverMarks(*this);
     now = 0.0f;
 }
 
@@ -379,21 +380,7 @@ void CQueuingSystem::Step() {
     else
         stallCount_ = 0;
     now = time;
-    // The classes are final: calls through the known kind are direct.
-    switch (object.kind) {
-    case okGenerator:
-        static_cast<CGenerator&>(object).ProcessEvent();
-        break;
-    case okChannel:
-        static_cast<CChannel&>(object).ProcessEvent();
-        break;
-    case okQueue:
-        static_cast<CQueue&>(object).ProcessEvent();
-        break;
-    default:
-        object.ProcessEvent();
-        break;
-    }
+    ObjectProcessEvent(object);
 }
 
 void CQueuingSystem::FinishRun() {
@@ -407,5 +394,4 @@ void CQueuingSystem::FinishRun() {
         avgInSystem = float(double(avgInSystem) + double(requestTypes[i]->avgInSystem));
     }
     events.Release();
-    ReleaseReceiverMarks(*this);
 }

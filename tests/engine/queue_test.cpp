@@ -251,7 +251,7 @@ TEST(QueueRunTest, EqualRandomDeadlinesAreRefusedAtTheSameTime) {
         t.m.Step();
     EXPECT_EQ(t.m.now, 5.0f);
     EXPECT_EQ(t.refusal->inputCounts[2], 1u);
-    EXPECT_EQ(q->NextTime(), 5.0f);
+    EXPECT_EQ(q->nextTimeout, 5.0f);
     t.m.Step();
     EXPECT_EQ(t.m.now, 5.0f);
     EXPECT_EQ(t.refusal->inputCounts[1], 1u);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/object_calls.h"
 #include "stream/model_stream.h"
 #include "test_models.h"
 
@@ -356,7 +357,7 @@ TEST(RunTest, InOrderRoutingChoosesTheFirstReceiverThatCanTakeTheRequest) {
         for (uint8_t type = 0; type < 2; ++type) {
             uint8_t expected = kNone;
             for (uint8_t i = 0; i < g->receiverCount && expected == kNone; ++i) {
-                if (t.m.Object(g->receivers[i])->CanAccept(type))
+                if (ObjectCanAccept(*t.m.Object(g->receivers[i]), type))
                     expected = g->receivers[i];
             }
             ASSERT_EQ(g->SelectReceiver(type), expected) << "type " << int(type);
