@@ -15,7 +15,6 @@ bool IsNumber(float x) {
 } // namespace
 
 void CEventList::Init(uint8_t n, const std::unique_ptr<CQSObject>* objects) {
-    count = n;
     active = 0;
     objects_ = objects;
     times_.resize(n);
@@ -55,7 +54,7 @@ void CEventList::Init(uint8_t n, const std::unique_ptr<CQSObject>* objects) {
     next_.assign(n, kUnlisted);
     prev_.assign(n, kUnlisted);
     // A short list is scanned faster than a tree is kept.
-    linked_ = eventObjects + sideObjects <= scanLimit;
+    linked_ = eventObjects + sideObjects <= scanLimit_;
     for (uint8_t i = 0; i < n; ++i) {
         if (!ObjectListedFirst(*objects[i]))
             continue;
@@ -71,7 +70,6 @@ void CEventList::Init(uint8_t n, const std::unique_ptr<CQSObject>* objects) {
 }
 
 void CEventList::Release() {
-    count = 0;
     active = 0;
     size_ = 0;
     linked_ = false;
@@ -97,7 +95,7 @@ void CEventList::ResetTree(unsigned leaves) {
 }
 
 bool CEventList::Listed(uint8_t object) const {
-    if (object >= count)
+    if (object >= times_.size())
         return false;
     if (linked_)
         return position_[object] != kUnlisted;
@@ -125,7 +123,7 @@ std::vector<uint8_t> CEventList::Order() const {
             return order;
         for (uint8_t c = head_;; c = next_[c]) {
             order.push_back(c);
-            if (c == tail_ || order.size() > count)
+            if (c == tail_ || order.size() > times_.size())
                 break;
         }
         return order;
@@ -147,7 +145,7 @@ uint64_t CEventList::TimeBits(float time) {
 }
 
 CEventList::Entry CEventList::Key(float time, uint8_t object) {
-    if (sequence_ >= sequenceLimit)
+    if (sequence_ >= sequenceLimit_)
         Renumber();
     return TimeBits(time) | uint64_t(++sequence_) << 8 | object;
 }
