@@ -71,14 +71,13 @@ TEST(StopTest, AZeroIntervalGeneratorCannotHangARun) {
     t.Link(g, t.refusal);
     t.StopByTime(10.0f);
     t.m.Run();
-    EXPECT_TRUE(t.m.RunStalled());
     EXPECT_EQ(t.m.LastRunEnd(), rnStalled);
     EXPECT_EQ(t.m.now, 0.0f);
     t.StopByCount(10);
     g->intervalLaw = Det(1.0f);
     g->batchLaw = Det(1.0f);
     t.m.Run();
-    EXPECT_FALSE(t.m.RunStalled());
+    EXPECT_EQ(t.m.LastRunEnd(), rnCriterion);
     EXPECT_EQ(t.m.entered, 11u);
 }
 
