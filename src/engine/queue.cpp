@@ -1,6 +1,7 @@
 #include "engine/queue.h"
 
 #include <algorithm>
+#include <cassert>
 #include <numeric>
 
 #include "engine/object_calls.h"
@@ -385,15 +386,8 @@ void CQueue::ProcessEvent() {
             }
         }
     }
-    if (ring == nullptr) {
-        // Nothing is due (cannot happen while the timeouts are kept right); just re-place.
-        nextTimeout = EarliestDeadline();
-        if (run_.entries[0].waiting == 0)
-            m.events.DelEvent(index);
-        else
-            m.events.ReplaceHead();
-        return;
-    }
+    // The queue is listed only while some request waits, at the earliest deadline.
+    assert(ring != nullptr);
     const QueueRequest r = ring->At(position);
     ring->Erase(position);
     Remove(r);
