@@ -1,8 +1,10 @@
 #include "engine/queuing_system.h"
 
 #include <algorithm>
+#include <cassert>
 #include <new>
 
+#include "engine/model_links.h"
 #include "engine/object_calls.h"
 
 CQueuingSystem::~CQueuingSystem() {
@@ -360,6 +362,8 @@ void CQueuingSystem::InitRun() {
         requestTypes[i]->Init();
     }
     CChannel::LinkRuns(*this);
+    // The run reads the counts, and the arrays only as far as the counts go.
+    assert(CountsMatchSizes(*this));
     events.Init(objectCount, objects.data());
     now = 0.0f;
 }
