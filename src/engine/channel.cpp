@@ -57,6 +57,7 @@ void CChannel::ServiceStatistics(float service) {
 void CChannel::Init() {
     CQueuingSystem& m = *model;
     ResetInputCounts();
+    // Stored in model files and counted by nothing: a run leaves them zero.
     reservedCounts.assign(size_t(m.requestTypeCount) + 1, 0);
     utilisation = avgIdle = maxIdle = avgService = maxService = 0.0f;
     minService = kNoMinimum;
@@ -114,7 +115,6 @@ void CChannel::EndRun() {
 void CChannel::RestartStatistics(float at) {
     ResetInputCounts();
     run_.inputs.Begin(inputCounts);
-    std::fill(reservedCounts.begin(), reservedCounts.end(), 0u);
     utilisation = avgIdle = maxIdle = avgService = maxService = 0.0f;
     minService = kNoMinimum;
     // A service or idle period under way is added whole when it ends; what of it lies before

@@ -49,13 +49,13 @@ void CGenerator::BeginRun() {
     run.oneType = typeCount == 1 && !types.empty();
     run.onlyType = run.oneType ? types[0] : 0;
     run.typeSums.assign(size_t(typeCount) + 1, 0.0f);
-    run.sumsRise = true;
+    bool sumsRise = true;
     for (uint8_t e = 0; e < typeCount; ++e) {
         run.typeSums[e + 1u] = float(double(run.typeSums[e]) + double(typeProbs[e]));
-        run.sumsRise = run.sumsRise && run.typeSums[e + 1u] >= run.typeSums[e];
+        sumsRise = sumsRise && run.typeSums[e + 1u] >= run.typeSums[e];
     }
     run.typeStarts.clear();
-    if (run.sumsRise && typeCount > 1) {
+    if (sumsRise && typeCount > 1) {
         run.typeStarts.resize(size_t(32768) >> GeneratorRun::kDrawBucketShift);
         size_t k = 0;
         for (size_t bucket = 0; bucket < run.typeStarts.size(); ++bucket) {

@@ -77,12 +77,11 @@ struct GeneratorRun {
     // A mix of one type gives that type whatever the draw.
     bool oneType = false;
     uint8_t onlyType = 0;
-    // Whether the running sums never fall; only then do typeStarts exist.
-    bool sumsRise = true;
     // The running float sums of typeProbs (entry 0 is 0).
     std::vector<float> typeSums;
-    // For a mix of several types: where the walk over typeSums stands at the first draw of each
-    // bucket of 2^kDrawBucketShift draws, so that a choice takes a step or two.
+    // For a mix of several types whose sums never fall: where the walk over typeSums stands at
+    // the first draw of each bucket of 2^kDrawBucketShift draws, so that a choice takes a step
+    // or two.
     std::vector<uint8_t> typeStarts;
 
     static constexpr unsigned kDrawBucketShift = 4;
