@@ -341,7 +341,9 @@ void CQueuingSystem::RestartStatistics(float at) {
         requestTypes[i]->RestartStatistics(at);
 }
 
-void CQueuingSystem::InitRun() {
+// The start and the end of a run stay out of line: inlined into RunOnce, their code changed how
+// the compiler kept the run loop's values in registers, at some ten instructions an event.
+[[gnu::noinline]] void CQueuingSystem::InitRun() {
     entered = 0;
     avgInSystem = 0.0f;
     maxInSystem = 0;
@@ -387,7 +389,8 @@ void CQueuingSystem::Step() {
     ObjectProcessEvent(object);
 }
 
-void CQueuingSystem::FinishRun() {
+// Out of line, as InitRun.
+[[gnu::noinline]] void CQueuingSystem::FinishRun() {
     // The arrivals the results report are those after the warm-up.
     entered -= enteredBeforeWarmup_;
     for (uint8_t i = 0; i < objectCount; ++i)
