@@ -48,18 +48,18 @@ TIndicatorsPage::TIndicatorsPage(ExperimentContext& context, QWidget* parent)
         box->setGeometry(x, y, width, 21);
         return box;
     };
-    label(QStringLiteral("Показатели СМО по типу заявки"), 8, 28, true);
     ComboBox1 = list("ComboBox1", 216, 24, 209);
-    label(QStringLiteral("Показатели канала"), 8, 128, true);
+    label(QStringLiteral("Показатели СМО по типу заявки"), 8, 28, true)->setBuddy(ComboBox1);
     ComboBox2 = list("ComboBox2", 160, 124, 209);
-    label(QStringLiteral("Показатели накопителя"), 8, 228, true);
+    label(QStringLiteral("Показатели канала"), 8, 128, true)->setBuddy(ComboBox2);
     ComboBox3 = list("ComboBox3", 160, 224, 209);
-    label(QStringLiteral("по типу заявки"), 376, 228, false);
+    label(QStringLiteral("Показатели накопителя"), 8, 228, true)->setBuddy(ComboBox3);
     ComboBox4 = list("ComboBox4", 464, 224, 209);
-    label(QStringLiteral("Показатели стока"), 8, 348, true);
+    label(QStringLiteral("по типу заявки"), 376, 228, false)->setBuddy(ComboBox4);
     ComboBox5 = list("ComboBox5", 160, 344, 209);
-    label(QStringLiteral("по типу заявки"), 376, 348, false);
+    label(QStringLiteral("Показатели стока"), 8, 348, true)->setBuddy(ComboBox5);
     ComboBox6 = list("ComboBox6", 464, 344, 209);
+    label(QStringLiteral("по типу заявки"), 376, 348, false)->setBuddy(ComboBox6);
     // The lists say their chosen entry; their names tell what is chosen there.
     ComboBox1->setAccessibleName(QStringLiteral("Показатели СМО по типу заявки"));
     ComboBox2->setAccessibleName(QStringLiteral("Показатели канала"));
