@@ -261,9 +261,14 @@ class Desktop:
     def click(self, node, at=None, repeat=1):
         """A click of the left button at the node's centre (or at `at`, screen pixels)."""
         x, y = at if at is not None else self.centre(node)
-        self.xdotool("mousemove", "--sync", str(x), str(y))
+        # Two single clicks on one spot in quick succession make a double click, as for a person.
+        last = getattr(self, "_last_click", None)
+        if last and abs(last[0] - x) < 8 and abs(last[1] - y) < 8:
+            time.sleep(max(0.0, last[2] + 0.7 - time.monotonic()))
+        self.xdotool("mousemove", str(x), str(y))
         time.sleep(0.05)
         self.xdotool("click", "--repeat", str(repeat), "--delay", "80", "1")
+        self._last_click = (x, y, time.monotonic())
         time.sleep(0.1)
 
     def double_click(self, node, at=None):
