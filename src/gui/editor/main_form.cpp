@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -138,6 +139,7 @@ void TMainForm::CreateActions() {
                         }
                     })
         ->setObjectName(QStringLiteral("AboutAction"));
+    about->actions().constLast()->setShortcut(QKeySequence::HelpContents);
 
     // The context menus are shown through the prompts, which return the chosen action; their
     // commands are dispatched on that, so nothing is connected to the actions themselves.
@@ -165,6 +167,8 @@ void TMainForm::CreateToolBar() {
         auto* b = new QToolButton(bar);
         b->setObjectName(QString::fromLatin1(name));
         b->setToolTip(QString::fromUtf8(hint));
+        // A button with only a picture is known by its hint.
+        b->setAccessibleName(QString::fromUtf8(hint));
         b->setIcon(SmallIcon(picture));
         b->setCheckable(check);
         b->setAutoRaise(true);
@@ -195,9 +199,12 @@ void TMainForm::CreateToolBar() {
         AddByTreeSelection();
     });
 
-    bar->addWidget(new QLabel(QStringLiteral("  Сток отказов: "), bar));
+    auto* refusalLabel = new QLabel(QStringLiteral("  Сток отказов: "), bar);
+    bar->addWidget(refusalLabel);
     RefDisComboBox = new QComboBox(bar);
     RefDisComboBox->setObjectName(QStringLiteral("RefDisComboBox"));
+    RefDisComboBox->setAccessibleName(QStringLiteral("Сток отказов"));
+    refusalLabel->setBuddy(RefDisComboBox);
     RefDisComboBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     RefDisComboBox->setMinimumContentsLength(16);
     connect(RefDisComboBox, &QComboBox::activated, this, &TMainForm::RefDisComboBoxSelect);
@@ -230,6 +237,7 @@ void TMainForm::CreateCentre() {
     QFont bold = closeTree->font();
     bold.setBold(true);
     closeTree->setFont(bold);
+    closeTree->setAccessibleName(QStringLiteral("Закрыть дерево объектов"));
     closeTree->setAutoRaise(true);
     closeTree->setFocusPolicy(Qt::NoFocus);
     connect(closeTree, &QToolButton::clicked, TreePanel, &QWidget::hide);
@@ -245,6 +253,7 @@ void TMainForm::CreateCentre() {
     ObjectTree->SetPictures(SmallIcon(10), groupIcons);
     CommentMemo = new QPlainTextEdit(treeSplitter);
     CommentMemo->setObjectName(QStringLiteral("CommentMemo"));
+    CommentMemo->setAccessibleName(QStringLiteral("Комментарий к модели"));
     CommentMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     treeSplitter->setStretchFactor(0, 3);
     treeSplitter->setStretchFactor(1, 1);
@@ -262,6 +271,8 @@ void TMainForm::CreateCentre() {
     MainScrollBox->viewport()->setAutoFillBackground(true);
 
     Image1 = new SchemeImage(MainScrollBox);
+    Image1->SetView(view_.get());
+    Image1->installEventFilter(this);
     ResizeDrawing(600, 400);
     MainScrollBox->setWidget(Image1);
     connect(Image1, &SchemeImage::MouseDown, this, &TMainForm::Image1MouseDown);
@@ -336,7 +347,58 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == MainScrollBox->viewport() && event->type() == QEvent::Resize && shown_) {
         FitDrawing();
     }
+    if (watched == Image1 && event->type() == QEvent::KeyPress &&
+        Image1Key(static_cast<QKeyEvent*>(event))) {
+        return true;
+    }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool TMainForm::Image1Key(QKeyEvent* event) {
+    const uint8_t count = model_->ObjectCount();
+    const uint8_t current = Image1->Current() < count ? Image1->Current() : kNone;
+    const bool menuKey = event->key() == Qt::Key_Menu ||
+                         (event->key() == Qt::Key_F10 && (event->modifiers() & Qt::ShiftModifier));
+    switch (menuKey ? int(Qt::Key_Menu) : event->key()) {
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Up: {
+        // The arrows go through the objects in their order, round at the ends.
+        if (count == 0) {
+            return true;
+        }
+        const bool forward = event->key() == Qt::Key_Right || event->key() == Qt::Key_Down;
+        const int next = current == kNone ? (forward ? 0 : count - 1)
+                                          : (current + (forward ? 1 : count - 1)) % count;
+        Image1->SetCurrent(uint8_t(next));
+        MainScrollBox->ensureVisible(model_->Object(uint8_t(next))->x + kIconSize / 2,
+                                     model_->Object(uint8_t(next))->y + kIconSize / 2, kIconSize,
+                                     kIconSize);
+        return true;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        // As a click on the object: its properties in pointer mode, a link end in link mode.
+        if (current != kNone && mode_ == tmPointer) {
+            EditObject(current);
+        } else if (current != kNone && mode_ == tmLink) {
+            LinkClick(current);
+        }
+        return true;
+    case Qt::Key_Menu:
+        if (current != kNone) {
+            view_->MenuObject = current;
+            const CQSObject* object = model_->Object(current);
+            ObjectMenu(
+                Image1->mapToGlobal(QPoint(object->x + kIconSize / 2, object->y + kIconSize / 2)),
+                false);
+        }
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TMainForm::Image1MouseDown(QMouseEvent* event) {
@@ -345,10 +407,18 @@ void TMainForm::Image1MouseDown(QMouseEvent* event) {
         switch (mode_) {
         case tmPointer:
             view_->Selected = view_->ObjectAt(at.x(), at.y());
+            if (view_->Selected != kNone) {
+                Image1->SetCurrent(view_->Selected);
+            }
             break;
-        case tmLink:
-            LinkClick(view_->ObjectAt(at.x(), at.y()));
+        case tmLink: {
+            const uint8_t a = view_->ObjectAt(at.x(), at.y());
+            if (a != kNone) {
+                Image1->SetCurrent(a);
+            }
+            LinkClick(a);
             break;
+        }
         default:
             PlaceObject(at.x(), at.y());
             break;
@@ -449,6 +519,7 @@ void TMainForm::PlaceObject(int x, int y) {
     object->x = x < 25 ? 1 : x - 24;
     object->y = y < 25 ? 1 : y - 24;
     view_->DrawObject(object->index, *Image1);
+    Image1->SetCurrent(object->index);
 }
 
 void TMainForm::Image1MouseMove(QMouseEvent* event) {
@@ -633,6 +704,7 @@ void TMainForm::ConfirmDeleteObject(uint8_t i) {
     }
     // Indices above the deleted object moved down, so a picked source would now name another one.
     view_->LinkSource = kNone;
+    Image1->SetCurrent(kNone);
     view_->Selected = kNone;
     DrawScheme();
 }
@@ -883,6 +955,7 @@ void TMainForm::ReplaceModel(std::unique_ptr<CQueuingSystem> model,
     model_ = std::move(model);
     experimentCopy_ = std::move(copy);
     experimentCopyShared_ = false;
+    Image1->SetCurrent(kNone);
 }
 
 void TMainForm::NewModel(bool repaint) {

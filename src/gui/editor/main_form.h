@@ -20,6 +20,7 @@ class Prompts;
 class QAction;
 class QComboBox;
 class QMenu;
+class QKeyEvent;
 class QMouseEvent;
 class QPlainTextEdit;
 class QScrollArea;
@@ -125,6 +126,9 @@ private:
     void Image1MouseMove(QMouseEvent* event);
     void Image1MouseUp(QMouseEvent* event);
     void Image1DblClick(QMouseEvent* event);
+    // Keys on the drawing: the arrows choose the current object, Enter and Space act on it as a
+    // click does, the menu key opens its menu. True when the key was taken.
+    bool Image1Key(QKeyEvent* event);
     void LinkClick(uint8_t a);
     void PlaceObject(int x, int y);
     void ObjectMenu(const QPoint& globalPos, bool fromTree);

@@ -29,6 +29,7 @@ void SortRussian(QStringList& texts) {
 
 ObjectTreeWidget::ObjectTreeWidget(QWidget* parent) : QTreeWidget(parent) {
     setObjectName(QStringLiteral("ObjectTree"));
+    setAccessibleName(QStringLiteral("Дерево объектов"));
     setHeaderHidden(true);
     setColumnCount(1);
     setIndentation(19);

@@ -11,11 +11,14 @@
 #include <cstdint>
 #include <string>
 
+class CQSView;
 class CQueuingSystem;
 class QPainter;
 
 // The drawing (the main window's Image1): a fixed-size widget showing the scheme's picture,
 // white where nothing is drawn. Its mouse events are passed on as signals in drawing pixels.
+// On the accessibility bus it is "Схема модели" with one child per object, and it tells which
+// object is the current one: the last one clicked or placed, or chosen with the keyboard.
 class SchemeImage final : public QWidget {
     Q_OBJECT
 
@@ -34,6 +37,13 @@ public:
     // A fresh white picture of the given size at this widget's pixel density.
     QImage BlankPicture(const QSize& size) const;
 
+    // The view whose model the drawing shows; the accessibility bus reads the objects there.
+    void SetView(const CQSView* view) { view_ = view; }
+    const CQSView* View() const { return view_; }
+    // The object the keyboard acts on and a screen reader names, or 255.
+    uint8_t Current() const { return current_; }
+    void SetCurrent(uint8_t object);
+
 signals:
     void MouseDown(QMouseEvent* event);
     void MouseMove(QMouseEvent* event);
@@ -49,6 +59,8 @@ protected:
 
 private:
     QImage picture_;
+    const CQSView* view_ = nullptr;
+    uint8_t current_ = 255;
 };
 
 // The ghost that follows the mouse while an object is dragged (the main window's DragImage):

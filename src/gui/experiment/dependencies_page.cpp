@@ -204,6 +204,7 @@ TDependenciesPage::TDependenciesPage(ExperimentContext& context, QWidget* parent
     auto* responses = new QVBoxLayout(responseGroup_);
     DependListBox = new QListWidget(responseGroup_);
     DependListBox->setObjectName(QStringLiteral("DependListBox"));
+    DependListBox->setAccessibleName(QStringLiteral("Отклики"));
     DependListBox->setSelectionMode(QAbstractItemView::ExtendedSelection);
     DependListBox->setSortingEnabled(true);
     DependListBox->setToolTip(QStringLiteral("Для вывода графика зависимости\n"
@@ -233,6 +234,8 @@ TDependenciesPage::TDependenciesPage(ExperimentContext& context, QWidget* parent
         label = new QLabel(caption, responseGroup_);
         auto* box = new QComboBox(responseGroup_);
         box->setObjectName(name);
+        label->setBuddy(box);
+        box->setAccessibleName(QStringLiteral("Отклик: ") + caption);
         responses->addWidget(label);
         responses->addWidget(box);
         return box;
@@ -276,6 +279,7 @@ TDependenciesPage::TDependenciesPage(ExperimentContext& context, QWidget* parent
     const std::array<Qt::PenStyle, 3> styles{Qt::SolidLine, Qt::DotLine, Qt::DashLine};
     DependChart = new DependChartView(chart_, chartGroup_);
     DependChart->setObjectName(QStringLiteral("DependChart"));
+    DependChart->setAccessibleName(QStringLiteral("Графики зависимостей откликов от фактора"));
     DependChart->setRenderHint(QPainter::Antialiasing);
     for (int k = 0; k < 3; ++k) {
         auto* series = new QLineSeries;
@@ -308,7 +312,10 @@ TDependenciesPage::TDependenciesPage(ExperimentContext& context, QWidget* parent
     factor->addLayout(rows[0]);
     factor->addLayout(rows[1]);
     auto addField = [&](int row, int stretch, const QString& caption, QWidget* field) {
-        rows[std::size_t(row)]->addWidget(new QLabel(caption, factorGroup_));
+        auto* label = new QLabel(caption, factorGroup_);
+        label->setBuddy(field);
+        field->setAccessibleName(QStringLiteral("Фактор: ") + caption);
+        rows[std::size_t(row)]->addWidget(label);
         rows[std::size_t(row)]->addWidget(field, stretch);
     };
     ComboBox18 = new QComboBox(factorGroup_);
@@ -320,6 +327,8 @@ TDependenciesPage::TDependenciesPage(ExperimentContext& context, QWidget* parent
     ComboBox19->setObjectName(QStringLiteral("ComboBox19"));
     ComboBox19->setToolTip(QStringLiteral("Наименование типа заявки, с которым связан фактор."));
     Label19 = new QLabel(QStringLiteral("Тип заявки"), factorGroup_);
+    Label19->setBuddy(ComboBox19);
+    ComboBox19->setAccessibleName(QStringLiteral("Фактор: Тип заявки"));
     rows[0]->addWidget(Label19);
     rows[0]->addWidget(ComboBox19, 2);
     ComboBox20 = new QComboBox(factorGroup_);

@@ -69,6 +69,8 @@ TResultsForm::TResultsForm(Prompts& prompts, ModelSession& session, TDLawForm* l
     };
     RunButton = button("RunButton", QStringLiteral("Выполнить эксперимент"), 161);
     RunButton->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    // F5 runs wherever the button is offered; a hidden button takes no key.
+    RunButton->setShortcut(Qt::Key_F5);
     ShowTableButton = button("ShowTableButton", QStringLiteral("Показать таблицу"), 129);
     SaveResultsButton = button("SaveResultsButton", QStringLiteral("Сохранить"), 129);
     CopyButton = button("CopyButton", QStringLiteral("Копировать"), 129);
@@ -104,12 +106,14 @@ QWidget* TResultsForm::CreatePlanningPage() {
     RadioButton1->setChecked(true);
     Edit25 = new QLineEdit(QStringLiteral("10000"), stop);
     Edit25->setObjectName(QStringLiteral("Edit25"));
+    Edit25->setAccessibleName(QStringLiteral("Время моделирования"));
     Edit25->setGeometry(232, 24, 97, 21);
     RadioButton2 = new QRadioButton(QStringLiteral("Число поступивших заявок"), stop);
     RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
     RadioButton2->setGeometry(16, 52, 210, 20);
     Edit26 = new QLineEdit(QStringLiteral("10000"), stop);
     Edit26->setObjectName(QStringLiteral("Edit26"));
+    Edit26->setAccessibleName(QStringLiteral("Число поступивших заявок"));
     Edit26->setGeometry(232, 52, 97, 21);
     Button9 =
         new QPushButton(QStringLiteral("Определить по методу доверительных интервалов"), stop);
@@ -125,12 +129,14 @@ QWidget* TResultsForm::CreatePlanningPage() {
     Label42->setGeometry(374, 84, 10, 20);
     ComboBox17 = new QComboBox(stop);
     ComboBox17->setObjectName(QStringLiteral("ComboBox17"));
+    ComboBox17->setAccessibleName(QStringLiteral("Квантиль tα"));
     ComboBox17->addItem(QStringLiteral("1.95"));
     ComboBox17->setGeometry(388, 83, 73, 22);
     Label43 = new QLabel(QStringLiteral("ε ="), stop);
     Label43->setGeometry(496, 84, 24, 20);
     Edit27 = new QLineEdit(QStringLiteral("0.01"), stop);
     Edit27->setObjectName(QStringLiteral("Edit27"));
+    Edit27->setAccessibleName(QStringLiteral("Точность ε"));
     Edit27->setGeometry(524, 83, 73, 21);
     CheckBox1 = new QCheckBox(QStringLiteral("Сообщать об окончании эксперимента"), page);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));

@@ -43,6 +43,7 @@ TTheoryForm::TTheoryForm(Prompts& prompts, ModelSession& session, QWidget* paren
 
     ResultsSG = new QTableWidget(this);
     ResultsSG->setObjectName(QStringLiteral("ResultsSG"));
+    ResultsSG->setAccessibleName(QStringLiteral("Сравнение с теорией"));
     ResultsSG->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ResultsSG->verticalHeader()->hide();
     ResultsSG->verticalHeader()->setDefaultSectionSize(20);
@@ -54,6 +55,8 @@ TTheoryForm::TTheoryForm(Prompts& prompts, ModelSession& session, QWidget* paren
     layout->addWidget(NotesLabel);
     NotesList = new QListWidget(this);
     NotesList->setObjectName(QStringLiteral("NotesList"));
+    NotesLabel->setBuddy(NotesList);
+    NotesList->setAccessibleName(QStringLiteral("Не учтено теорией"));
     NotesList->setMaximumHeight(110);
     layout->addWidget(NotesList);
 
