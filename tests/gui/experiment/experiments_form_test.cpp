@@ -134,6 +134,7 @@ private slots:
     void NewModelShowsAnEmptyChart();
     void LongHistogramCaptionsAreTold();
     void BarChartStaysReadable();
+    void WindowGrowsAndTheRunEndLineShowsWhole();
 
 private:
     CQueuingSystem& M() { return main_->Model(); }
@@ -1173,6 +1174,68 @@ void ExperimentsFormTest::LongHistogramCaptionsAreTold() {
     QApplication::processEvents();
     QVERIFY2(list->width() >= before + 100, qPrintable(QString::number(list->width())));
     QCOMPARE(list->geometry().right(), list->parentWidget()->width() - 2);
+}
+
+// The window opens at its own size, which is the least; made larger, the pages, the grid and the
+// charts take the room. The line saying where an experiment stopped shows all of its text.
+void ExperimentsFormTest::WindowGrowsAndTheRunEndLineShowsWhole() {
+    BuildLine(1);
+    CQueuingSystem& m = M();
+    const uint8_t channel = m.ObjectIndex("Канал1");
+    m.factor = FactorPlan{channel, 0, fpDeviceCount, 1.0f, 1.0f, 5};
+    m.AddResponse(channel, kNone, 9);
+    // The queue holds more requests than allowed: the first level stops the experiment.
+    static_cast<CGenerator*>(m.Object(0))->intervalLaw = DLaw{lkDeterministic, 0.1f, 0.0f};
+    m.requestLimit = 1000;
+    m.timeLimit = 10000.0f;
+    Open(TResultsForm::pgDependencies);
+    QCOMPARE(form_->size(), QSize(720, 524));
+    QCOMPARE(form_->minimumSize(), QSize(720, 524));
+    prompts_.ExpectMessage(mbOk);
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    QCOMPARE(m.LastRunEnd(), rnMemoryLimit);
+    QLabel* line = form_->RunEndLabel;
+    const QString text = line->text();
+    QVERIFY2(text.contains(QStringLiteral("Прогон остановлен на уровне 1 из 5 на модельном "
+                                          "времени")),
+             qPrintable(text));
+    QVERIFY(text.endsWith(QStringLiteral(" поступивших заявок.")));
+    const auto wholeLineShown = [&] {
+        QApplication::processEvents();
+        const QRect needed = line->fontMetrics().boundingRect(
+            QRect(0, 0, line->contentsRect().width(), 10000), Qt::TextWordWrap, text);
+        QVERIFY2(line->isVisible() && needed.height() <= line->contentsRect().height(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(needed.height()).arg(line->height())));
+        QCOMPARE(line->toolTip(), text);
+        // Inside the window, above the buttons, under the pages.
+        const QRect onWindow(line->mapTo(form_, QPoint(0, 0)), line->size());
+        QVERIFY(form_->rect().contains(onWindow));
+        QVERIFY(onWindow.bottom() < form_->RunButton->mapTo(form_, QPoint(0, 0)).y());
+        QVERIFY(onWindow.top() >= form_->PageControl->geometry().bottom());
+    };
+    wholeLineShown();
+    const QString dir = qEnvironmentVariable("SMO_SHOT_DIR");
+    if (!dir.isEmpty()) {
+        form_->grab().save(dir + QStringLiteral("/experiment_run_end_line.png"));
+    }
+
+    QWidget* chart = form_->DependenciesPage->findChild<QWidget*>(QStringLiteral("DependChart"));
+    const QSize chartBefore = chart->size();
+    form_->resize(1100, 760);
+    QApplication::processEvents();
+    QCOMPARE(form_->size(), QSize(1100, 760));
+    QCOMPARE(form_->PageControl->width(), 1100);
+    QVERIFY(chart->width() > chartBefore.width() + 300);
+    QVERIFY(chart->height() > chartBefore.height() + 150);
+    wholeLineShown();
+    SetTab(TResultsForm::pgPlanning);
+    QApplication::processEvents();
+    QVERIFY(form_->Grid->width() > 1000);
+    QVERIFY(form_->Grid->geometry().bottom() < form_->Grid->parentWidget()->height());
+    QVERIFY(form_->Grid->height() > 500);
+    SetTab(TResultsForm::pgDistributions);
+    QApplication::processEvents();
+    QVERIFY(form_->DistributionsPage->Chart1->width() > 800);
 }
 
 QTEST_MAIN(ExperimentsFormTest)
