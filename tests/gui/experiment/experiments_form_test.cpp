@@ -135,6 +135,7 @@ private slots:
     void LongHistogramCaptionsAreTold();
     void BarChartStaysReadable();
     void WindowGrowsAndTheRunEndLineShowsWhole();
+    void HistogramColoursStartFromTheShownOnes();
 
 private:
     CQueuingSystem& M() { return main_->Model(); }
@@ -1236,6 +1237,39 @@ void ExperimentsFormTest::WindowGrowsAndTheRunEndLineShowsWhole() {
     SetTab(TResultsForm::pgDistributions);
     QApplication::processEvents();
     QVERIFY(form_->DistributionsPage->Chart1->width() > 800);
+}
+
+// A click on the histogram's background opens the colour dialog at the colour shown there.
+void ExperimentsFormTest::HistogramColoursStartFromTheShownOnes() {
+    BuildLine(1);
+    static_cast<CChannel*>(M().FindObject("Канал1"))->collectServiceHistogram = 1;
+    Open(TResultsForm::pgDistributions);
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    TDistributionsPage* page = form_->DistributionsPage;
+    QListWidgetItem* service = page->DistrListBox->item(0);
+    page->DistrListBox->setCurrentItem(service);
+    emit page->DistrListBox->itemDoubleClicked(service);
+    QApplication::processEvents();
+    QChartView* view = page->Chart1;
+    QChart* chart = view->chart();
+    const QImage shown = view->grab().toImage();
+    const QPoint corner(4, 4);
+    QCOMPARE(shown.pixelColor(corner), QColor(Qt::white));
+
+    prompts_.ExpectColor(QColor(Qt::yellow));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, corner);
+    auto colours = prompts_.CallsOf(RecordingPrompts::Kind::Color);
+    QCOMPARE(colours.size(), std::size_t(1));
+    QCOMPARE(colours.front().startColor, shown.pixelColor(corner));
+    QCOMPARE(chart->backgroundBrush().color(), QColor(Qt::yellow));
+
+    // The colour chosen is where the next choice starts.
+    prompts_.Clear();
+    prompts_.ExpectColorCancel();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, corner);
+    colours = prompts_.CallsOf(RecordingPrompts::Kind::Color);
+    QCOMPARE(colours.size(), std::size_t(1));
+    QCOMPARE(colours.front().startColor, QColor(Qt::yellow));
 }
 
 QTEST_MAIN(ExperimentsFormTest)
