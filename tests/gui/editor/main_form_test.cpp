@@ -62,6 +62,7 @@ private slots:
     void OpeningBadFileKeepsModel_data();
     void OpeningBadFileKeepsModel();
     void OpeningShowsSortedOpenTree();
+    void NumbersInNamesSortByValue();
     void OpeningNamedFile_data();
     void OpeningNamedFile();
     void OpeningPlacesUnplacedObjectsAsSmoRunDoes();
@@ -765,6 +766,7 @@ void MainFormTest::OpeningShowsSortedOpenTree() {
     QCOMPARE(form_->ExperimentCopy(), nullptr);
     ObjectTreeWidget& tree = form_->Tree();
     QCollator collator{QLocale(QLocale::Russian)};
+    collator.setNumericMode(true);
     for (int g = tgGenerators; g <= tgRequestTypes; ++g) {
         QVERIFY(tree.Group(TreeGroup(g))->isExpanded());
         const QStringList names = tree.Names(TreeGroup(g));
@@ -801,6 +803,43 @@ void MainFormTest::OpeningShowsSortedOpenTree() {
 
 // The start-up path for a file named on the command line: nothing is asked, an unreadable file
 // gets the same message as through the open dialog and leaves the fresh model.
+// Names that differ in a number sort by the number's value, in the tree as it is opened and as
+// objects are added, and in the refusal dispose list.
+void MainFormTest::NumbersInNamesSortByValue() {
+    auto model = std::make_unique<CQueuingSystem>();
+    model->AddRequestType("Тип_заявки1");
+    model->AddGenerator("Генератор1")->AddType(0);
+    for (const char* name : {"Канал79", "Канал8", "Канал100", "Канал80"}) {
+        model->AddChannel(name);
+    }
+    model->AddDispose("Сток отказов");
+    model->AddDispose("Сток10");
+    model->AddDispose("Сток9");
+    model->SetRefusalDispose("Сток отказов");
+    for (uint8_t i = 0; i < model->ObjectCount(); ++i) {
+        model->Object(i)->x = 20 + 60 * i;
+        model->Object(i)->y = 20;
+    }
+    const QString path = TempPath("numbers.qsf");
+    QVERIFY(SaveModelFile(path.toStdString(), *model, nullptr));
+    QVERIFY(form_->OpenFile(path));
+    QCOMPARE(form_->Tree().Names(tgChannels),
+             (QStringList{"Канал8", "Канал79", "Канал80", "Канал100"}));
+    const QStringList disposes = form_->Tree().Names(tgDisposes);
+    QVERIFY2(disposes.indexOf("Сток9") < disposes.indexOf("Сток10"),
+             qPrintable(disposes.join(QLatin1Char(','))));
+    QStringList refusalList;
+    for (int i = 0; i < RefusalList()->count(); ++i) {
+        refusalList << RefusalList()->itemText(i);
+    }
+    QCOMPARE(refusalList, disposes);
+
+    // A channel placed on the drawing takes the first free number and its place by value.
+    Place("ChanToolButton", QPoint(300, 300));
+    QCOMPARE(form_->Tree().Names(tgChannels),
+             (QStringList{"Канал1", "Канал8", "Канал79", "Канал80", "Канал100"}));
+}
+
 void MainFormTest::OpeningNamedFile_data() {
     QTest::addColumn<QString>("content"); // "-" for a file that does not exist
     QTest::addColumn<QString>("message"); // empty when the file opens
