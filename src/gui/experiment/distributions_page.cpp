@@ -449,7 +449,7 @@ void TDistributionsPage::Button11Click() {
     FitChart();
     Context().Dialogs().Message(Context().DialogParent(), MessageIcon::Information,
                                 QStringLiteral("Результат"),
-                                QString::fromStdString(test->verdict.text), mbOk);
+                                QString::fromStdString(VerdictMessage(test->verdict)), mbOk);
 }
 
 void TDistributionsPage::Chart1ClickSeries(QBarSet* set) {

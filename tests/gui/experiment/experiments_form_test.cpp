@@ -136,6 +136,7 @@ private slots:
     void BarChartStaysReadable();
     void WindowGrowsAndTheRunEndLineShowsWhole();
     void HistogramColoursStartFromTheShownOnes();
+    void TestWithoutAVerdictSaysWhy();
 
 private:
     CQueuingSystem& M() { return main_->Model(); }
@@ -1270,6 +1271,37 @@ void ExperimentsFormTest::HistogramColoursStartFromTheShownOnes() {
     colours = prompts_.CallsOf(RecordingPrompts::Kind::Color);
     QCOMPARE(colours.size(), std::size_t(1));
     QCOMPARE(colours.front().startColor, QColor(Qt::yellow));
+}
+
+// 100 intervals leave 98 degrees of freedom to an exponential law, beyond the table of critical
+// values: the result names the observed value and says why there is no verdict.
+void ExperimentsFormTest::TestWithoutAVerdictSaysWhy() {
+    BuildLine(1);
+    auto* channel = static_cast<CChannel*>(M().FindObject("Канал1"));
+    channel->serviceLaws[0] = DLaw{lkExponential, 2.0f, 0.0f};
+    channel->collectServiceHistogram = 1;
+    channel->serviceHistogram.intervals = 100;
+    Open(TResultsForm::pgDistributions);
+    TDistributionsPage* page = form_->DistributionsPage;
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    QListWidgetItem* service = page->DistrListBox->item(0);
+    page->DistrListBox->setCurrentItem(service);
+    emit page->DistrListBox->itemDoubleClicked(service);
+    law_->ComboBox1->setCurrentIndex(lkExponential);
+    emit law_->ComboBox1->activated(lkExponential);
+    prompts_.ExpectMessage(mbOk);
+    QTest::mouseClick(page->Button11, Qt::LeftButton);
+    const auto test = TestHypothesis(channel->serviceHistogram, law_->editedLaw);
+    QVERIFY(test.has_value());
+    QVERIFY(!test->verdict.critical.has_value());
+    QCOMPARE(prompts_.MessageTexts(),
+             QStringList{QString::fromStdString(test->verdict.text) +
+                         QStringLiteral("\nГипотеза не проверена: число степеней свободы - 98, "
+                                        "а критические значения хи-квадрат известны только для "
+                                        "1 - 30.\nЧисло интервалов гистограммы - 100; для проверки "
+                                        "по этому закону оно должно быть не больше 32.")});
+    QCOMPARE(prompts_.Calls().back().caption, QStringLiteral("Результат"));
+    QVERIFY(page->ExpectedShown());
 }
 
 QTEST_MAIN(ExperimentsFormTest)
