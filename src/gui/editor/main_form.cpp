@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -268,6 +269,7 @@ void TMainForm::CreateCentre() {
     connect(Image1, &SchemeImage::MouseMove, this, &TMainForm::Image1MouseMove);
     connect(Image1, &SchemeImage::MouseUp, this, &TMainForm::Image1MouseUp);
     connect(Image1, &SchemeImage::DoubleClick, this, &TMainForm::Image1DblClick);
+    connect(Image1, &SchemeImage::KeyDown, this, &TMainForm::Image1KeyDown);
     MainScrollBox->viewport()->installEventFilter(this);
     // The ghost lives in the visible area, above the drawing, so it never scrolls away.
     DragImage = new DragGhost(MainScrollBox->viewport());
@@ -316,7 +318,13 @@ void TMainForm::ReleaseToolButtons() {
 }
 
 void TMainForm::ChooseTool(ToolMode mode) {
+    // The marks belong to the mode they were made in.
+    const bool marked = view_->Current != kNone || view_->LinkSource != kNone;
+    view_->Current = kNone;
     ReleaseToolButtons();
+    if (marked && shown_) {
+        DrawScheme();
+    }
     modeButtons_[mode]->setChecked(true);
     mode_ = mode;
     switch (mode) {
@@ -343,9 +351,12 @@ void TMainForm::Image1MouseDown(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     if (event->button() == Qt::LeftButton) {
         switch (mode_) {
-        case tmPointer:
-            view_->Selected = view_->ObjectAt(at.x(), at.y());
+        case tmPointer: {
+            const uint8_t hit = view_->ObjectAt(at.x(), at.y());
+            SetCurrent(hit);
+            view_->Selected = hit;
             break;
+        }
         case tmLink:
             LinkClick(view_->ObjectAt(at.x(), at.y()));
             break;
@@ -359,10 +370,32 @@ void TMainForm::Image1MouseDown(QMouseEvent* event) {
         const uint8_t o = view_->ObjectAt(at.x(), at.y());
         if (o != kNone) {
             view_->MenuObject = o;
+            // The menu's object is marked as a click would mark it, in the pointer mode.
+            if (mode_ == tmPointer) {
+                SetCurrent(o);
+            }
             ObjectMenu(event->globalPosition().toPoint(), false);
         } else if (view_->LinkAt(at.x(), at.y())) {
             LinkMenu(event->globalPosition().toPoint());
         }
+    }
+}
+
+void TMainForm::SetCurrent(uint8_t i) {
+    if (i == view_->Current) {
+        return;
+    }
+    view_->Current = i;
+    // A drag's focus rectangle is drawn only once the drag moves.
+    view_->Selected = kNone;
+    DrawScheme();
+}
+
+void TMainForm::Image1KeyDown(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier &&
+        mode_ == tmPointer && view_->Current < model_->ObjectCount()) {
+        event->accept();
+        ConfirmDeleteObject(view_->Current);
     }
 }
 
@@ -375,7 +408,9 @@ void TMainForm::LinkClick(uint8_t a) {
         if (model_->Object(a)->kind == okDispose) {
             prompts_.Message(this, MessageIcon::Information, kMessage, kDisposeNotSource, mbOk);
         } else {
+            // The picked source is framed until the link is set or given up.
             view.LinkSource = a;
+            DrawScheme();
         }
         return;
     }
@@ -385,7 +420,7 @@ void TMainForm::LinkClick(uint8_t a) {
     const uint8_t source = view.LinkSource;
     switch (model_->AddLink(source, a)) {
     case 0:
-        view.DrawLink(source, a, *Image1);
+        // The repaint below draws the new arrow and drops the source's frame.
         view.LinkSource = kNone;
         break;
     case 14:
@@ -412,6 +447,9 @@ void TMainForm::LinkClick(uint8_t a) {
         prompts_.Message(this, MessageIcon::Warning, kMessage, QStringLiteral("Объект не найден."),
                          mbOk);
         break;
+    }
+    if (view.LinkSource == kNone) {
+        DrawScheme();
     }
 }
 
@@ -633,6 +671,7 @@ void TMainForm::ConfirmDeleteObject(uint8_t i) {
     }
     // Indices above the deleted object moved down, so a picked source would now name another one.
     view_->LinkSource = kNone;
+    view_->Current = kNone;
     view_->Selected = kNone;
     DrawScheme();
 }
@@ -876,6 +915,7 @@ void TMainForm::ReplaceModel(std::unique_ptr<CQueuingSystem> model,
     CQSView& view = *view_;
     view.ShownModel = model.get();
     view.Selected = kNone;
+    view.Current = kNone;
     view.LinkSource = kNone;
     view.MenuObject = kNone;
     view.HitLinkSource = kNone;

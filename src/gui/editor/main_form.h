@@ -19,6 +19,7 @@ class ObjectTreeWidget;
 class Prompts;
 class QAction;
 class QComboBox;
+class QKeyEvent;
 class QMenu;
 class QMouseEvent;
 class QPlainTextEdit;
@@ -125,6 +126,9 @@ private:
     void Image1MouseMove(QMouseEvent* event);
     void Image1MouseUp(QMouseEvent* event);
     void Image1DblClick(QMouseEvent* event);
+    void Image1KeyDown(QKeyEvent* event);
+    // Makes the object (255: none) the current one, repainting when that changes what is marked.
+    void SetCurrent(uint8_t i);
     void LinkClick(uint8_t a);
     void PlaceObject(int x, int y);
     void ObjectMenu(const QPoint& globalPos, bool fromTree);

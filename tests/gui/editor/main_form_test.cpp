@@ -46,6 +46,9 @@ private slots:
     void DeletionRefused_data();
     void DeletionRefused();
     void DeletionKeepsArrows();
+    void PickedObjectsAreFramed();
+    void DeleteOnTheDrawingAsks_data();
+    void DeleteOnTheDrawingAsks();
     void NewShowsTheDrawingFromItsOrigin();
     void RenamingRefusalDispose_data();
     void RenamingRefusalDispose();
@@ -118,6 +121,25 @@ private:
         return pairs;
     }
     QString TempPath(const char* name) const { return dir_->filePath(QString::fromUtf8(name)); }
+    // Clicks the object, which gives the drawing the keys, and presses Delete where they go.
+    void PressDeleteOnTheDrawing(uint8_t i) {
+        QApplication::setActiveWindow(form_.get());
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        Click(Centre(i));
+        QCOMPARE(form_->View().Current, i);
+        QCOMPARE(QApplication::focusWidget(), Drawing());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    }
+    // How many pixels of the frame's top edge, 3 pixels above the object's square, have colour c.
+    int FramePixels(uint8_t i, const QColor& c) const {
+        const QImage shown = Drawing()->grab().toImage();
+        const CQSObject* o = Model().Object(i);
+        int count = 0;
+        for (int x = o->x - 3; x <= o->x + 50; ++x) {
+            count += shown.pixelColor(x, o->y - 3) == c ? 1 : 0;
+        }
+        return count;
+    }
     static void ClickOk(QDialog& dialog) {
         QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("OKButton")),
                           Qt::LeftButton);
@@ -326,7 +348,7 @@ void MainFormTest::DeletionRefused_data() {
         "Сток \"Сток отказов\" является стоком отказов,\nпоэтому не может быть удален.");
     const QString generator = QStringLiteral(
         "Генератор заявок \"Генератор1\" является единственным,\nпоэтому не может быть удален.");
-    for (const char* route : {"drawing menu", "tree menu", "Delete key"}) {
+    for (const char* route : {"drawing menu", "tree menu", "Delete key", "Delete on the drawing"}) {
         QTest::addRow("refusal dispose, %s", route) << 1 << route << refusal;
         QTest::addRow("only generator, %s", route) << 0 << route << generator;
     }
@@ -353,16 +375,96 @@ void MainFormTest::DeletionRefused() {
         const auto menu = prompts_->CallsOf(Kind::Menu).at(0);
         QCOMPARE(menu.menuItems.size(), 3);
         QCOMPARE(menu.enabledItems.size(), 3);
-    } else {
+    } else if (route == "Delete key") {
         prompts_->ExpectMessage(mbOk);
         form_->Tree().setCurrentItem(TreeItem(group, name));
         form_->Tree().setFocus();
         QTest::keyClick(&form_->Tree(), Qt::Key_Delete);
+    } else {
+        prompts_->ExpectMessage(mbOk);
+        PressDeleteOnTheDrawing(uint8_t(object));
     }
     QCOMPARE(prompts_->MessageTexts(), QStringList{message});
     QCOMPARE(Model().ObjectCount(), uint8_t(3));
     QVERIFY(TreeItem(group, name) != nullptr);
     QCOMPARE(RefusalList()->count(), 2);
+}
+
+// The object clicked in the pointer mode has a dotted focus frame, the source picked in the link
+// mode a solid blue one; each goes when the pick ends.
+void MainFormTest::PickedObjectsAreFramed() {
+    const uint8_t queue = Place("QueToolButton", QPoint(200, 200));
+    const uint8_t channel = Place("ChanToolButton", QPoint(400, 200));
+    const QColor blue(0, 90, 200);
+    QCOMPARE(FramePixels(queue, Qt::black), 0);
+
+    Click(Centre(queue));
+    QCOMPARE(form_->View().Current, queue);
+    const int dots = FramePixels(queue, Qt::black);
+    QVERIFY2(dots > 10 && dots < 45, qPrintable(QString::number(dots)));
+    Click(Centre(channel));
+    QCOMPARE(FramePixels(queue, Qt::black), 0);
+    QVERIFY(FramePixels(channel, Qt::black) > 10);
+    Click(QPoint(600, 500));
+    QCOMPARE(form_->View().Current, kNone);
+    QCOMPARE(FramePixels(channel, Qt::black), 0);
+
+    Tool("LinkToolButton");
+    Click(Centre(queue));
+    QCOMPARE(form_->View().LinkSource, queue);
+    QCOMPARE(FramePixels(queue, blue), 54);
+    // Empty space keeps the pick; the link ends it.
+    Click(QPoint(600, 500));
+    QCOMPARE(FramePixels(queue, blue), 54);
+    Click(Centre(channel));
+    QCOMPARE(Model().Object(queue)->receivers, std::vector<uint8_t>{channel});
+    QCOMPARE(FramePixels(queue, blue), 0);
+    QCOMPARE(FramePixels(channel, blue), 0);
+    // A refused link ends it too, and so does another tool.
+    prompts_->ExpectMessage(mbOk);
+    Click(Centre(channel));
+    QCOMPARE(FramePixels(channel, blue), 54);
+    Click(Centre(0));
+    QCOMPARE(FramePixels(channel, blue), 0);
+    Click(Centre(queue));
+    QCOMPARE(FramePixels(queue, blue), 54);
+    Tool("CursorToolButton");
+    QCOMPARE(FramePixels(queue, blue), 0);
+    const QString dir = qEnvironmentVariable("SMO_SHOT_DIR");
+    if (!dir.isEmpty()) {
+        Tool("LinkToolButton");
+        Click(Centre(queue));
+        Drawing()->grab(QRect(0, 0, 520, 320)).save(dir + QStringLiteral("/link_source.png"));
+        Tool("CursorToolButton");
+        Click(Centre(channel));
+        Drawing()->grab(QRect(0, 0, 520, 320)).save(dir + QStringLiteral("/current_object.png"));
+    }
+}
+
+void MainFormTest::DeleteOnTheDrawingAsks_data() {
+    QTest::addColumn<int>("answer");
+    QTest::newRow("yes deletes") << int(mbYes);
+    QTest::newRow("no keeps") << int(mbNo);
+}
+
+void MainFormTest::DeleteOnTheDrawingAsks() {
+    QFETCH(int, answer);
+    const uint8_t queue = Place("QueToolButton", QPoint(200, 200));
+    prompts_->ExpectMessage(MessageButton(answer));
+    PressDeleteOnTheDrawing(queue);
+    const auto messages = prompts_->CallsOf(Kind::Message);
+    QCOMPARE(messages.size(), std::size_t(1));
+    QCOMPARE(messages[0].text, QStringLiteral("Вы действительно хотите удалить объект "
+                                              "\"Накопитель1\"?"));
+    QCOMPARE(messages[0].caption, QStringLiteral("Подтверждение удаления"));
+    const bool deleted = answer == mbYes;
+    QCOMPARE(Model().FindObject("Накопитель1") == nullptr, deleted);
+    QCOMPARE(form_->Tree().Names(tgQueues).isEmpty(), deleted);
+    QCOMPARE(form_->View().Current, deleted ? kNone : queue);
+    // Nothing is current after a click on empty space: Delete does nothing.
+    Click(QPoint(600, 500));
+    QTest::keyClick(Drawing(), Qt::Key_Delete);
+    QCOMPARE(prompts_->CallsOf(Kind::Message).size(), std::size_t(1));
 }
 
 void MainFormTest::DeletionKeepsArrows() {
