@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -23,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
@@ -36,6 +38,7 @@ const QString kRefusalDisposeName = QStringLiteral("Сток отказов");
 const QString kWarning = QStringLiteral("Предупреждение");
 const QString kMessage = QStringLiteral("Сообщение");
 const QString kConfirmDelete = QStringLiteral("Подтверждение удаления");
+const QString kRecentFilesKey = QStringLiteral("recentFiles");
 // M6 and M7 share their text.
 const QString kDisposeNotSource =
     QStringLiteral("Сток не может быть выбран в качестве источника заявок.");
@@ -77,6 +80,20 @@ void TMainForm::SetWindows(MainFormWindows windows) {
     }
 }
 
+void TMainForm::KeepRecentFilesIn(std::unique_ptr<QSettings> settings) {
+    recentStore_ = std::move(settings);
+    recentFiles_.clear();
+    if (recentStore_ != nullptr) {
+        for (const QString& path : recentStore_->value(kRecentFilesKey).toStringList()) {
+            if (!path.isEmpty() && !recentFiles_.contains(path) &&
+                recentFiles_.size() < kRecentFileCount) {
+                recentFiles_.append(path);
+            }
+        }
+    }
+    UpdateRecentFilesMenu();
+}
+
 void TMainForm::SetExperimentCopy(std::unique_ptr<CQueuingSystem> copy) {
     experimentCopy_ = std::move(copy);
     experimentCopyShared_ = false;
@@ -105,6 +122,16 @@ void TMainForm::CreateActions() {
         file->addAction(QStringLiteral("Сохранить как"), this, &TMainForm::SaveAsCommand);
     saveAs->setObjectName(QStringLiteral("SaveAsAction"));
     file->addSeparator();
+    // The recent files, shown once there are some; each tells its whole path as its tooltip.
+    file->setToolTipsVisible(true);
+    for (int i = 0; i < kRecentFileCount; ++i) {
+        QAction* recent = file->addAction(QString(), this, [this, i] { OpenRecentFile(i); });
+        recent->setObjectName(QStringLiteral("RecentFileAction%1").arg(i + 1));
+        recent->setVisible(false);
+        recentActions_[std::size_t(i)] = recent;
+    }
+    recentSeparator_ = file->addSeparator();
+    recentSeparator_->setVisible(false);
     QAction* exit = file->addAction(QStringLiteral("Выход"), this, &QWidget::close);
     exit->setObjectName(QStringLiteral("ExitAction"));
 
@@ -966,6 +993,60 @@ void TMainForm::ShowFileError(const QString& text) {
     prompts_.Message(this, MessageIcon::Warning, QStringLiteral("Ошибка"), text, mbOk);
 }
 
+void TMainForm::RememberRecentFile(const QString& path) {
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    recentFiles_.removeAll(absolute);
+    recentFiles_.prepend(absolute);
+    while (recentFiles_.size() > kRecentFileCount) {
+        recentFiles_.removeLast();
+    }
+    UpdateRecentFilesMenu();
+}
+
+void TMainForm::OpenRecentFile(int index) {
+    if (index < 0 || index >= recentFiles_.size()) {
+        return;
+    }
+    const QString path = recentFiles_.at(index);
+    if (!QFileInfo(path).isFile()) {
+        recentFiles_.removeAt(index);
+        UpdateRecentFilesMenu();
+        ShowFileError(QStringLiteral("Невозможно открыть файл \"%1\" для чтения.").arg(path));
+        return;
+    }
+    if (AskSaveBeforeReplacing()) {
+        OpenFile(path);
+    }
+}
+
+void TMainForm::UpdateRecentFilesMenu() {
+    for (int i = 0; i < kRecentFileCount; ++i) {
+        QAction* action = recentActions_[std::size_t(i)];
+        if (i >= recentFiles_.size()) {
+            action->setVisible(false);
+            continue;
+        }
+        const QString& path = recentFiles_.at(i);
+        QString shown = QFileInfo(path).fileName();
+        // Two files of one name are told apart by their folders.
+        for (int j = 0; j < recentFiles_.size(); ++j) {
+            if (j != i && QFileInfo(recentFiles_.at(j)).fileName() == shown) {
+                shown = QDir::toNativeSeparators(path);
+                break;
+            }
+        }
+        action->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(
+            shown.replace(QLatin1Char('&'), QStringLiteral("&&"))));
+        action->setToolTip(QDir::toNativeSeparators(path));
+        action->setVisible(true);
+    }
+    recentSeparator_->setVisible(!recentFiles_.isEmpty());
+    if (recentStore_ != nullptr) {
+        recentStore_->setValue(kRecentFilesKey, recentFiles_);
+        recentStore_->sync();
+    }
+}
+
 bool TMainForm::AskSaveBeforeReplacing() {
     if (prompts_.Message(this, MessageIcon::Question, QStringLiteral("Новая модель"),
                          QStringLiteral("Сохранить текущую модель?"), mbYes | mbNo) == mbYes) {
@@ -1007,6 +1088,7 @@ bool TMainForm::SaveModel(const QString& path) {
     }
     fileName_ = path;
     UpdateCaption();
+    RememberRecentFile(path);
     return true;
 }
 
@@ -1046,6 +1128,7 @@ bool TMainForm::OpenFile(const QString& path) {
     CommentMemo->setPlainText(FromStd(model_->description));
     FillRefusalList();
     UpdateCaption();
+    RememberRecentFile(path);
 
     DrawScheme();
     const int width = std::max(Image1->width(), view_->SchemeRight() + 10);

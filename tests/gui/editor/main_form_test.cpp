@@ -12,11 +12,13 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidgetItem>
@@ -60,6 +62,7 @@ private slots:
     void TreeAdding();
     void OnlyRequestTypeKept();
     void SaveAsksForPathOnce();
+    void RecentFilesInTheFileMenu();
     void ReplacingAfterSaveQuestion_data();
     void ReplacingAfterSaveQuestion();
     void OpeningBadFileKeepsModel_data();
@@ -758,6 +761,85 @@ void MainFormTest::SaveAsksForPathOnce() {
     QVERIFY(QFile::exists(path));
     QCOMPARE(Model().description, std::string("Второй вариант"));
     QCOMPARE(prompts_->Calls().size(), size_t(1));
+}
+
+// "Файл" lists the last five files opened or saved below the document commands, the latest
+// first; choosing one opens it, and one that is gone is told and leaves the list. The list
+// outlives the window in its settings.
+void MainFormTest::RecentFilesInTheFileMenu() {
+    QMenu* fileMenu = nullptr;
+    for (QMenu* menu : form_->findChildren<QMenu*>()) {
+        if (menu->title() == QStringLiteral("Файл")) {
+            fileMenu = menu;
+        }
+    }
+    QVERIFY(fileMenu != nullptr);
+    const auto shown = [fileMenu] {
+        QStringList texts;
+        for (QAction* action : fileMenu->actions()) {
+            if (action->isVisible()) {
+                texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+            }
+        }
+        return texts;
+    };
+    const QStringList commands{QStringLiteral("Создать"), QStringLiteral("Открыть"),
+                               QStringLiteral("Сохранить"), QStringLiteral("Сохранить как")};
+    QCOMPARE(shown(), (commands + QStringList{QStringLiteral("-"), QStringLiteral("Выход")}));
+
+    const QString settingsPath = TempPath("settings.ini");
+    form_->KeepRecentFilesIn(std::make_unique<QSettings>(settingsPath, QSettings::IniFormat));
+    QStringList paths;
+    for (int i = 1; i <= 6; ++i) {
+        paths << TempPath(qPrintable(QStringLiteral("модель%1.qsf").arg(i)));
+        prompts_->ExpectSaveFile(paths.back());
+        form_->findChild<QAction*>(QStringLiteral("SaveAsAction"))->trigger();
+    }
+    QCOMPARE(form_->RecentFiles(), (QStringList{paths[5], paths[4], paths[3], paths[2], paths[1]}));
+    QCOMPARE(
+        shown(),
+        (commands + QStringList{QStringLiteral("-"), QStringLiteral("&1 модель6.qsf"),
+                                QStringLiteral("&2 модель5.qsf"), QStringLiteral("&3 модель4.qsf"),
+                                QStringLiteral("&4 модель3.qsf"), QStringLiteral("&5 модель2.qsf"),
+                                QStringLiteral("-"), QStringLiteral("Выход")}));
+    auto* third = form_->findChild<QAction*>(QStringLiteral("RecentFileAction3"));
+    QCOMPARE(third->toolTip(), QDir::toNativeSeparators(paths[3]));
+
+    // Chosen, a file opens after the question whether to save, and comes first.
+    prompts_->Clear();
+    prompts_->ExpectMessage(mbNo);
+    third->trigger();
+    QCOMPARE(prompts_->Calls().size(), std::size_t(1));
+    QCOMPARE(prompts_->Calls().front().text, QStringLiteral("Сохранить текущую модель?"));
+    QCOMPARE(form_->FileName(), paths[3]);
+    QCOMPARE(form_->RecentFiles().front(), paths[3]);
+
+    // A file that is gone: the message of a file that cannot be opened, and it leaves the list.
+    QVERIFY(QFile::remove(paths[2]));
+    const int at = int(form_->RecentFiles().indexOf(paths[2]));
+    QVERIFY(at > 0);
+    prompts_->Clear();
+    prompts_->ExpectMessage(mbOk);
+    form_->findChild<QAction*>(QStringLiteral("RecentFileAction%1").arg(at + 1))->trigger();
+    QCOMPARE(
+        prompts_->MessageTexts(),
+        QStringList{QStringLiteral("Невозможно открыть файл \"%1\" для чтения.").arg(paths[2])});
+    QCOMPARE(prompts_->Calls().front().caption, QStringLiteral("Ошибка"));
+    QCOMPARE(form_->FileName(), paths[3]);
+    QCOMPARE(form_->RecentFiles(), (QStringList{paths[3], paths[5], paths[4], paths[1]}));
+    QCOMPARE(shown().size(), commands.size() + 4 + 3);
+    const QString dir = qEnvironmentVariable("SMO_SHOT_DIR");
+    if (!dir.isEmpty()) {
+        fileMenu->popup(form_->mapToGlobal(QPoint(0, 0)));
+        QApplication::processEvents();
+        fileMenu->grab().save(dir + QStringLiteral("/file_menu.png"));
+        fileMenu->hide();
+    }
+
+    // The next window starts from the list kept.
+    TMainForm next(*prompts_);
+    next.KeepRecentFilesIn(std::make_unique<QSettings>(settingsPath, QSettings::IniFormat));
+    QCOMPARE(next.RecentFiles(), form_->RecentFiles());
 }
 
 void MainFormTest::ReplacingAfterSaveQuestion_data() {
