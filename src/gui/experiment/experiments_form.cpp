@@ -296,10 +296,11 @@ void TResultsForm::LayOutWindow() {
     // The pages keep at least their own size under a line of several rows.
     const int minimumHeight = kHeight + bottomHeight - kBottomHeight;
     if (minimumHeight != minimumSize().height()) {
+        // The window system may answer the taller size later, or not at all (a maximised
+        // window): the strip is laid out at once in the room there is, and again on the answer.
         setMinimumHeight(minimumHeight);
         if (height() < minimumHeight) {
             resize(width, minimumHeight);
-            return;
         }
     }
     const int height = this->height();
