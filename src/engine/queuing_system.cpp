@@ -308,6 +308,8 @@ void CQueuingSystem::RunOnce() {
     try {
         if (runEnd_ == rnCriterion) {
             while (!Stopped()) {
+                // An event exactly at the warm-up time comes after the restart: an arrival then
+                // is counted in the new statistics, once.
                 if (warmupPending_ && events.Head()->NextTime() >= warmupTime)
                     RestartStatistics(warmupTime);
                 Step();
