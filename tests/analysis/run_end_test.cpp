@@ -50,6 +50,10 @@ struct ModelValueCase {
     std::vector<std::string> found;
 };
 
+void PrintTo(const ModelValueCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class NonFiniteModelValue : public ::testing::TestWithParam<ModelValueCase> {};
 
 // The model's own indicators are looked at as well as the objects': the model time and the

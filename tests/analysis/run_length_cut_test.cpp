@@ -15,6 +15,10 @@ struct CutCase {
     int32_t requests;
 };
 
+void PrintTo(const CutCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class RunLengthCut : public ::testing::TestWithParam<CutCase> {};
 
 TEST_P(RunLengthCut, IsTheProductCutToAWholeNumber) {

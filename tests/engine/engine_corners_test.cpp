@@ -18,6 +18,10 @@ struct NegativeLimitCase {
     DLaw limit;
 };
 
+void PrintTo(const NegativeLimitCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class NegativeWaitLimit : public ::testing::TestWithParam<NegativeLimitCase> {};
 
 // A limit drawn below 0 counts as 0: the deadline is the arrival itself, so a waiting request

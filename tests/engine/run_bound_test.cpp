@@ -16,6 +16,10 @@ struct BoundCase {
     uint32_t held;     // then
 };
 
+void PrintTo(const BoundCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class RequestBound : public ::testing::TestWithParam<BoundCase> {};
 
 TEST_P(RequestBound, StopsOnlyAboveTheLimit) {
@@ -58,6 +62,10 @@ struct FullestCase {
     float batch2;
     int fullest; // 1 or 2
 };
+
+void PrintTo(const FullestCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class Fullest : public ::testing::TestWithParam<FullestCase> {};
 

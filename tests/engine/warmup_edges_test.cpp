@@ -14,6 +14,10 @@ struct ArrivalCase {
     bool reached;
 };
 
+void PrintTo(const ArrivalCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class WarmupEnd : public ::testing::TestWithParam<ArrivalCase> {};
 
 // The restart comes before the first event at or after the warm-up time, so an arrival exactly
@@ -54,6 +58,10 @@ struct BusyCase {
     float busy; // the busy time over (warm-up, 12]
     float idle; // the idle time over the same span
 };
+
+void PrintTo(const BusyCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class WarmupBusyTime : public ::testing::TestWithParam<BusyCase> {};
 

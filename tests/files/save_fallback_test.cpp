@@ -107,6 +107,10 @@ struct FallbackCase {
     bool saved;
 };
 
+void PrintTo(const FallbackCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class SaveFallback : public ::testing::TestWithParam<FallbackCase> {
 protected:
     void SetUp() override {
