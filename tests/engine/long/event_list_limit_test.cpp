@@ -3,7 +3,7 @@
 // not later. Long: about a second in an optimised build.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -11,28 +11,40 @@
 
 namespace {
 
-// The order the rule gives, kept by scanning from the tail.
+// The order the rule gives, kept by scanning from the tail. Plain arrays: the test takes millions
+// of steps, also in the sanitizer build.
 class PlainList {
 public:
+    static constexpr int kMost = 16;
     explicit PlainList(const std::vector<float*>& times) : times_(times) {}
 
     void Add(uint8_t object) {
         const float x = *times_[object];
-        size_t at = order_.size();
-        while (at > 0 && *times_[order_[at - 1]] > x)
-            --at;
-        order_.insert(order_.begin() + ptrdiff_t(at), object);
+        int at = size_;
+        for (; at > 0 && *times_[order_[at - 1]] > x; --at)
+            order_[at] = order_[at - 1];
+        order_[at] = object;
+        ++size_;
+        listed_[object] = true;
     }
-    void Remove(uint8_t object) { order_.erase(std::find(order_.begin(), order_.end(), object)); }
-    bool Listed(uint8_t object) const {
-        return std::find(order_.begin(), order_.end(), object) != order_.end();
+    void Remove(uint8_t object) {
+        int at = 0;
+        while (order_[at] != object)
+            ++at;
+        for (; at + 1 < size_; ++at)
+            order_[at] = order_[at + 1];
+        --size_;
+        listed_[object] = false;
     }
-    uint8_t Head() const { return order_.front(); }
-    size_t Size() const { return order_.size(); }
+    bool Listed(uint8_t object) const { return listed_[object]; }
+    uint8_t Head() const { return order_[0]; }
+    int Size() const { return size_; }
 
 private:
     std::vector<float*> times_;
-    std::vector<uint8_t> order_;
+    std::array<uint8_t, kMost> order_{};
+    std::array<bool, kMost> listed_{};
+    int size_ = 0;
 };
 
 // A small generator of its own, fast enough for millions of steps and the same everywhere.
@@ -52,7 +64,7 @@ private:
 TEST(EventListLimit, PlacingsPastTheSequenceLimitKeepTheOrderOfThePlainRule) {
     // Two generators, kept beside the tree's root, and fourteen channels with leaves: a tree, as
     // any list of more than a few objects is.
-    constexpr int kObjects = 16;
+    constexpr int kObjects = PlainList::kMost;
     std::vector<std::unique_ptr<CQSObject>> objects;
     std::vector<float*> times;
     for (int i = 0; i < kObjects; ++i) {
@@ -80,9 +92,9 @@ TEST(EventListLimit, PlacingsPastTheSequenceLimitKeepTheOrderOfThePlainRule) {
     // Every time is a whole number below 2^24 and the steps are short, so equal times abound.
     constexpr uint64_t kLimit = 0xFFFFFF;
     Steps steps;
-    const auto check = [&](uint64_t step) {
-        ASSERT_EQ(list.HeadIndex(), plain.Head()) << "step " << step;
-        ASSERT_EQ(list.HeadTime(), *times[plain.Head()]) << "step " << step;
+    // Checked with plain comparisons: an assertion at every step would cost more than the list.
+    const auto same = [&] {
+        return list.HeadIndex() == plain.Head() && list.HeadTime() == *times[plain.Head()];
     };
     for (uint64_t step = 0; placings < kLimit + 200000; ++step) {
         const uint8_t head = plain.Head();
@@ -127,16 +139,16 @@ TEST(EventListLimit, PlacingsPastTheSequenceLimitKeepTheOrderOfThePlainRule) {
             plain.Remove(object);
             break;
         }
-        check(step);
-        if (::testing::Test::HasFatalFailure())
-            return;
+        if (!same()) {
+            ASSERT_EQ(list.HeadIndex(), plain.Head()) << "step " << step;
+            ASSERT_EQ(list.HeadTime(), *times[plain.Head()]) << "step " << step;
+        }
     }
     EXPECT_LT(*times[plain.Head()], 16777216.0f);
     // The whole order, head after head.
     while (plain.Size() > 0) {
-        check(placings);
-        if (::testing::Test::HasFatalFailure())
-            return;
+        ASSERT_EQ(list.HeadIndex(), plain.Head()) << plain.Size() << " left";
+        ASSERT_EQ(list.HeadTime(), *times[plain.Head()]) << plain.Size() << " left";
         list.DelEvent(plain.Head());
         plain.Remove(plain.Head());
     }
