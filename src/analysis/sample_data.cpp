@@ -14,6 +14,8 @@ namespace {
 // A line longer than this is refused without being kept whole.
 constexpr size_t kLongestLine = 64 * 1024;
 constexpr size_t kPieceBytes = 4 * 1024 * 1024;
+// The start of a text that decides an automatic decimal mark.
+constexpr size_t kGuessBytes = 64 * 1024;
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\r' || c == '\f' || c == '\v';
@@ -174,7 +176,9 @@ struct FileCloser {
 
 } // namespace
 
-SampleParser::SampleParser(const SampleReadOptions& options) : options_(options) {}
+SampleParser::SampleParser(const SampleReadOptions& options) : options_(options) {
+    data_.decimal = options.decimal;
+}
 
 void SampleParser::Reserve(uint64_t values) {
     data_.values.reserve(size_t(std::min(values, options_.maxValues)));
@@ -188,10 +192,24 @@ bool SampleParser::Feed(std::string_view piece) {
         error_ = SampleReadError::Binary;
         return false;
     }
-    if (bytes_ == 0 && piece.substr(0, 3) == "\xEF\xBB\xBF") {
+    if (bytes_ == 0 && pending_.empty() && piece.substr(0, 3) == "\xEF\xBB\xBF") {
         piece.remove_prefix(3); // the byte-order mark some editors put before UTF-8
         bytes_ += 3;
     }
+    if (options_.decimal == DecimalMark::Auto) {
+        pending_.append(piece);
+        if (pending_.size() < kGuessBytes) {
+            return true;
+        }
+        options_.decimal = data_.decimal = GuessDecimalMark(pending_);
+        const std::string start = std::move(pending_);
+        pending_.clear();
+        return FeedLines(start);
+    }
+    return FeedLines(piece);
+}
+
+bool SampleParser::FeedLines(std::string_view piece) {
     bytes_ += piece.size();
     while (!piece.empty()) {
         const size_t end = piece.find('\n');
@@ -276,6 +294,12 @@ void SampleParser::Refuse(std::string_view line) {
 }
 
 SampleReadResult SampleParser::Finish() {
+    if (options_.decimal == DecimalMark::Auto) {
+        options_.decimal = data_.decimal = GuessDecimalMark(pending_);
+        const std::string start = std::move(pending_);
+        pending_.clear();
+        FeedLines(start);
+    }
     if (error_ == SampleReadError::None && (!carry_.empty() || carryCut_)) {
         if (carryCut_) {
             ++data_.lines;

@@ -8,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-enum class DecimalMark : uint8_t { Point, Comma };
+// Auto: the mark GuessDecimalMark finds in the first 64 KB of the text.
+enum class DecimalMark : uint8_t { Point, Comma, Auto };
 
 // The largest text read, and the most values kept (8 bytes each, 800 MB at most).
 inline constexpr uint64_t kMaxSampleBytes = uint64_t(1) << 30;
@@ -18,7 +19,7 @@ struct SampleReadOptions {
     uint32_t column = 1; // the field of each line that holds the value, from 1
     // The mark of the fraction. With the point, commas separate fields as well as semicolons,
     // tabs and blanks; with the comma they do not.
-    DecimalMark decimal = DecimalMark::Point;
+    DecimalMark decimal = DecimalMark::Auto;
     uint64_t maxValues = kMaxSampleValues;
 };
 // A refused line is shown cut to this many characters.
@@ -37,13 +38,14 @@ enum class SampleReadError : uint8_t {
 };
 
 struct SampleData {
-    std::vector<double> values;    // in the order of the lines
-    uint64_t lines = 0;            // lines seen, blank ones among them
-    uint64_t refusedLines = 0;     // lines without a finite number in the column
-    uint64_t firstRefusedLine = 0; // its number, from 1; 0 when none was refused
-    std::string firstRefusedText;  // cut to kShownLineLength characters
-    bool headerSkipped = false;    // the first line was a header: no number, not refused
-    std::string header;            // cut as firstRefusedText
+    std::vector<double> values;               // in the order of the lines
+    uint64_t lines = 0;                       // lines seen, blank ones among them
+    uint64_t refusedLines = 0;                // lines without a finite number in the column
+    uint64_t firstRefusedLine = 0;            // its number, from 1; 0 when none was refused
+    std::string firstRefusedText;             // cut to kShownLineLength characters
+    bool headerSkipped = false;               // the first line was a header: no number, not refused
+    std::string header;                       // cut as firstRefusedText
+    DecimalMark decimal = DecimalMark::Point; // the mark the numbers were read with
 };
 
 struct SampleReadResult {
@@ -67,10 +69,11 @@ public:
     SampleReadResult Finish();
     // Room for about this many values, to spare the vector's growth on a large file.
     void Reserve(uint64_t values);
-    uint64_t BytesSeen() const { return bytes_; }
+    uint64_t BytesSeen() const { return bytes_ + pending_.size(); }
     size_t ValuesRead() const { return data_.values.size(); }
 
 private:
+    bool FeedLines(std::string_view piece);
     void Line(std::string_view line);
     void Refuse(std::string_view line);
 
@@ -79,6 +82,7 @@ private:
     SampleReadError error_ = SampleReadError::None;
     uint64_t bytes_ = 0;
     bool started_ = false;  // a non-blank line was seen
+    std::string pending_;   // the start of the text while the decimal mark is not decided
     std::string carry_;     // the start of a line that the piece did not end
     bool carryCut_ = false; // that line grew past the longest kept, so it is refused
 };

@@ -133,6 +133,22 @@ INSTANTIATE_TEST_SUITE_P(
                  2,
                  "1.2.3",
                  ""},
+        TextCase{"AutomaticComma",
+                 "t\n1,5\n2,25\n",
+                 Options(1, DecimalMark::Auto),
+                 {1.5, 2.25},
+                 0,
+                 0,
+                 "",
+                 "t"},
+        TextCase{"AutomaticPoint",
+                 "1,0.5\n2,0.75\n",
+                 Options(2, DecimalMark::Auto),
+                 {0.5, 0.75},
+                 0,
+                 0,
+                 "",
+                 ""},
         // Only the first non-blank line can be a header; a later text line is refused.
         TextCase{"OneHeaderOnly", "\nx\ny\n3\n", Options(1), {3}, 1, 3, "y", "x"}),
     [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
@@ -216,6 +232,28 @@ TEST(SampleText, GuessesTheDecimalMark) {
     for (const Case& c : cases) {
         EXPECT_EQ(GuessDecimalMark(c.text), c.mark) << c.text;
     }
+}
+
+TEST(SampleText, AnAutomaticMarkIsDecidedByTheStartOfTheText) {
+    // A comma in the first lines, then a point far beyond the part looked at: the comma stays.
+    std::string text;
+    for (int i = 0; i < 20000; ++i) {
+        text += "1,5\n";
+    }
+    text += "2.5\n";
+    SampleParser parser(Options(1, DecimalMark::Auto));
+    for (size_t i = 0; i < text.size(); i += 4096) {
+        parser.Feed(std::string_view(text).substr(i, 4096));
+    }
+    const SampleReadResult r = parser.Finish();
+    EXPECT_EQ(r.data.decimal, DecimalMark::Comma);
+    EXPECT_EQ(r.data.values.size(), 20000u);
+    EXPECT_EQ(r.data.refusedLines, 1u);
+    EXPECT_EQ(r.data.firstRefusedLine, 20001u);
+    EXPECT_EQ(ReadSampleText("1.5\n", Options(1, DecimalMark::Auto)).data.decimal,
+              DecimalMark::Point);
+    EXPECT_EQ(ReadSampleText("1,5\n", Options(1, DecimalMark::Comma)).data.decimal,
+              DecimalMark::Comma);
 }
 
 TEST(SampleText, SummaryTellsWhatWasReadAndRefused) {
