@@ -14,6 +14,12 @@
 
 namespace {
 
+// Double precision throughout: Boost's default computes the distributions of doubles in long
+// double, which costs twice the time over ten million values for no digit the tests can use.
+using Policy = boost::math::policies::policy<boost::math::policies::promote_double<false>>;
+using Normal = boost::math::normal_distribution<double, Policy>;
+using Exponential = boost::math::exponential_distribution<double, Policy>;
+
 // The smallest width of a uniform law and the smallest σ the law dialog accepts.
 constexpr float kMinLawParameter = 0.00001f;
 // A fitted normal law whose share below 0 reaches this gets a note: the program's draws put
@@ -254,11 +260,9 @@ double LawCdf(const DLaw& law, double x) {
     case lkUniform:
         return std::clamp((x - double(law.p1)) / (double(law.p2) - double(law.p1)), 0.0, 1.0);
     case lkExponential:
-        return x <= 0.0
-                   ? 0.0
-                   : boost::math::cdf(boost::math::exponential_distribution<double>(law.p1), x);
+        return x <= 0.0 ? 0.0 : boost::math::cdf(Exponential(law.p1), x);
     default:
-        return boost::math::cdf(boost::math::normal_distribution<double>(law.p1, law.p2), x);
+        return boost::math::cdf(Normal(law.p1, law.p2), x);
     }
 }
 
@@ -280,10 +284,9 @@ double LawDensity(const DLaw& law, double x) {
         return x >= double(law.p1) && x <= double(law.p2) ? 1.0 / (double(law.p2) - double(law.p1))
                                                           : 0.0;
     case lkExponential:
-        return x < 0.0 ? 0.0
-                       : boost::math::pdf(boost::math::exponential_distribution<double>(law.p1), x);
+        return x < 0.0 ? 0.0 : boost::math::pdf(Exponential(law.p1), x);
     default:
-        return boost::math::pdf(boost::math::normal_distribution<double>(law.p1, law.p2), x);
+        return boost::math::pdf(Normal(law.p1, law.p2), x);
     }
 }
 
