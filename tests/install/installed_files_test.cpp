@@ -111,6 +111,7 @@ void InstalledFilesTest::EveryFileInItsPlace() {
         "share/man/ru/man1/smo-studio.1.gz",
         "share/man/ru/man1/smo-run.1.gz",
         "share/smo-studio/examples/README.md",
+        "share/smo-studio/examples/service_times.csv",
     };
     for (const QString& file : files) {
         QVERIFY2(QFileInfo(Installed(file)).isFile(), qPrintable(file));
