@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "analysis/application_data.h"
@@ -80,17 +81,23 @@ int FitSample(const RunOptions& options, std::ostream& out, std::ostream& err) {
     SampleReadOptions reading;
     reading.column = fitOptions.column;
     reading.decimal = fitOptions.decimal;
-    SampleReadResult read = ReadSampleFile(fitOptions.path, reading);
-    if (read.error != SampleReadError::None) {
-        err << SampleReadMessage(read, fitOptions.path == "-" ? "-" : fitOptions.path) << '\n';
-        return kExitFile;
+    std::string text;
+    try {
+        SampleReadResult read = ReadSampleFile(fitOptions.path, reading);
+        if (read.error != SampleReadError::None) {
+            err << SampleReadMessage(read, fitOptions.path) << '\n';
+            return kExitFile;
+        }
+        std::vector<double>& values = read.data.values;
+        std::sort(values.begin(), values.end());
+        const SampleFit fit =
+            FitLaws(values, fitOptions.intervals.value_or(SturgesIntervals(values.size())));
+        text = options.json ? JsonText(FitDocument(fitOptions, read.data, fit))
+                            : FitTable(fitOptions, read.data, fit);
+    } catch (const std::bad_alloc&) {
+        err << "smo-run: не хватило памяти для данных.\n";
+        return kExitStopped;
     }
-    std::vector<double>& values = read.data.values;
-    std::sort(values.begin(), values.end());
-    const SampleFit fit =
-        FitLaws(values, fitOptions.intervals.value_or(SturgesIntervals(values.size())));
-    std::string text = options.json ? JsonText(FitDocument(fitOptions, read.data, fit))
-                                    : FitTable(fitOptions, read.data, fit);
     return WriteOutput(std::move(text), options, out, err);
 }
 

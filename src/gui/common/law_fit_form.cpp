@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QGraphicsLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -110,6 +111,7 @@ TLawFitForm::TLawFitForm(Prompts& prompts, QWidget* parent) : QDialog(parent), p
 
     LawTable = new QTableWidget(0, cColumns, this);
     LawTable->setObjectName(QStringLiteral("LawTable"));
+    LawTable->setAccessibleName(QStringLiteral("Законы распределения по согласию с данными"));
     LawTable->setHorizontalHeaderLabels({QStringLiteral("Закон"), QStringLiteral("Параметры"),
                                          QStringLiteral("Оценка"), QStringLiteral("Хи-квадрат"),
                                          QStringLiteral("Ст. св."), QStringLiteral("p (хи-кв.)"),
@@ -156,6 +158,8 @@ TLawFitForm::TLawFitForm(Prompts& prompts, QWidget* parent) : QDialog(parent), p
     }
     ChartView = new QChartView(chart_, this);
     ChartView->setObjectName(QStringLiteral("ChartView"));
+    ChartView->setAccessibleName(
+        QStringLiteral("Гистограмма данных и плотность выбранного закона"));
     ChartView->setRenderHint(QPainter::Antialiasing);
     ChartView->setMinimumSize(360, 260);
 
@@ -267,10 +271,10 @@ void TLawFitForm::ReadingChanged() {
 }
 
 void TLawFitForm::IntervalsChanged(int intervals) {
-    if (values_.empty()) {
+    if (data_.values.empty()) {
         return;
     }
-    RetestChiSquare(fit_, values_, intervals);
+    RetestChiSquare(fit_, data_.values, intervals);
     // The laws keep their order, so the chosen row stays the chosen law.
     ShowLaws(LawTable->currentRow());
 }
@@ -295,7 +299,7 @@ SampleReadOptions TLawFitForm::ReadOptions() const {
 bool TLawFitForm::Load(Source source, const QString& path, const QString& text,
                        bool freshIntervals) {
     const SampleReadOptions options = ReadOptions();
-    const std::string file = path.toStdString();
+    const std::string file = QFile::encodeName(path).toStdString();
     const std::string bytes = text.toStdString();
     const int given = IntervalsSpin->value();
     std::atomic<double> share{0.0};
@@ -368,9 +372,7 @@ bool TLawFitForm::Load(Source source, const QString& path, const QString& text,
     source_ = source;
     path_ = path;
     text_ = text;
-    values_ = std::move(outcome.read.data.values);
     data_ = std::move(outcome.read.data);
-    data_.values.clear();
     fit_ = std::move(outcome.fit);
     shownColumn_ = ColumnSpin->value();
     shownDecimal_ = DecimalCombo->currentIndex();
@@ -384,8 +386,8 @@ bool TLawFitForm::Load(Source source, const QString& path, const QString& text,
 }
 
 void TLawFitForm::ShowData() {
-    IntervalsSpin->setEnabled(!values_.empty());
-    if (values_.empty()) {
+    IntervalsSpin->setEnabled(!data_.values.empty());
+    if (data_.values.empty()) {
         SourceLabel->setText(QStringLiteral(
             "Откройте файл с измеренными значениями — по числу в строке или столбец CSV, первая "
             "строка без числа считается заголовком, — или вставьте их из буфера обмена."));
@@ -399,16 +401,14 @@ void TLawFitForm::ShowData() {
                   .arg(ColumnSpin->value())
                   .arg(data_.decimal == DecimalMark::Comma ? QStringLiteral("запятая")
                                                            : QStringLiteral("точка"));
-    SampleData shown = data_;
-    shown.values.resize(values_.size()); // the summary counts the values
-    SourceLabel->setText(source + Text(SampleReadSummary(shown)));
+    SourceLabel->setText(source + Text(SampleReadSummary(data_)));
     const SampleSummary& s = fit_.summary;
     SummaryLabel->setText(QStringLiteral("Среднее: %1    Среднекв. отклонение: %2    Коэффициент "
                                          "вариации: %3    Минимум: %4    Максимум: %5")
                               .arg(Number(s.mean), Number(s.sd), Number(fit_.variation),
                                    Number(s.min), Number(s.max)));
     RuleLabel->setText(QStringLiteral("(по правилу Стёрджеса 1 + ⌈log₂ n⌉: %1)")
-                           .arg(SturgesIntervals(values_.size())));
+                           .arg(SturgesIntervals(data_.values.size())));
 }
 
 void TLawFitForm::ShowLaws(int select) {
@@ -463,7 +463,7 @@ void TLawFitForm::LawChosen() {
         row >= 0 && size_t(row) < fit_.laws.size() && !LawTable->selectedItems().isEmpty();
     ApplyButton->setEnabled(ChosenLaw().has_value());
     if (!any) {
-        NoteLabel->setText(values_.empty() ? QString() : Text(FitPValueNote()));
+        NoteLabel->setText(data_.values.empty() ? QString() : Text(FitPValueNote()));
         DrawChart();
         return;
     }
@@ -489,12 +489,12 @@ void TLawFitForm::DrawChart() {
     barsOutline_->clear();
     density_->clear();
     const FitHistogram& h = fit_.histogram;
-    if (values_.empty() || h.counts.empty()) {
+    if (data_.values.empty() || h.counts.empty()) {
         axisX_->setRange(0.0, 1.0);
         axisY_->setRange(0.0, 1.0);
         return;
     }
-    const double n = double(values_.size());
+    const double n = double(data_.values.size());
     // All values equal: one bar of unit width around them.
     const double width = h.width > 0.0 ? h.width : std::max(1.0, std::fabs(h.lower) * 0.1);
     const double left = h.width > 0.0 ? h.lower : h.lower - width / 2.0;

@@ -36,7 +36,7 @@ public:
     // The law of the row chosen in the list, when it was fitted.
     std::optional<DLaw> ChosenLaw() const;
     // The values read, sorted, and what was fitted to them; empty before a reading.
-    const std::vector<double>& Values() const { return values_; }
+    const std::vector<double>& Values() const { return data_.values; }
     const SampleFit& Fit() const { return fit_; }
 
     // Reads the file or the text as "Открыть файл…" and "Вставить" do; false, with the message
@@ -86,8 +86,7 @@ private:
     Source source_ = Source::None;
     QString path_;
     QString text_;    // the clipboard's text, kept for another column or mark
-    SampleData data_; // what was read, without the values (they are in values_)
-    std::vector<double> values_;
+    SampleData data_; // what was read, the values sorted
     SampleFit fit_;
     // The controls as they were for the data shown, to go back to after a failed reading.
     int shownColumn_ = 1;
