@@ -5,6 +5,7 @@
 #include "gui/common/prompts.h"
 
 #include <QAreaSeries>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
@@ -70,10 +71,13 @@ TLawFitForm::TLawFitForm(Prompts& prompts, QWidget* parent) : QDialog(parent), p
 
     OpenButton = new QPushButton(QStringLiteral("Открыть файл…"), this);
     OpenButton->setObjectName(QStringLiteral("OpenButton"));
+    // Enter means "Применить", whichever button was pressed last.
+    OpenButton->setAutoDefault(false);
     OpenButton->setToolTip(QStringLiteral("Прочитать измеренные значения из текстового файла или "
                                           "CSV: по числу в строке или выбранный столбец"));
     PasteButton = new QPushButton(QStringLiteral("Вставить из буфера обмена"), this);
     PasteButton->setObjectName(QStringLiteral("PasteButton"));
+    PasteButton->setAutoDefault(false);
     PasteButton->setToolTip(QStringLiteral("Взять значения из скопированного текста, например из "
                                            "столбца таблицы"));
     ColumnSpin = new QSpinBox(this);
@@ -144,9 +148,11 @@ TLawFitForm::TLawFitForm(Prompts& prompts, QWidget* parent) : QDialog(parent), p
     density_->setPen(curve);
     chart_->addSeries(bars_);
     chart_->addSeries(density_);
-    axisX_ = new QValueAxis(chart_);
+    // Labels of the values' axis are written by the program's formatter at exact multiples of
+    // the step, so a tick at 0 never reads -5.55E-17.
+    axisX_ = new QCategoryAxis(chart_);
+    axisX_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     axisY_ = new QValueAxis(chart_);
-    axisX_->setLabelFormat(QStringLiteral("%.4g"));
     axisY_->setLabelFormat(QStringLiteral("%.3g"));
     axisY_->setTitleText(QStringLiteral("плотность"));
     chart_->addAxis(axisX_, Qt::AlignBottom);
@@ -382,6 +388,7 @@ bool TLawFitForm::Load(Source source, const QString& path, const QString& text,
     }
     ShowData();
     ShowLaws(0);
+    LawTable->setFocus(Qt::OtherFocusReason);
     return true;
 }
 
@@ -490,7 +497,7 @@ void TLawFitForm::DrawChart() {
     density_->clear();
     const FitHistogram& h = fit_.histogram;
     if (data_.values.empty() || h.counts.empty()) {
-        axisX_->setRange(0.0, 1.0);
+        SetTicks(0.0, 1.0);
         axisY_->setRange(0.0, 1.0);
         return;
     }
@@ -536,17 +543,32 @@ void TLawFitForm::DrawChart() {
         // A curve far above the bars would flatten them; it is cut at three times their top.
         top = std::max(top, std::min(curveMax, 3.0 * barMax));
     }
-    // Round ticks at multiples of a round step, the range widened to the nearest of them.
-    const double stepX = RoundTickStep(right - left, 6);
-    axisX_->setTickType(QValueAxis::TicksDynamic);
-    axisX_->setTickAnchor(0.0);
-    axisX_->setTickInterval(stepX);
-    axisX_->setRange(TickFloor(left, stepX), TickCeil(right, stepX));
-    const double stepY = RoundTickStep(top > 0.0 ? top * 1.05 : 1.0, 5);
-    axisY_->setTickType(QValueAxis::TicksDynamic);
-    axisY_->setTickAnchor(0.0);
-    axisY_->setTickInterval(stepY);
-    axisY_->setRange(0.0, TickCeil(top > 0.0 ? top * 1.05 : 1.0, stepY));
+    SetTicks(left, right);
+    // Round ticks from 0 to a multiple of a round step.
+    const double high = top > 0.0 ? top * 1.05 : 1.0;
+    const double stepY = RoundTickStep(high, 5);
+    const double topTick = TickCeil(high, stepY);
+    axisY_->setRange(0.0, topTick);
+    axisY_->setTickCount(int(std::lround(topTick / stepY)) + 1);
+}
+
+void TLawFitForm::SetTicks(double low, double high) {
+    for (const QString& label : axisX_->categoriesLabels()) {
+        axisX_->remove(label);
+    }
+    const double step = RoundTickStep(high - low, 6);
+    const long long first = std::llround(TickFloor(low, step) / step);
+    const long long last = std::llround(TickCeil(high, step) / step);
+    // As many digits as tell one tick from the next (the labels must differ).
+    const double magnitude = std::max({std::fabs(low), std::fabs(high), step});
+    const int digits = int(std::floor(std::log10(magnitude)) - std::floor(std::log10(step))) + 1;
+    // The first label ends a category that starts a step before the range.
+    axisX_->setStartValue(double(first - 1) * step);
+    for (long long k = first; k <= last; ++k) {
+        axisX_->append(Text(FormatGeneral(double(k) * step, std::clamp(digits, 2, 18))),
+                       double(k) * step);
+    }
+    axisX_->setRange(double(first) * step, double(last) * step);
 }
 
 void TLawFitForm::ApplyButtonClick() {

@@ -16,6 +16,7 @@
 
 class Prompts;
 class QAreaSeries;
+class QCategoryAxis;
 class QChart;
 class QChartView;
 class QComboBox;
@@ -80,6 +81,8 @@ private:
     // Fills the list from fit_ and chooses the row given (the best law: 0).
     void ShowLaws(int select);
     void DrawChart();
+    // Round labels on the values' axis from low to high, the range widened to the outer ones.
+    void SetTicks(double low, double high);
     void Warn(const QString& text);
 
     Prompts& prompts_;
@@ -96,6 +99,6 @@ private:
     QAreaSeries* bars_;
     QLineSeries* barsOutline_;
     QLineSeries* density_;
-    QValueAxis* axisX_;
+    QCategoryAxis* axisX_;
     QValueAxis* axisY_;
 };
