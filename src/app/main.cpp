@@ -18,8 +18,10 @@
 #include <QIcon>
 #include <QLocale>
 #include <QMessageBox>
+#include <QSettings>
 
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -70,6 +72,10 @@ int main(int argc, char* argv[]) {
         reportForm->SetFitsSource([resultsForm] { return resultsForm->DistributionsPage->Fits(); });
         windows.report = [reportForm] { reportForm->Execute(); };
         mainForm.SetWindows(std::move(windows));
+        // "Файл" lists the files last opened or saved, kept between runs in the user's settings.
+        mainForm.KeepRecentFilesIn(std::make_unique<QSettings>(
+            QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("smo-studio"),
+            QStringLiteral("smo-studio")));
         mainForm.showMaximized();
         // A file named on the command line, as the desktop entry passes a double-clicked model,
         // opens as through "Открыть"; the fresh model has nothing to save.

@@ -362,7 +362,8 @@ private:
                     text += "\nПроверенный закон распределения: " + LawText(fit->law) + ".";
                     text += "\nКритерий хи-квадрат, уровень значимости α = 0,05, число степеней "
                             "свободы " +
-                            std::to_string(test->degreesOfFreedom) + ":\n" + test->verdict.text;
+                            std::to_string(test->degreesOfFreedom) + ":\n" +
+                            VerdictMessage(test->verdict);
                 }
             }
             Heading(chart.title, 2);
@@ -387,6 +388,9 @@ private:
             std::vector<double> values;     // per level done (means after a study)
         };
         std::vector<Response> responses;
+        // The replications run the model's own plan.
+        const uint8_t parameter =
+            s_.factorStudy != nullptr ? model.GetFactor().parameter : plan.parameter;
         if (s_.factorStudy != nullptr) {
             const FactorReplicationResult& study = *s_.factorStudy;
             caption = study.factorCaption;
@@ -450,6 +454,7 @@ private:
         for (size_t from = 0; from < responses.size(); from += kPerChart) {
             FactorChartData chart;
             chart.factorCaption = caption;
+            chart.wholeFactor = IntegerFactorLimit(parameter) > 0;
             for (size_t r = from; r < std::min(responses.size(), from + kPerChart); ++r) {
                 FactorChartData::Curve& curve = chart.curves.emplace_back();
                 curve.name = responses[r].caption;

@@ -92,6 +92,7 @@ struct FactorChartData {
         std::vector<std::pair<double, double>> points; // factor value, response value
     };
     std::string factorCaption;
+    bool wholeFactor = false; // a number of devices or places, ticked at whole values
     std::vector<Curve> curves;
 };
 

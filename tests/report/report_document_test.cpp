@@ -265,7 +265,7 @@ TEST(ReportDocumentTest, HistogramsWithTheirTestedLaws) {
     const std::string text = TextOf(document);
     EXPECT_NE(text.find("Проверенный закон распределения: Показательный, λ = 1."),
               std::string::npos);
-    EXPECT_NE(text.find(test->verdict.text), std::string::npos);
+    EXPECT_NE(text.find(VerdictMessage(test->verdict)), std::string::npos);
     EXPECT_NE(text.find("уровень значимости α = 0,05"), std::string::npos);
 }
 

@@ -148,6 +148,7 @@ TDependenciesPage::TDependenciesPage(ExperimentContext& context, QWidget* parent
     auto* responses = new QVBoxLayout(responseGroup_);
     DependListBox = new QListWidget(responseGroup_);
     DependListBox->setObjectName(QStringLiteral("DependListBox"));
+    DependListBox->setAccessibleName(QStringLiteral("Отклики"));
     DependListBox->setSelectionMode(QAbstractItemView::ExtendedSelection);
     DependListBox->setSortingEnabled(true);
     DependListBox->setToolTip(QStringLiteral("Для вывода графика зависимости\n"
@@ -177,6 +178,8 @@ TDependenciesPage::TDependenciesPage(ExperimentContext& context, QWidget* parent
         label = new QLabel(caption, responseGroup_);
         auto* box = new QComboBox(responseGroup_);
         box->setObjectName(name);
+        label->setBuddy(box);
+        box->setAccessibleName(QStringLiteral("Отклик: ") + caption);
         responses->addWidget(label);
         responses->addWidget(box);
         return box;
@@ -195,6 +198,7 @@ TDependenciesPage::TDependenciesPage(ExperimentContext& context, QWidget* parent
     chart_ = chartPlot_->Chart();
     DependChart = new DependChartView(chart_, chartGroup_);
     DependChart->setObjectName(QStringLiteral("DependChart"));
+    DependChart->setAccessibleName(QStringLiteral("Графики зависимостей откликов от фактора"));
     DependChart->setRenderHint(QPainter::Antialiasing);
     for (int k = 0; k < DependencyChart::kCurves; ++k) {
         QLineSeries* series = chartPlot_->Series(k);
@@ -213,7 +217,10 @@ TDependenciesPage::TDependenciesPage(ExperimentContext& context, QWidget* parent
     factor->addLayout(rows[0]);
     factor->addLayout(rows[1]);
     auto addField = [&](int row, int stretch, const QString& caption, QWidget* field) {
-        rows[std::size_t(row)]->addWidget(new QLabel(caption, factorGroup_));
+        auto* label = new QLabel(caption, factorGroup_);
+        label->setBuddy(field);
+        field->setAccessibleName(QStringLiteral("Фактор: ") + caption);
+        rows[std::size_t(row)]->addWidget(label);
         rows[std::size_t(row)]->addWidget(field, stretch);
     };
     ComboBox18 = new QComboBox(factorGroup_);
@@ -225,6 +232,8 @@ TDependenciesPage::TDependenciesPage(ExperimentContext& context, QWidget* parent
     ComboBox19->setObjectName(QStringLiteral("ComboBox19"));
     ComboBox19->setToolTip(QStringLiteral("Наименование типа заявки, с которым связан фактор."));
     Label19 = new QLabel(QStringLiteral("Тип заявки"), factorGroup_);
+    Label19->setBuddy(ComboBox19);
+    ComboBox19->setAccessibleName(QStringLiteral("Фактор: Тип заявки"));
     rows[0]->addWidget(Label19);
     rows[0]->addWidget(ComboBox19, 2);
     ComboBox20 = new QComboBox(factorGroup_);
@@ -450,8 +459,9 @@ void TDependenciesPage::DrawCharts() {
                 QPointF(FactorLevelValue(plan, level), response->values[std::size_t(level)]));
         }
     }
-    plotted_ = chartPlot_->Plot(
-        Text(FactorCaption(plan.object, plan.requestType, plan.parameter, model)), curves);
+    plotted_ =
+        chartPlot_->Plot(Text(FactorCaption(plan.object, plan.requestType, plan.parameter, model)),
+                         curves, IsIntegerCode(plan.parameter));
     Context().UpdateBottomButtons();
 }
 

@@ -33,8 +33,10 @@ public:
     QLineSeries* Series(int k) const { return series_[std::size_t(k)]; }
 
     // Plots the first three curves (a curve without points still shows its name) against the
-    // factor, its caption under the axis once some point is plotted; true when one was.
-    bool Plot(const QString& factorCaption, const std::vector<DependencyCurve>& curves);
+    // factor, its caption under the axis once some point is plotted, ticked at whole values only
+    // for a whole factor (a number of devices); true when some point was plotted.
+    bool Plot(const QString& factorCaption, const std::vector<DependencyCurve>& curves,
+              bool wholeFactor = false);
     // Places the legend above the plot in as many rows as the shown names need, then fits the
     // axis title; after every change of the chart's size.
     void LayoutLegend();

@@ -94,6 +94,7 @@ TDistributionsPage::TDistributionsPage(ExperimentContext& context, TDLawForm* la
     leftPanel_->setMinimumWidth(185);
     DistrListBox = new QListWidget(leftPanel_);
     DistrListBox->setObjectName(QStringLiteral("DistrListBox"));
+    DistrListBox->setAccessibleName(QStringLiteral("Распределения"));
     DistrListBox->setGeometry(1, 1, 183, 160);
     DistrListBox->setSortingEnabled(true);
     DistrListBox->setToolTip(
@@ -105,6 +106,7 @@ TDistributionsPage::TDistributionsPage(ExperimentContext& context, TDLawForm* la
     Label25->setGeometry(8, 192, 90, 20);
     Edit22 = new QLineEdit(leftPanel_);
     Edit22->setObjectName(QStringLiteral("Edit22"));
+    Label25->setBuddy(Edit22);
     Edit22->setReadOnly(true);
     Edit22->setGeometry(100, 191, 77, 21);
     AutoParamsButton = new QPushButton(QStringLiteral("Вычислить параметры"), leftPanel_);
@@ -126,6 +128,7 @@ TDistributionsPage::TDistributionsPage(ExperimentContext& context, TDLawForm* la
     Series5 = histogramChart_->Expected();
     Chart1 = new QChartView(chart_, splitter);
     Chart1->setObjectName(QStringLiteral("Chart1"));
+    Chart1->setAccessibleName(QStringLiteral("Гистограмма распределения"));
     Chart1->viewport()->installEventFilter(this);
     splitter->addWidget(leftPanel_);
     splitter->addWidget(Chart1);
@@ -372,7 +375,7 @@ void TDistributionsPage::Button11Click() {
     RememberTest(law, *histogram);
     Context().Dialogs().Message(Context().DialogParent(), MessageIcon::Information,
                                 QStringLiteral("Результат"),
-                                QString::fromStdString(test->verdict.text), mbOk);
+                                QString::fromStdString(VerdictMessage(test->verdict)), mbOk);
 }
 
 void TDistributionsPage::Chart1ClickSeries(QBarSet* set) {

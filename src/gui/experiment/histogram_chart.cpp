@@ -17,6 +17,9 @@ HistogramChart::HistogramChart(QObject* parent) : QObject(parent) {
     chart_ = new QChart;
     chart_->legend()->hide();
     chart_->setBackgroundRoundness(0);
+    // A plain colour rather than the theme's gradient, so the colour dialog starts from what is
+    // shown.
+    chart_->setBackgroundBrush(QColor(Qt::white));
     // The white chart fills its view to the edges, on screen and in the exported picture.
     chart_->layout()->setContentsMargins(0, 0, 0, 0);
     series_ = new QBarSeries(chart_);

@@ -106,8 +106,6 @@ QByteArray HistogramSvg(const HistogramChartData& data) {
     if (!data.expected.empty()) {
         chart.ShowExpected(QList<double>(data.expected.begin(), data.expected.end()));
     }
-    // The page's view paints the chart on white; so does the picture.
-    chart.Chart()->setBackgroundBrush(QColor(Qt::white));
     return ChartSvg(chart.Chart(), Text(data.title), [&chart] { chart.Fit(); });
 }
 
@@ -124,7 +122,7 @@ QByteArray FactorChartSvg(const FactorChartData& data) {
     const QString caption = Text(data.factorCaption);
     return ChartSvg(chart.Chart(), caption, [&] {
         // The legend and the axis title follow the chart's size, as on the page.
-        chart.Plot(caption, curves);
+        chart.Plot(caption, curves, data.wholeFactor);
     });
 }
 

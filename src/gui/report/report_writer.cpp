@@ -60,6 +60,7 @@ td.value { text-align: right; white-space: nowrap; }
 tr.group td { background: #f3f3f3; font-weight: bold; }
 figure { margin: 3mm 0; }
 figure svg { max-width: 100%; height: auto; }
+figure svg text { font-family: "DejaVu Sans", "Liberation Sans", Arial, sans-serif; }
 thead { display: table-header-group; }
 tr, figure { page-break-inside: avoid; break-inside: avoid; }
 h2, h3 { page-break-after: avoid; break-after: avoid; }

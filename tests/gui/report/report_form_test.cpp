@@ -156,8 +156,11 @@ void ReportFormTest::Report(const QString& path, const std::function<void(TRepor
 void ReportFormTest::ReportSitsAtTheEndOfTheDocumentCommands() {
     QMenu* file = main_->menuBar()->actions().first()->menu();
     QStringList items;
+    // The recent files, while there are none, are hidden.
     for (const QAction* action : file->actions()) {
-        items << (action->isSeparator() ? QStringLiteral("—") : action->text());
+        if (action->isVisible()) {
+            items << (action->isSeparator() ? QStringLiteral("—") : action->text());
+        }
     }
     QCOMPARE(items, (QStringList{"Создать", "Открыть", "Сохранить", "Сохранить как", "Отчёт…", "—",
                                  "Выход"}));
