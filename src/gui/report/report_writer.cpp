@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
-#include <QSvgRenderer>
 #include <QTextLayout>
 #include <QTextOption>
 
@@ -200,7 +199,7 @@ private:
         QColor color = Qt::black;
         QPen pen;
         QBrush brush;
-        const QByteArray* svg = nullptr;
+        const ReportPainting* picture = nullptr;
     };
 
     QFont Font(qreal points, bool bold) const {
@@ -228,23 +227,35 @@ private:
         return height;
     }
 
+    // How wide a line of text is laid out, as the painting lays it out.
+    qreal LineWidth(const QString& line, const QFont& font) const {
+        QTextLayout layout(line, font, &writer_);
+        layout.beginLayout();
+        QTextLine laid = layout.createLine();
+        qreal width = 0.0;
+        if (laid.isValid()) {
+            laid.setLineWidth(1e6); // wide enough for any line, so it is not broken
+            width = laid.naturalTextWidth();
+        }
+        layout.endLayout();
+        return width;
+    }
+
     // The widest line of a text, unbroken.
     qreal NaturalWidth(const QString& text, const QFont& font) const {
-        const QFontMetricsF metrics(font, &writer_);
         qreal widest = 0;
         for (const QString& line : text.split(QLatin1Char('\n'))) {
-            widest = std::max(widest, metrics.horizontalAdvance(line));
+            widest = std::max(widest, LineWidth(line, font));
         }
         return widest;
     }
 
     // The widest word: below it a column would break inside words.
     qreal WordWidth(const QString& text, const QFont& font) const {
-        const QFontMetricsF metrics(font, &writer_);
         qreal widest = 0;
         for (const QString& word :
              text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
-            widest = std::max(widest, metrics.horizontalAdvance(word));
+            widest = std::max(widest, LineWidth(word, font));
         }
         return widest;
     }
@@ -297,8 +308,8 @@ private:
     std::vector<qreal> ColumnWidths(const ReportTable& table, size_t columns) const {
         std::vector<qreal> natural(columns, 0);
         std::vector<qreal> words(columns, 0);
-        // A line laid out exactly as wide as it is may still be broken: half a point to spare.
-        const qreal room = 2 * padding() + 0.5 * pt_;
+        // A line laid out exactly as wide as it is may still be broken: a point to spare.
+        const qreal room = 2 * padding() + pt_;
         const auto measure = [&](size_t c, const std::string& cell, const QFont& font) {
             natural[c] = std::max(natural[c], NaturalWidth(Text(cell), font) + room);
             words[c] = std::max(words[c], WordWidth(Text(cell), font) + room);
@@ -414,23 +425,20 @@ private:
         y_ += 3 * mm_;
     }
 
-    // Where a picture goes: its own size at the screen's 96 dpi, smaller to fit the width and
-    // at most the page's height.
-    QRectF PictureRect(const QByteArray& svg) const {
-        const QSizeF size = PictureSize(svg);
-        if (size.isEmpty()) {
+    // Where a picture goes: its own size in the pages' pixels (those of a 96 dpi screen), smaller
+    // to fit the width and at most most of the page's height.
+    QRectF PictureRect(const ReportPainting& picture) const {
+        if (picture.size.isEmpty()) {
             return {};
         }
-        const qreal scale = writer_.resolution() / 96.0;
-        QSizeF shown = size * scale;
-        const qreal room = bottom_ * 0.9;
-        const qreal fit = std::min({1.0, area_.width() / shown.width(), room / shown.height()});
-        shown *= fit;
-        return QRectF(QPointF(0, 0), shown);
+        const QSizeF size = picture.size * (writer_.resolution() / 96.0);
+        const qreal fit =
+            std::min({1.0, area_.width() / size.width(), bottom_ * 0.9 / size.height()});
+        return QRectF(QPointF(0, 0), size * fit);
     }
 
-    void AddPicture(const QByteArray& svg) {
-        QRectF rect = PictureRect(svg);
+    void AddPicture(const ReportPainting& picture) {
+        QRectF rect = PictureRect(picture);
         if (rect.isEmpty()) {
             return;
         }
@@ -441,7 +449,7 @@ private:
         Item item;
         item.kind = Item::Picture;
         item.rect = rect;
-        item.svg = &svg;
+        item.picture = &picture;
         pages_.back().push_back(item);
         y_ = rect.bottom() + 2 * mm_;
     }
@@ -481,8 +489,14 @@ private:
             painter.drawRect(item.rect);
             break;
         case Item::Picture: {
-            QSvgRenderer renderer(*item.svg);
-            renderer.render(&painter, item.rect);
+            // Painted as it paints itself anywhere, in its own pixels scaled to its place.
+            const QSizeF size = item.picture->size;
+            painter.save();
+            painter.translate(item.rect.topLeft());
+            painter.scale(item.rect.width() / size.width(), item.rect.height() / size.height());
+            painter.setClipRect(QRectF(QPointF(0, 0), size));
+            item.picture->paint(painter);
+            painter.restore();
             break;
         }
         }
@@ -538,7 +552,7 @@ QByteArray ReportHtml(const ReportDocument& document, const ReportPictures& pict
             html += TableHtml(block.table);
             break;
         case ReportBlock::Kind::Picture: {
-            const QString svg = InlineSvg(pictures.Of(block.picture));
+            const QString svg = InlineSvg(SvgOf(pictures.Of(block.picture)));
             if (!svg.isEmpty()) {
                 html += QStringLiteral("<figure>\n") + svg + QStringLiteral("</figure>\n");
             }
@@ -556,7 +570,9 @@ QByteArray ReportPdf(const ReportDocument& document, const ReportPictures& pictu
     buffer.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&buffer);
-        writer.setResolution(600);
+        // The pictures paint in the pixels of a 96 dpi screen, their fonts sized for it; the
+        // pages take the same pixels, and everything on them stays a vector all the same.
+        writer.setResolution(96);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                          QMarginsF(20, 15, 15, 15), QPageLayout::Millimeter));
         writer.setTitle(Text(document.title));

@@ -231,6 +231,19 @@ void ReportWriterTest::PdfHasItsPagesNumbersAndLetters() {
         QVERIFY2(text.contains(expected), qPrintable(expected));
     }
 
+    // The pictures are vectors with real text: the scheme's names and the charts' titles read
+    // back out of a report of only those parts.
+    ReportParts pictures;
+    pictures.set(size_t(ReportPart::Scheme));
+    pictures.set(size_t(ReportPart::Histograms));
+    const QString picturesPath = dir_.filePath(QStringLiteral("pictures.pdf"));
+    QVERIFY(WriteReport(picturesPath.toStdString(), mm1.subject, pictures));
+    const QString shown = ReadPdfReport(picturesPath).Text();
+    for (uint8_t i = 0; i < mm1.model->ObjectCount(); ++i) {
+        QVERIFY2(shown.contains(Q(mm1.model->Object(i)->name)), mm1.model->Object(i)->name.c_str());
+    }
+    QCOMPARE(shown.count(QStringLiteral("Время ожидания (Очередь)")), 2); // heading and chart
+
     // A study writes its precision with ε.
     ReplicationPlan plan;
     QVERIFY(ReadModelFileBytes(EXAMPLES_DIR "/tandem.qsf", plan.modelBytes) == LoadResult::Ok);
@@ -354,7 +367,7 @@ void ReportWriterTest::TargetThatCannotBeWrittenIsLeftAsItWas() {
 
 void ReportWriterTest::SchemePictureIsVectorAndHoldsTheNames() {
     std::unique_ptr<CQueuingSystem> model = Example(QStringLiteral("tandem"));
-    const QByteArray svg = SchemeSvg(*model);
+    const QByteArray svg = SvgOf(SchemePainting(*model));
     QVERIFY(QSvgRenderer(svg).isValid());
     // Shapes and text, no picture copied in as pixels.
     QVERIFY(!svg.contains("<image"));
@@ -362,7 +375,7 @@ void ReportWriterTest::SchemePictureIsVectorAndHoldsTheNames() {
     for (uint8_t i = 0; i < model->ObjectCount(); ++i) {
         QVERIFY(svg.contains(Q(model->Object(i)->name).toHtmlEscaped().toUtf8()));
     }
-    QVERIFY(SchemeSvg(CQueuingSystem()).isEmpty());
+    QVERIFY(SvgOf(SchemePainting(CQueuingSystem())).isEmpty());
 }
 
 QTEST_MAIN(ReportWriterTest)
