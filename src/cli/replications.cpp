@@ -293,7 +293,7 @@ int RunReplications(const RunOptions& options, const std::vector<uint8_t>& model
             err << "smo-run: "
                 << "точность " << FormatGeneral(result.precision->target, 15)
                 << (result.precision->reached ? " достигнута за " : " не достигнута за ")
-                << Replications(result.streams.size()) << ".\n";
+                << ReplicationsText(result.streams.size()) << ".\n";
         }
         subject.factorStudy = &result;
         if (const int status = WriteRequestedReport(options, report, subject, err);

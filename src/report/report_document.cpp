@@ -27,34 +27,6 @@ std::string Count(uint64_t n) {
     return std::to_string(n);
 }
 
-// "n прогон", "n прогона" or "n прогонов".
-std::string Runs(size_t n) {
-    const size_t tens = n % 100;
-    const size_t ones = n % 10;
-    const char* word = (tens >= 11 && tens <= 14) ? "прогонов"
-                       : ones == 1                ? "прогон"
-                       : (ones >= 2 && ones <= 4) ? "прогона"
-                                                  : "прогонов";
-    return std::to_string(n) + " " + word;
-}
-
-// The streams as ascending ranges: "0–7", "0–3, 5, 9".
-std::string StreamRanges(const std::vector<uint64_t>& streams) {
-    std::string text;
-    for (size_t i = 0; i < streams.size();) {
-        size_t j = i;
-        while (j + 1 < streams.size() && streams[j + 1] == streams[j] + 1) {
-            ++j;
-        }
-        text += (text.empty() ? "" : ", ") + std::to_string(streams[i]);
-        if (j > i) {
-            text += "–" + std::to_string(streams[j]);
-        }
-        i = j + 1;
-    }
-    return text;
-}
-
 std::string PowerOfTwo(uint64_t n) {
     int power = 0;
     while (power < 63 && (uint64_t(1) << power) < n) {
@@ -155,8 +127,8 @@ private:
         const ReplicationOutcome* study =
             s_.study != nullptr ? static_cast<const ReplicationOutcome*>(s_.study) : s_.factorStudy;
         if (study != nullptr) {
-            row("Результаты", "независимые прогоны: " + Runs(study->streams.size()) + " (потоки " +
-                                  StreamRanges(study->streams) + ")");
+            row("Результаты", "независимые прогоны: " + ReplicationsText(study->streams.size()) +
+                                  " (потоки " + StreamRangesText(study->streams, "–") + ")");
         } else if (results != nullptr) {
             row("Результаты", "последний прогон модели");
         } else if (FactorWasRun()) {
@@ -191,7 +163,7 @@ private:
                 row("Точность",
                     "ε = " + e + " (полуширина не больше ε·|среднего|) " +
                         (study->precision->reached ? "достигнута за " : "не достигнута за ") +
-                        Runs(study->streams.size()));
+                        ReplicationsText(study->streams.size()));
             }
         }
         std::string source = "32-разрядный линейный конгруэнтный датчик, период 2^32; ";
@@ -256,7 +228,7 @@ private:
             layout = ReportLayout(reportModel);
         }
         if (summary) {
-            Paragraph("Среднее " + Runs(s_.study->streams.size()) +
+            Paragraph("Среднее " + ReplicationsText(s_.study->streams.size()) +
                           " ± полуширина доверительного интервала, стандартное отклонение, "
                           "наименьшее и наибольшее значение.",
                       "note");
@@ -403,7 +375,7 @@ private:
                     r.values.push_back(s.mean);
                 }
             }
-            Paragraph("На каждом уровне: среднее " + Runs(study.streams.size()) +
+            Paragraph("На каждом уровне: среднее " + ReplicationsText(study.streams.size()) +
                           " ± полуширина доверительного интервала.",
                       "note");
         } else {
@@ -476,7 +448,7 @@ private:
         if (s_.study != nullptr) {
             blocks = CompareWithRun(theory, model, nullptr);
             AttachReplications(blocks, model, *s_.study);
-            Paragraph("Средние " + Runs(s_.study->streams.size()) +
+            Paragraph("Средние " + ReplicationsText(s_.study->streams.size()) +
                       " с доверительными интервалами рядом со значениями теории.");
         } else {
             const TheoryResultsChoice choice = ChooseTheoryResults(model, theory, s_.results);
