@@ -42,7 +42,9 @@ ReportSubject ReportSubjectOf(const RunOptions& options, const CQueuingSystem& m
                               const std::string& date) {
     ReportSubject subject;
     subject.model = &model;
-    subject.results = model.resultsPresent != 0 ? &model : nullptr;
+    // After a one-factor experiment the model holds its last level's run, which is no result of
+    // the model as it stands (the window, too, keeps its results apart from the experiment's).
+    subject.results = !options.factor && model.resultsPresent != 0 ? &model : nullptr;
     subject.stream = options.stream;
     subject.streamLength = options.streamLength;
     subject.warmup = options.warmup;

@@ -33,8 +33,8 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
 
 // The local date and time as a report prints them: "31.12.2024 23:59".
 std::string ReportDate();
-// The subject of --report: the model as the runs left it, its results when it has some, and the
-// conditions of the options; date as the report prints it.
+// The subject of --report: the model as the runs left it, its results after single runs, and
+// the conditions of the options; date as the report prints it.
 ReportSubject ReportSubjectOf(const RunOptions& options, const CQueuingSystem& model,
                               const std::string& date);
 // Writes --report when the options ask for one; kExitFile, with the message on err, when it

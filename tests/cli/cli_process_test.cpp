@@ -507,6 +507,15 @@ TEST_F(CliProcess, ReportIsWrittenBesideTheUsualOutput) {
     EXPECT_NE(ReadFile(factor).find("<section id=\"factor\">"), std::string::npos);
     EXPECT_NE(ReadFile(factor).find(" ± "), std::string::npos);
 
+    // The factor experiment of a model saved with a run's results reports the experiment, not
+    // the last level's run as if it were the model's results.
+    const std::string saved = Temp("with_results.qsf");
+    ASSERT_EQ(SmoRun({Example("factor_devices"), "--arrivals", "500", "--save", saved}).status, 0);
+    const std::string experiment = Temp("experiment.html");
+    ASSERT_EQ(SmoRun({saved, "--factor", "--arrivals", "500", "--report", experiment}).status, 0);
+    EXPECT_NE(ReadFile(experiment).find("<section id=\"factor\">"), std::string::npos);
+    EXPECT_EQ(ReadFile(experiment).find("<section id=\"indicators\">"), std::string::npos);
+
     // A target that cannot be written: the usual message, the old file kept, nothing printed.
     const std::string folder = Temp("folder.html");
     fs::create_directories(folder);
