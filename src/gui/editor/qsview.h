@@ -13,6 +13,7 @@
 
 class CQueuingSystem;
 class QPainter;
+struct RunSnapshot;
 
 // The drawing (the main window's Image1): a fixed-size widget showing the scheme's picture,
 // white where nothing is drawn. Its mouse events are passed on as signals in drawing pixels.
@@ -99,11 +100,17 @@ public:
     uint8_t HitLinkSource = None;
     uint8_t HitLinkReceiver = None;
     CQueuingSystem* ShownModel = nullptr; // not owned
+    // A run's state drawn over the scheme, or null (not owned): under each object its figures
+    // from the run's snapshot, and a frame round RunActed, the object whose event the last step
+    // processed (255: none).
+    const RunSnapshot* RunState = nullptr;
+    uint8_t RunActed = None;
+    QFont RunFont;
 
     CQSView();
 
-    // Builds the whole scheme off-screen (objects, then links on top) and puts it on the
-    // drawing in one step.
+    // Builds the whole scheme off-screen (objects, then links on top, then a run's state) and
+    // puts it on the drawing in one step.
     void DrawScheme(SchemeImage& target);
     // Draws one object; an object whose x or y is 0 is placed first from the random source and
     // keeps that position.
@@ -145,6 +152,8 @@ public:
 private:
     bool Valid(uint8_t i) const;
     const QImage& PictureOf(uint8_t kind) const;
+    // The figures of a run under the object (RunState set).
+    void DrawRunState(uint8_t i, QPainter& painter) const;
     // Renders the four pictures again when the density differs from the last rendering.
     void PreparePictures(qreal devicePixelRatio);
 
