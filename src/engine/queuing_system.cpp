@@ -312,6 +312,8 @@ void CQueuingSystem::RunOnce() {
     try {
         if (runEnd_ == rnCriterion) {
             while (!Stopped()) {
+                // An event exactly at the warm-up time comes after the restart: an arrival then
+                // is counted in the new statistics, once.
                 if (warmupPending_ && *ObjectEventTime(*events.Head()) >= warmupTime)
                     RestartStatistics(warmupTime);
                 Step();
