@@ -76,9 +76,9 @@ TEST(RunSnapshotTest, AStepAtATimeShowsEachEvent) {
     const uint8_t k = t.k->index;
     // The channel's end at 5 was listed before the arrival at 5, so it comes first.
     const Expected expected[] = {
-        {0.0f, 0, 0, 0, 0, 0, g},   {0.0f, 0, 0, 1, 1, 0, g}, {1.0f, 1, 1, 1, 2, 0, g},
-        {2.0f, 2, 2, 1, 3, 0, k},   {2.5f, 1, 2, 1, 3, 1, g}, {3.0f, 2, 2, 1, 4, 1, g},
-        {4.0f, 3, 3, 1, 5, 1, k},   {5.0f, 2, 3, 1, 5, 2, g}, {5.0f, 3, 3, 1, 6, 2, g},
+        {0.0f, 0, 0, 0, 0, 0, g}, {0.0f, 0, 0, 1, 1, 0, g}, {1.0f, 1, 1, 1, 2, 0, g},
+        {2.0f, 2, 2, 1, 3, 0, k}, {2.5f, 1, 2, 1, 3, 1, g}, {3.0f, 2, 2, 1, 4, 1, g},
+        {4.0f, 3, 3, 1, 5, 1, k}, {5.0f, 2, 3, 1, 5, 2, g}, {5.0f, 3, 3, 1, 6, 2, g},
     };
     ASSERT_GT(recorder.looks.size(), std::size(expected));
     for (size_t e = 0; e < std::size(expected); ++e) {
@@ -198,60 +198,59 @@ TEST_P(WatchedRun, GivesTheResultsOfTheRunUnwatched) {
 
 INSTANTIATE_TEST_SUITE_P(
     Models, WatchedRun,
-    ::testing::Values(
-        WatchCase{"Tandem",
-                  [](TestModel& t) {
-                      CGenerator* g = t.Generator("G", Expo(0.5f));
-                      CQueue* q1 = t.m.AddQueue("Q1");
-                      CChannel* k1 = t.Channel("K1", Expo(0.7f));
-                      CQueue* q2 = t.m.AddQueue("Q2");
-                      CChannel* k2 = t.Channel("K2", Uni(1.0f, 2.5f));
-                      CDispose* d = t.m.AddDispose("D");
-                      t.Link(g, q1);
-                      t.Link(q1, k1);
-                      t.Link(k1, q2);
-                      t.Link(q2, k2);
-                      t.Link(k2, d);
-                      t.m.warmupTime = 50.0f;
-                      t.StopByCount(5000);
-                  }},
-        WatchCase{"FailuresAndReserve",
-                  [](TestModel& t) {
-                      CGenerator* g = t.Generator("G", Expo(0.8f));
-                      CQueue* q = t.m.AddQueue("Q");
-                      CChannel* k = t.Channel("K", Expo(1.2f));
-                      CChannel* r = t.Channel("R", Expo(0.6f));
-                      CDispose* d = t.m.AddDispose("D");
-                      k->failuresOn = 1;
-                      k->failureRule = frRestartInReserve;
-                      k->workLaw = Expo(0.005f);
-                      k->repairLaw = Uni(10.0f, 30.0f);
-                      k->reserve = r->index;
-                      t.Link(g, q);
-                      t.Link(q, k);
-                      t.Link(k, d);
-                      t.Link(r, d);
-                      t.StopByTime(20000.0f);
-                  }},
-        WatchCase{"TypesPrioritiesDeadlinesBatches",
-                  [](TestModel& t) {
-                      CGenerator* g = t.Generator("G", Expo(0.3f));
-                      g->AddType(1);
-                      g->AddType(2);
-                      g->typeProbs = {0.2f, 0.5f, 0.3f};
-                      g->batchLaw = Uni(0.5f, 3.5f);
-                      CQueue* q = t.m.AddQueue("Q");
-                      q->usePriority = 1;
-                      q->waitLimitRule = wlRandom;
-                      q->waitLimitLaws = {Expo(0.2f), Expo(0.1f), Det(4.0f)};
-                      t.m.RequestType(0)->priority = 2;
-                      t.m.RequestType(2)->priority = 1;
-                      CChannel* k = t.Channel("K", Expo(0.5f));
-                      k->deviceCount = 3;
-                      CDispose* d = t.m.AddDispose("D");
-                      t.Link(g, q);
-                      t.Link(q, k);
-                      t.Link(k, d);
-                      t.StopByCount(8000);
-                  }}),
+    ::testing::Values(WatchCase{"Tandem",
+                                [](TestModel& t) {
+                                    CGenerator* g = t.Generator("G", Expo(0.5f));
+                                    CQueue* q1 = t.m.AddQueue("Q1");
+                                    CChannel* k1 = t.Channel("K1", Expo(0.7f));
+                                    CQueue* q2 = t.m.AddQueue("Q2");
+                                    CChannel* k2 = t.Channel("K2", Uni(1.0f, 2.5f));
+                                    CDispose* d = t.m.AddDispose("D");
+                                    t.Link(g, q1);
+                                    t.Link(q1, k1);
+                                    t.Link(k1, q2);
+                                    t.Link(q2, k2);
+                                    t.Link(k2, d);
+                                    t.m.warmupTime = 50.0f;
+                                    t.StopByCount(5000);
+                                }},
+                      WatchCase{"FailuresAndReserve",
+                                [](TestModel& t) {
+                                    CGenerator* g = t.Generator("G", Expo(0.8f));
+                                    CQueue* q = t.m.AddQueue("Q");
+                                    CChannel* k = t.Channel("K", Expo(1.2f));
+                                    CChannel* r = t.Channel("R", Expo(0.6f));
+                                    CDispose* d = t.m.AddDispose("D");
+                                    k->failuresOn = 1;
+                                    k->failureRule = frRestartInReserve;
+                                    k->workLaw = Expo(0.005f);
+                                    k->repairLaw = Uni(10.0f, 30.0f);
+                                    k->reserve = r->index;
+                                    t.Link(g, q);
+                                    t.Link(q, k);
+                                    t.Link(k, d);
+                                    t.Link(r, d);
+                                    t.StopByTime(20000.0f);
+                                }},
+                      WatchCase{"TypesPrioritiesDeadlinesBatches",
+                                [](TestModel& t) {
+                                    CGenerator* g = t.Generator("G", Expo(0.3f));
+                                    g->AddType(1);
+                                    g->AddType(2);
+                                    g->typeProbs = {0.2f, 0.5f, 0.3f};
+                                    g->batchLaw = Uni(0.5f, 3.5f);
+                                    CQueue* q = t.m.AddQueue("Q");
+                                    q->usePriority = 1;
+                                    q->waitLimitRule = wlRandom;
+                                    q->waitLimitLaws = {Expo(0.2f), Expo(0.1f), Det(4.0f)};
+                                    t.m.RequestType(0)->priority = 2;
+                                    t.m.RequestType(2)->priority = 1;
+                                    CChannel* k = t.Channel("K", Expo(0.5f));
+                                    k->deviceCount = 3;
+                                    CDispose* d = t.m.AddDispose("D");
+                                    t.Link(g, q);
+                                    t.Link(q, k);
+                                    t.Link(k, d);
+                                    t.StopByCount(8000);
+                                }}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -81,8 +81,8 @@ bool InputBlock::eventFilter(QObject* watched, QEvent* event) {
         }
         // A window passes mouse and keys on to its widgets, which are filtered there; a
         // shortcut goes to its action and a close to the window, so those stop here.
-        if (type != QEvent::Close && type != QEvent::Shortcut &&
-            type != QEvent::ShortcutOverride && type != QEvent::ContextMenu) {
+        if (type != QEvent::Close && type != QEvent::Shortcut && type != QEvent::ShortcutOverride &&
+            type != QEvent::ContextMenu) {
             return false;
         }
     } else if (Allowed(widget)) {

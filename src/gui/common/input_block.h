@@ -13,8 +13,8 @@ class QWidget;
 
 class InputBlock final : public QObject {
 public:
-    // The allowed widgets (null ones are left out) take their own input and that of everything inside them (their
-    // popups too); a window among them may also be closed.
+    // The allowed widgets (null ones are left out) take their own input and that of everything
+    // inside them (their popups too); a window among them may also be closed.
     explicit InputBlock(std::vector<QWidget*> allowed);
     ~InputBlock() override;
     InputBlock(const InputBlock&) = delete;

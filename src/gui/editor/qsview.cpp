@@ -543,8 +543,8 @@ void CQSView::DrawRunState(uint8_t i, QPainter& painter) const {
         }
         painter.setFont(small);
         painter.setPen(shot.failed ? kFailed : kRunInk);
-        const QString load = QStringLiteral("загрузка ") +
-                             QString::fromStdString(FormatValue(shot.utilisation));
+        const QString load =
+            QStringLiteral("загрузка ") + QString::fromStdString(FormatValue(shot.utilisation));
         CentredText(painter, x, below + rows * cell + 1,
                     shot.failed ? QStringLiteral("отказ, ") + load : load);
         break;

@@ -29,8 +29,8 @@ namespace {
 
 // Model time per second at the slider's paced positions; the last position is as fast as
 // possible.
-constexpr double kSpeeds[TRunWatchBar::kSpeedSteps - 1] = {
-    0.1, 0.2, 0.5, 1, 2, 5, 10, 20, 50, 100, 200, 500, 1000, 5000, 10000};
+constexpr double kSpeeds[TRunWatchBar::kSpeedSteps - 1] = {0.1, 0.2, 0.5, 1,   2,    5,    10,   20,
+                                                           50,  100, 200, 500, 1000, 5000, 10000};
 constexpr int kDefaultSpeed = 6;
 // Paced, the scheme is drawn at most this often (ms), and waits shorter than this are made
 // without drawing first.
@@ -44,8 +44,8 @@ QString Number(double x) {
     return Text(FormatValue(float(x)));
 }
 
-QToolButton* Button(QToolBar* bar, const char* name, const QString& text, QStyle::StandardPixmap icon,
-                    const QString& hint) {
+QToolButton* Button(QToolBar* bar, const char* name, const QString& text,
+                    QStyle::StandardPixmap icon, const QString& hint) {
     auto* b = new QToolButton(bar);
     b->setObjectName(QString::fromLatin1(name));
     b->setText(text);
@@ -67,18 +67,16 @@ TRunWatchBar::TRunWatchBar(Prompts& prompts, ModelSession& session, QWidget* par
     setMovable(false);
     setIconSize(QSize(16, 16));
 
-    StartButton = Button(this, "WatchStartButton", QStringLiteral("Пуск"),
-                         QStyle::SP_MediaPlay, QStringLiteral("Выполнить прогон модели на схеме"));
-    PauseButton = Button(this, "WatchPauseButton", QStringLiteral("Пауза"),
-                         QStyle::SP_MediaPause, QStringLiteral("Приостановить прогон"));
-    StepButton = Button(this, "WatchStepButton", QStringLiteral("Шаг"),
-                        QStyle::SP_MediaSkipForward,
+    StartButton = Button(this, "WatchStartButton", QStringLiteral("Пуск"), QStyle::SP_MediaPlay,
+                         QStringLiteral("Выполнить прогон модели на схеме"));
+    PauseButton = Button(this, "WatchPauseButton", QStringLiteral("Пауза"), QStyle::SP_MediaPause,
+                         QStringLiteral("Приостановить прогон"));
+    StepButton = Button(this, "WatchStepButton", QStringLiteral("Шаг"), QStyle::SP_MediaSkipForward,
                         QStringLiteral("Выполнить одно событие и показать, что изменилось"));
     ContinueButton =
         Button(this, "WatchContinueButton", QStringLiteral("Продолжить"), QStyle::SP_MediaPlay,
                QStringLiteral("Продолжить прогон с выбранной скоростью"));
-    AbortButton = Button(this, "WatchAbortButton", QStringLiteral("Прервать"),
-                         QStyle::SP_MediaStop,
+    AbortButton = Button(this, "WatchAbortButton", QStringLiteral("Прервать"), QStyle::SP_MediaStop,
                          QStringLiteral("Остановить прогон; показатели будут получены на момент "
                                         "остановки"));
     addSeparator();
@@ -90,29 +88,31 @@ TRunWatchBar::TRunWatchBar(Prompts& prompts, ModelSession& session, QWidget* par
     SpeedSlider->setRange(0, kSpeedSteps - 1);
     SpeedSlider->setPageStep(1);
     SpeedSlider->setValue(kDefaultSpeed);
-    SpeedSlider->setFixedWidth(140);
+    SpeedSlider->setFixedWidth(120);
     SpeedSlider->setToolTip(
         QStringLiteral("Модельное время за секунду показа; справа: как можно быстрее"));
     addWidget(SpeedSlider);
     SpeedLabel = new QLabel(this);
     SpeedLabel->setObjectName(QStringLiteral("WatchSpeedLabel"));
-    SpeedLabel->setMinimumWidth(150);
+    SpeedLabel->setMinimumWidth(100);
     addWidget(SpeedLabel);
     addSeparator();
 
-    addWidget(new QLabel(QStringLiteral(" Остановить: "), this));
+    addWidget(new QLabel(QStringLiteral(" Пауза: "), this));
     BreakKindBox = new QComboBox(this);
     BreakKindBox->setObjectName(QStringLiteral("WatchBreakKindBox"));
     BreakKindBox->setAccessibleName(QStringLiteral("Условие остановки"));
-    BreakKindBox->addItems({QStringLiteral("не останавливать"),
-                            QStringLiteral("когда длина очереди достигнет"),
-                            QStringLiteral("когда модельное время достигнет")});
+    BreakKindBox->addItems({QStringLiteral("нет"), QStringLiteral("при длине очереди"),
+                            QStringLiteral("в момент времени")});
+    BreakKindBox->setToolTip(QStringLiteral(
+        "Приостановить прогон, когда длина накопителя достигнет заданной или модельное время "
+        "дойдет до заданного"));
     addWidget(BreakKindBox);
     BreakQueueBox = new QComboBox(this);
     BreakQueueBox->setObjectName(QStringLiteral("WatchBreakQueueBox"));
     BreakQueueBox->setAccessibleName(QStringLiteral("Накопитель условия остановки"));
     BreakQueueBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    BreakQueueBox->setMinimumContentsLength(10);
+    BreakQueueBox->setMinimumContentsLength(8);
     addWidget(BreakQueueBox)->setObjectName(QStringLiteral("WatchBreakQueueAction"));
     BreakLengthBox = new QSpinBox(this);
     BreakLengthBox->setObjectName(QStringLiteral("WatchBreakLengthBox"));
@@ -123,7 +123,8 @@ TRunWatchBar::TRunWatchBar(Prompts& prompts, ModelSession& session, QWidget* par
     BreakTimeEdit = new QLineEdit(QStringLiteral("100"), this);
     BreakTimeEdit->setObjectName(QStringLiteral("WatchBreakTimeEdit"));
     BreakTimeEdit->setAccessibleName(QStringLiteral("Модельное время для остановки"));
-    BreakTimeEdit->setFixedWidth(80);
+    BreakTimeEdit->setFixedWidth(70);
+    BreakTimeEdit->setToolTip(QStringLiteral("Модельное время, к которому прогон приостановится"));
     addWidget(BreakTimeEdit)->setObjectName(QStringLiteral("WatchBreakTimeAction"));
 
     StatusLabel = new QLabel(this);
@@ -136,8 +137,7 @@ TRunWatchBar::TRunWatchBar(Prompts& prompts, ModelSession& session, QWidget* par
     connect(ContinueButton, &QToolButton::clicked, this, &TRunWatchBar::ContinueClick);
     connect(AbortButton, &QToolButton::clicked, this, &TRunWatchBar::AbortClick);
     connect(SpeedSlider, &QSlider::valueChanged, this, &TRunWatchBar::SpeedChanged);
-    connect(BreakKindBox, &QComboBox::currentIndexChanged, this,
-            &TRunWatchBar::BreakKindChanged);
+    connect(BreakKindBox, &QComboBox::currentIndexChanged, this, &TRunWatchBar::BreakKindChanged);
     connect(BreakQueueBox, &QComboBox::currentIndexChanged, this, &TRunWatchBar::RestartBreak);
     connect(BreakLengthBox, &QSpinBox::valueChanged, this, &TRunWatchBar::RestartBreak);
     connect(BreakTimeEdit, &QLineEdit::textChanged, this, &TRunWatchBar::RestartBreak);
@@ -182,14 +182,16 @@ void TRunWatchBar::SpeedChanged() {
     speed_ = SpeedAt(SpeedSlider->value());
     Anchor();
     const double speed = speed_;
-    SpeedLabel->setText(speed > 0.0
-                            ? Number(speed) + QStringLiteral(" ед. времени в секунду")
-                            : QStringLiteral("как можно быстрее"));
+    SpeedLabel->setText(speed > 0.0 ? Number(speed) + QStringLiteral(" ед. времени/с")
+                                    : QStringLiteral("как можно быстрее"));
     SpeedSlider->setAccessibleDescription(SpeedLabel->text());
 }
 
 void TRunWatchBar::BreakKindChanged() {
     const int kind = BreakKindBox->currentIndex();
+    if (kind == bkQueueLength && !running_) {
+        RefillQueues();
+    }
     for (QAction* a : actions()) {
         if (a->objectName() == QLatin1String("WatchBreakQueueAction") ||
             a->objectName() == QLatin1String("WatchBreakLengthAction")) {
@@ -340,9 +342,9 @@ void TRunWatchBar::Run(bool stepping) {
     model_ = nullptr;
     UpdateButtons();
     if (outOfMemory) {
-        prompts_.Message(this, MessageIcon::Warning, QStringLiteral("Предупреждение"),
-                         QStringLiteral("Не хватило памяти для прогона модели.\nПрогон не выполнен."),
-                         mbOk);
+        prompts_.Message(
+            this, MessageIcon::Warning, QStringLiteral("Предупреждение"),
+            QStringLiteral("Не хватило памяти для прогона модели.\nПрогон не выполнен."), mbOk);
         emit RunEnded();
         return;
     }
@@ -385,8 +387,7 @@ void TRunWatchBar::UpdateStatus() {
     if (!breakText_.isEmpty()) {
         state = breakText_;
     } else if (running_) {
-        state = mode_ == Mode::Running ? QStringLiteral("Выполняется")
-                                       : QStringLiteral("Пауза");
+        state = mode_ == Mode::Running ? QStringLiteral("Выполняется") : QStringLiteral("Пауза");
     }
     QString text = QStringLiteral("Модельное время: %1    Событий: %2    Заявок в системе: %3")
                        .arg(Number(shown_.now))
@@ -414,8 +415,8 @@ bool TRunWatchBar::BreakReached(QString& reason) {
         lastBreakLength_ = length;
         if (reached) {
             reason = QStringLiteral("Остановка: длина очереди \"%1\" достигла %2")
-                             .arg(BreakQueueBox->currentText())
-                             .arg(length);
+                         .arg(BreakQueueBox->currentText())
+                         .arg(length);
         }
         return reached;
     }
