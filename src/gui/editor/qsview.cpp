@@ -452,11 +452,18 @@ QString Count(uint32_t n) {
     return QString::number(n);
 }
 
-// Text centred on the object's middle, its top at `top`.
+// A run's text at left, top on white, so that an arrow under it does not cross it out.
+void RunText(QPainter& painter, int32_t left, int32_t top, const QString& text) {
+    const QFontMetrics metrics = painter.fontMetrics();
+    painter.fillRect(QRect(left, top, metrics.horizontalAdvance(text), metrics.height()),
+                     Qt::white);
+    painter.drawText(QPoint(left, top + metrics.ascent()), text);
+}
+
+// The same centred on the object's middle.
 void CentredText(QPainter& painter, int32_t x, int32_t top, const QString& text) {
     const QFontMetrics metrics = painter.fontMetrics();
-    const int32_t left = x + (CQSView::IconSize - metrics.horizontalAdvance(text)) / 2;
-    painter.drawText(QPoint(left, top + metrics.ascent()), text);
+    RunText(painter, x + (CQSView::IconSize - metrics.horizontalAdvance(text)) / 2, top, text);
 }
 
 } // namespace
@@ -512,14 +519,14 @@ void CQSView::DrawRunState(uint8_t i, QPainter& painter) const {
         painter.setFont(bold);
         painter.setPen(kRunInk);
         const QFontMetrics metrics = painter.fontMetrics();
-        painter.drawText(QPoint(x, below + 9 + metrics.ascent()), Count(shot.count));
+        RunText(painter, x, below + 9, Count(shot.count));
         painter.setFont(small);
         painter.setPen(kRunFaint);
         const QString longest = QStringLiteral("макс. ") + Count(shot.most);
         const QFontMetrics smallMetrics = painter.fontMetrics();
-        painter.drawText(QPoint(x + IconSize - smallMetrics.horizontalAdvance(longest),
-                                below + 9 + metrics.ascent()),
-                         longest);
+        // On the number's base line.
+        RunText(painter, x + IconSize - smallMetrics.horizontalAdvance(longest),
+                below + 9 + metrics.ascent() - smallMetrics.ascent(), longest);
         break;
     }
     case okChannel: {
