@@ -516,17 +516,21 @@ void CQSView::DrawRunState(uint8_t i, QPainter& painter) const {
         if (filled > 0) {
             painter.fillRect(QRect(x + 1, below + 1, filled, bar.height() - 2), kQueueBar);
         }
+        // The length, and after it the longest so far in small type, centred on one base line.
+        const QString length = Count(shot.count);
+        const QString longest = QStringLiteral("  макс. ") + Count(shot.most);
+        const QFontMetrics boldMetrics(bold, painter.device());
+        const QFontMetrics smallMetrics(small, painter.device());
+        const int32_t wide =
+            boldMetrics.horizontalAdvance(length) + smallMetrics.horizontalAdvance(longest);
+        const int32_t left = x + (IconSize - wide) / 2;
         painter.setFont(bold);
         painter.setPen(kRunInk);
-        const QFontMetrics metrics = painter.fontMetrics();
-        RunText(painter, x, below + 9, Count(shot.count));
+        RunText(painter, left, below + 9, length);
         painter.setFont(small);
         painter.setPen(kRunFaint);
-        const QString longest = QStringLiteral("макс. ") + Count(shot.most);
-        const QFontMetrics smallMetrics = painter.fontMetrics();
-        // On the number's base line.
-        RunText(painter, x + IconSize - smallMetrics.horizontalAdvance(longest),
-                below + 9 + metrics.ascent() - smallMetrics.ascent(), longest);
+        RunText(painter, left + boldMetrics.horizontalAdvance(length),
+                below + 9 + boldMetrics.ascent() - smallMetrics.ascent(), longest);
         break;
     }
     case okChannel: {
@@ -548,6 +552,12 @@ void CQSView::DrawRunState(uint8_t i, QPainter& painter) const {
                 painter.drawLine(box.topRight() - QPoint(1, 0), box.bottomLeft() - QPoint(0, 1));
             }
         }
+        if (shot.failed) {
+            // The picture too says that the channel is being repaired.
+            painter.setPen(QPen(kFailed, 1, Qt::DashLine));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(QRect(x - 1, y - 1, IconSize + 1, IconSize + 1));
+        }
         painter.setFont(small);
         painter.setPen(shot.failed ? kFailed : kRunInk);
         const QString load =
@@ -560,9 +570,8 @@ void CQSView::DrawRunState(uint8_t i, QPainter& painter) const {
         break;
     }
     if (i == RunActed) {
-        painter.setPen(QPen(kActed, 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(QRect(x - 6, y - 6, IconSize + 11, IconSize + 11));
+        // A bar over the picture, clear of the names and figures around it.
+        painter.fillRect(QRect(x, y - 6, IconSize, 4), kActed);
     }
     painter.restore();
 }

@@ -98,7 +98,7 @@ TRunWatchBar::TRunWatchBar(Prompts& prompts, ModelSession& session, QWidget* par
     addWidget(SpeedLabel);
     addSeparator();
 
-    addWidget(new QLabel(QStringLiteral(" Пауза: "), this));
+    addWidget(new QLabel(QStringLiteral(" Остановка: "), this));
     BreakKindBox = new QComboBox(this);
     BreakKindBox->setObjectName(QStringLiteral("WatchBreakKindBox"));
     BreakKindBox->setAccessibleName(QStringLiteral("Условие остановки"));
@@ -450,6 +450,9 @@ bool TRunWatchBar::RunProgress(const CQueuingSystem& model) {
     if (mode_ == Mode::Stepping && shown_.events > 0) {
         mode_ = Mode::Paused;
         breakText_ = QStringLiteral("Шаг: событие %1").arg(shown_.events);
+        if (acted_ < model.objectCount) {
+            breakText_ += QStringLiteral(", ") + Text(model.objects[acted_]->name);
+        }
     }
     QString reached;
     if (BreakReached(reached) && mode_ == Mode::Running) {

@@ -28,6 +28,7 @@ namespace {
 const QColor kWhite(255, 255, 255);
 const QColor kBusyDevice(52, 120, 210);
 const QColor kQueueBar(236, 162, 32);
+const QColor kActed(255, 140, 0);
 
 QString Number(float x) {
     return QString::fromStdString(FormatValue(x));
@@ -171,16 +172,21 @@ void RunWatchTest::AStepShowsEachEventOnTheScheme() {
         check(s.objects[dispose_->index].count == e.left, "served");
         check(bar_->Acted() == acted, "acted");
         // The scheme draws this snapshot: the device's cell filled, the queue's bar as long as
-        // it is, a frame round the object that acted.
+        // it is, a bar over the object that acted.
         check(view.RunState == &s && view.RunActed == acted, "view");
+        const CQSObject* other = M().Object(e.channelActed ? 0 : channel_->index);
+        check(PixelAt(M().Object(acted)->x + 24, M().Object(acted)->y - 4) == kActed &&
+                  PixelAt(other->x + 24, other->y - 4) == kWhite,
+              "acting object");
         check(PixelAt(channel_->x + 24, channel_->y + 48 + 6) == kBusyDevice, "device cell");
         check(PixelAt(queue_->x + 2, queue_->y + 48 + 5) == (e.waiting > 0 ? kQueueBar : kWhite),
               "queue bar");
-        check(
-            bar_->StatusLabel->text().startsWith(QStringLiteral("Модельное время: ") +
-                                                 Number(e.now)) &&
-                bar_->StatusLabel->text().endsWith(QStringLiteral("Шаг: событие %1").arg(step + 1)),
-            "status line");
+        check(bar_->StatusLabel->text().startsWith(QStringLiteral("Модельное время: ") +
+                                                   Number(e.now)) &&
+                  bar_->StatusLabel->text().endsWith(
+                      QStringLiteral("Шаг: событие %1, ").arg(step + 1) +
+                      QString::fromStdString(M().Object(acted)->name)),
+              "status line");
         check(bar_->StepButton->isEnabled() && bar_->ContinueButton->isEnabled() &&
                   !bar_->PauseButton->isEnabled() && !bar_->StartButton->isEnabled(),
               "buttons");
