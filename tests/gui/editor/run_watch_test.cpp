@@ -45,6 +45,7 @@ private slots:
     void AStepShowsEachEventOnTheScheme();
     void ABreakpointStopsWhereAsked_data();
     void ABreakpointStopsWhereAsked();
+    void AbortKeepsWhatWasGathered();
     void WatchedAndUnwatchedResultsAreEqual_data();
     void WatchedAndUnwatchedResultsAreEqual();
 
@@ -293,6 +294,40 @@ void RunWatchTest::ABreakpointStopsWhereAsked() {
     }
     QCOMPARE(M().LastRunEnd(), rnCriterion);
     QCOMPARE(bar_->Shown().now, 21.0f);
+}
+
+// "Прервать" in the middle of a paced run: the statistics up to that moment are the
+// experiment's, the scheme keeps the state it stopped in, the status line says where.
+void RunWatchTest::AbortKeepsWhatWasGathered() {
+    BuildLine();
+    M().timeLimit = 1e6f;
+    bar_->SpeedSlider->setValue(TRunWatchBar::kSpeedSteps - 2);
+    QVERIFY(bar_->Speed() > 0.0);
+    bool paced = false;
+    During([&] {
+        // Once the status line has been written.
+        if (!bar_->Running() || bar_->Shown().events < 30 ||
+            !bar_->StatusLabel->text().contains(QStringLiteral("Событий в секунду: "))) {
+            return false;
+        }
+        paced = bar_->PauseButton->isEnabled() && bar_->AbortButton->isEnabled() &&
+                !bar_->StartButton->isEnabled() && !bar_->ContinueButton->isEnabled();
+        Click(bar_->AbortButton);
+        return true;
+    });
+    Click(bar_->StartButton);
+    QVERIFY(paced);
+    QCOMPARE(M().LastRunEnd(), rnInterrupted);
+    const RunSnapshot& last = bar_->Shown();
+    QVERIFY(last.now < 100.0f);
+    const CQueuingSystem* copy = main_->ExperimentCopy();
+    QVERIFY(copy != nullptr);
+    QCOMPARE(copy->IntIndicator(icArrivals, dispose_->index, 255),
+             last.objects[dispose_->index].count);
+    QCOMPARE(copy->IntIndicator(icArrivals, 0, 255), last.objects[0].count);
+    QVERIFY(bar_->StatusLabel->text().contains(QStringLiteral("Прогон прерван")));
+    QCOMPARE(main_->View().RunState, &last);
+    QVERIFY(prompts_.Calls().empty());
 }
 
 void RunWatchTest::WatchedAndUnwatchedResultsAreEqual_data() {
