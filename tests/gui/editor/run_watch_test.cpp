@@ -319,7 +319,7 @@ void RunWatchTest::AbortKeepsWhatWasGathered() {
     QVERIFY(paced);
     QCOMPARE(M().LastRunEnd(), rnInterrupted);
     const RunSnapshot& last = bar_->Shown();
-    QVERIFY(last.now < 100.0f);
+    QVERIFY(last.events >= 30 && last.now < M().timeLimit);
     const CQueuingSystem* copy = main_->ExperimentCopy();
     QVERIFY(copy != nullptr);
     QCOMPARE(copy->IntIndicator(icArrivals, dispose_->index, 255),
