@@ -133,8 +133,10 @@ def main():
     log = os.path.join(work, "log.txt")
     open(log, "w").close()
 
+    # The programs' optimising link changes no result (the sanitizer build runs the same tests
+    # without it) and takes most of the time of each fault's build.
     configure = ["cmake", "-S", tree, "-B", build, "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
-                 "-DSMO_GUI=OFF", "-DSMO_WERROR=OFF"]
+                 "-DSMO_GUI=OFF", "-DSMO_WERROR=OFF", "-DSMO_LTO=OFF"]
     compile_ = ["cmake", "--build", build, "-j", args.jobs]
     test = ["ctest", "--test-dir", build, "-j", args.jobs, "--timeout", "120", "--stop-on-failure",
             "-E", "sources_are_formatted"]
