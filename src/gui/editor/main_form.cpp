@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -23,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
@@ -36,6 +38,7 @@ const QString kRefusalDisposeName = QStringLiteral("Сток отказов");
 const QString kWarning = QStringLiteral("Предупреждение");
 const QString kMessage = QStringLiteral("Сообщение");
 const QString kConfirmDelete = QStringLiteral("Подтверждение удаления");
+const QString kRecentFilesKey = QStringLiteral("recentFiles");
 // M6 and M7 share their text.
 const QString kDisposeNotSource =
     QStringLiteral("Сток не может быть выбран в качестве источника заявок.");
@@ -77,6 +80,20 @@ void TMainForm::SetWindows(MainFormWindows windows) {
     }
 }
 
+void TMainForm::KeepRecentFilesIn(std::unique_ptr<QSettings> settings) {
+    recentStore_ = std::move(settings);
+    recentFiles_.clear();
+    if (recentStore_ != nullptr) {
+        for (const QString& path : recentStore_->value(kRecentFilesKey).toStringList()) {
+            if (!path.isEmpty() && !recentFiles_.contains(path) &&
+                recentFiles_.size() < kRecentFileCount) {
+                recentFiles_.append(path);
+            }
+        }
+    }
+    UpdateRecentFilesMenu();
+}
+
 void TMainForm::SetExperimentCopy(std::unique_ptr<CQueuingSystem> copy) {
     experimentCopy_ = std::move(copy);
     experimentCopyShared_ = false;
@@ -105,6 +122,16 @@ void TMainForm::CreateActions() {
         file->addAction(QStringLiteral("Сохранить как"), this, &TMainForm::SaveAsCommand);
     saveAs->setObjectName(QStringLiteral("SaveAsAction"));
     file->addSeparator();
+    // The recent files, shown once there are some; each tells its whole path as its tooltip.
+    file->setToolTipsVisible(true);
+    for (int i = 0; i < kRecentFileCount; ++i) {
+        QAction* recent = file->addAction(QString(), this, [this, i] { OpenRecentFile(i); });
+        recent->setObjectName(QStringLiteral("RecentFileAction%1").arg(i + 1));
+        recent->setVisible(false);
+        recentActions_[std::size_t(i)] = recent;
+    }
+    recentSeparator_ = file->addSeparator();
+    recentSeparator_->setVisible(false);
     QAction* exit = file->addAction(QStringLiteral("Выход"), this, &QWidget::close);
     exit->setObjectName(QStringLiteral("ExitAction"));
 
@@ -279,6 +306,7 @@ void TMainForm::CreateCentre() {
     connect(Image1, &SchemeImage::MouseMove, this, &TMainForm::Image1MouseMove);
     connect(Image1, &SchemeImage::MouseUp, this, &TMainForm::Image1MouseUp);
     connect(Image1, &SchemeImage::DoubleClick, this, &TMainForm::Image1DblClick);
+    connect(Image1, &SchemeImage::KeyDown, this, &TMainForm::Image1KeyDown);
     MainScrollBox->viewport()->installEventFilter(this);
     // The ghost lives in the visible area, above the drawing, so it never scrolls away.
     DragImage = new DragGhost(MainScrollBox->viewport());
@@ -327,7 +355,13 @@ void TMainForm::ReleaseToolButtons() {
 }
 
 void TMainForm::ChooseTool(ToolMode mode) {
+    // The marks belong to the mode they were made in.
+    const bool marked = view_->Current != kNone || view_->LinkSource != kNone;
+    view_->Current = kNone;
     ReleaseToolButtons();
+    if (marked && shown_) {
+        DrawScheme();
+    }
     modeButtons_[mode]->setChecked(true);
     mode_ = mode;
     switch (mode) {
@@ -371,7 +405,12 @@ bool TMainForm::Image1Key(QKeyEvent* event) {
         const bool forward = event->key() == Qt::Key_Right || event->key() == Qt::Key_Down;
         const int next = current == kNone ? (forward ? 0 : count - 1)
                                           : (current + (forward ? 1 : count - 1)) % count;
-        Image1->SetCurrent(uint8_t(next));
+        // In the pointer mode the current object is framed, as after a click.
+        if (mode_ == tmPointer) {
+            SetCurrent(uint8_t(next));
+        } else {
+            Image1->SetCurrent(uint8_t(next));
+        }
         MainScrollBox->ensureVisible(model_->Object(uint8_t(next))->x + kIconSize / 2,
                                      model_->Object(uint8_t(next))->y + kIconSize / 2, kIconSize,
                                      kIconSize);
@@ -405,12 +444,12 @@ void TMainForm::Image1MouseDown(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     if (event->button() == Qt::LeftButton) {
         switch (mode_) {
-        case tmPointer:
-            view_->Selected = view_->ObjectAt(at.x(), at.y());
-            if (view_->Selected != kNone) {
-                Image1->SetCurrent(view_->Selected);
-            }
+        case tmPointer: {
+            const uint8_t hit = view_->ObjectAt(at.x(), at.y());
+            SetCurrent(hit);
+            view_->Selected = hit;
             break;
+        }
         case tmLink: {
             const uint8_t a = view_->ObjectAt(at.x(), at.y());
             if (a != kNone) {
@@ -429,10 +468,37 @@ void TMainForm::Image1MouseDown(QMouseEvent* event) {
         const uint8_t o = view_->ObjectAt(at.x(), at.y());
         if (o != kNone) {
             view_->MenuObject = o;
+            // The menu's object is marked as a click would mark it, in the pointer mode.
+            if (mode_ == tmPointer) {
+                SetCurrent(o);
+            }
             ObjectMenu(event->globalPosition().toPoint(), false);
         } else if (view_->LinkAt(at.x(), at.y())) {
             LinkMenu(event->globalPosition().toPoint());
         }
+    }
+}
+
+void TMainForm::SetCurrent(uint8_t i) {
+    // A screen reader keeps the object last told until another one is chosen; the frame, and
+    // with it Delete, goes with a click on empty room.
+    if (i != kNone) {
+        Image1->SetCurrent(i);
+    }
+    if (i == view_->Current) {
+        return;
+    }
+    view_->Current = i;
+    // A drag's focus rectangle is drawn only once the drag moves.
+    view_->Selected = kNone;
+    DrawScheme();
+}
+
+void TMainForm::Image1KeyDown(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier &&
+        mode_ == tmPointer && view_->Current < model_->ObjectCount()) {
+        event->accept();
+        ConfirmDeleteObject(view_->Current);
     }
 }
 
@@ -445,7 +511,9 @@ void TMainForm::LinkClick(uint8_t a) {
         if (model_->Object(a)->kind == okDispose) {
             prompts_.Message(this, MessageIcon::Information, kMessage, kDisposeNotSource, mbOk);
         } else {
+            // The picked source is framed until the link is set or given up.
             view.LinkSource = a;
+            DrawScheme();
         }
         return;
     }
@@ -455,7 +523,7 @@ void TMainForm::LinkClick(uint8_t a) {
     const uint8_t source = view.LinkSource;
     switch (model_->AddLink(source, a)) {
     case 0:
-        view.DrawLink(source, a, *Image1);
+        // The repaint below draws the new arrow and drops the source's frame.
         view.LinkSource = kNone;
         break;
     case 14:
@@ -482,6 +550,9 @@ void TMainForm::LinkClick(uint8_t a) {
         prompts_.Message(this, MessageIcon::Warning, kMessage, QStringLiteral("Объект не найден."),
                          mbOk);
         break;
+    }
+    if (view.LinkSource == kNone) {
+        DrawScheme();
     }
 }
 
@@ -705,6 +776,7 @@ void TMainForm::ConfirmDeleteObject(uint8_t i) {
     // Indices above the deleted object moved down, so a picked source would now name another one.
     view_->LinkSource = kNone;
     Image1->SetCurrent(kNone);
+    view_->Current = kNone;
     view_->Selected = kNone;
     DrawScheme();
 }
@@ -948,6 +1020,7 @@ void TMainForm::ReplaceModel(std::unique_ptr<CQueuingSystem> model,
     CQSView& view = *view_;
     view.ShownModel = model.get();
     view.Selected = kNone;
+    view.Current = kNone;
     view.LinkSource = kNone;
     view.MenuObject = kNone;
     view.HitLinkSource = kNone;
@@ -999,6 +1072,60 @@ void TMainForm::ShowFileError(const QString& text) {
     prompts_.Message(this, MessageIcon::Warning, QStringLiteral("Ошибка"), text, mbOk);
 }
 
+void TMainForm::RememberRecentFile(const QString& path) {
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    recentFiles_.removeAll(absolute);
+    recentFiles_.prepend(absolute);
+    while (recentFiles_.size() > kRecentFileCount) {
+        recentFiles_.removeLast();
+    }
+    UpdateRecentFilesMenu();
+}
+
+void TMainForm::OpenRecentFile(int index) {
+    if (index < 0 || index >= recentFiles_.size()) {
+        return;
+    }
+    const QString path = recentFiles_.at(index);
+    if (!QFileInfo(path).isFile()) {
+        recentFiles_.removeAt(index);
+        UpdateRecentFilesMenu();
+        ShowFileError(QStringLiteral("Невозможно открыть файл \"%1\" для чтения.").arg(path));
+        return;
+    }
+    if (AskSaveBeforeReplacing()) {
+        OpenFile(path);
+    }
+}
+
+void TMainForm::UpdateRecentFilesMenu() {
+    for (int i = 0; i < kRecentFileCount; ++i) {
+        QAction* action = recentActions_[std::size_t(i)];
+        if (i >= recentFiles_.size()) {
+            action->setVisible(false);
+            continue;
+        }
+        const QString& path = recentFiles_.at(i);
+        QString shown = QFileInfo(path).fileName();
+        // Two files of one name are told apart by their folders.
+        for (int j = 0; j < recentFiles_.size(); ++j) {
+            if (j != i && QFileInfo(recentFiles_.at(j)).fileName() == shown) {
+                shown = QDir::toNativeSeparators(path);
+                break;
+            }
+        }
+        action->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(
+            shown.replace(QLatin1Char('&'), QStringLiteral("&&"))));
+        action->setToolTip(QDir::toNativeSeparators(path));
+        action->setVisible(true);
+    }
+    recentSeparator_->setVisible(!recentFiles_.isEmpty());
+    if (recentStore_ != nullptr) {
+        recentStore_->setValue(kRecentFilesKey, recentFiles_);
+        recentStore_->sync();
+    }
+}
+
 bool TMainForm::AskSaveBeforeReplacing() {
     if (prompts_.Message(this, MessageIcon::Question, QStringLiteral("Новая модель"),
                          QStringLiteral("Сохранить текущую модель?"), mbYes | mbNo) == mbYes) {
@@ -1040,6 +1167,7 @@ bool TMainForm::SaveModel(const QString& path) {
     }
     fileName_ = path;
     UpdateCaption();
+    RememberRecentFile(path);
     return true;
 }
 
@@ -1079,6 +1207,7 @@ bool TMainForm::OpenFile(const QString& path) {
     CommentMemo->setPlainText(FromStd(model_->description));
     FillRefusalList();
     UpdateCaption();
+    RememberRecentFile(path);
 
     DrawScheme();
     const int width = std::max(Image1->width(), view_->SchemeRight() + 10);

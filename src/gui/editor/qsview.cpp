@@ -9,6 +9,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -217,7 +218,8 @@ SchemeImage::SchemeImage(QWidget* parent) : QWidget(parent) {
     (void)factoryInstalled;
     setObjectName(QStringLiteral("Image1"));
     setAccessibleName(QStringLiteral("Схема модели"));
-    // The keyboard reaches the drawing, to choose an object and act on it.
+    // The keyboard reaches the drawing, to choose an object and act on it; a click gives it the
+    // keys too, so Delete acts on the object clicked.
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     SetDrawingSize(QSize(100, 100));
@@ -270,6 +272,14 @@ void SchemeImage::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
     painter.drawImage(QPoint(0, 0), picture_);
+}
+
+void SchemeImage::keyPressEvent(QKeyEvent* event) {
+    event->ignore();
+    emit KeyDown(event);
+    if (!event->isAccepted()) {
+        QWidget::keyPressEvent(event);
+    }
 }
 
 void SchemeImage::mousePressEvent(QMouseEvent* event) {
@@ -364,6 +374,8 @@ void CQSView::DrawScheme(SchemeImage& target) {
                     }
                 }
             }
+            DrawMark(Current, painter, false);
+            DrawMark(LinkSource, painter, true);
         }
     }
     if (scheme.size() == target.Picture().size()) {
@@ -415,6 +427,24 @@ void CQSView::DrawObject(uint8_t i, QPainter& painter) {
         painter.drawRect(QRect(x, y, IconSize - 1, IconSize - 1));
         painter.restore();
     }
+}
+
+void CQSView::DrawMark(uint8_t i, QPainter& painter, bool linkSource) const {
+    if (!Valid(i)) {
+        return;
+    }
+    const CQSObject* object = ShownModel->Object(i);
+    // Just outside the picture's square, clear of the arrows' ends on its sides.
+    const QRect frame(object->x - 3, object->y - 3, IconSize + 5, IconSize + 5);
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    if (linkSource) {
+        painter.setPen(QPen(QColor(0, 90, 200), 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    } else {
+        painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    }
+    painter.drawRect(frame);
+    painter.restore();
 }
 
 void CQSView::LinkEnds(uint8_t a, uint8_t b, int32_t& x1, int32_t& y1, int32_t& x2,

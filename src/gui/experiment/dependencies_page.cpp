@@ -135,14 +135,18 @@ QImage MarkerImage(int shape, const QColor& color) {
 
 // A range that shows every value with round ticks (1, 2 or 5 times a power of ten); a single
 // value gets a unit around it. A point on a round end would be cut in half by the plot's edge,
-// so such an end gets a little room past its last tick.
-void SetRange(QValueAxis& axis, double low, double high) {
+// so such an end gets a little room past its last tick. A whole quantity (a number of devices)
+// is ticked at whole values only.
+void SetRange(QValueAxis& axis, double low, double high, bool whole = false) {
     if (!(low < high)) {
         const double room = low == 0.0 ? 1.0 : std::fabs(low) * 0.1;
         low -= room;
         high += room;
     }
-    const double step = RoundTickStep(high - low, 5);
+    double step = RoundTickStep(high - low, 5);
+    if (whole) {
+        step = std::max(step, 1.0);
+    }
     const double first = TickFloor(low, step);
     const double last = TickCeil(high, step);
     const double room = (last - first) * 0.03;
@@ -399,7 +403,11 @@ void TDependenciesPage::LayoutLegend() {
     const qreal height = std::max(rows, 1) * rowHeight + 6.0;
     legend->setGeometry(QRectF(10.0, 4.0, width, height));
     legend->update();
-    chart_->setMargins(QMargins(6, int(height) + 4, 12, 4));
+    // The top value label stands half above the plot: it needs that room below the legend, which
+    // may have kept a taller size of its own.
+    const int labelRoom = QFontMetrics(axisY_->labelsFont()).height() / 2 + 2;
+    const int legendBottom = int(std::ceil(legend->geometry().bottom()));
+    chart_->setMargins(QMargins(6, legendBottom + labelRoom, 12, 4));
     FitAxisTitle();
 }
 
@@ -617,7 +625,8 @@ void TDependenciesPage::DrawCharts() {
     axisX_->setTitleText(
         plotted ? Text(FactorCaption(plan.object, plan.requestType, plan.parameter, model))
                 : QString());
-    SetRange(*axisX_, plotted ? minX : 0.0, plotted ? maxX : 1.0);
+    SetRange(*axisX_, plotted ? minX : 0.0, plotted ? maxX : 1.0,
+             plotted && IsIntegerCode(plan.parameter));
     SetRange(*axisY_, plotted ? minY : 0.0, plotted ? maxY : 1.0);
     plotted_ = plotted;
     LayoutLegend();

@@ -128,6 +128,9 @@ TDistributionsPage::TDistributionsPage(ExperimentContext& context, TDLawForm* la
     chart_ = new QChart;
     chart_->legend()->hide();
     chart_->setBackgroundRoundness(0);
+    // A plain colour rather than the theme's gradient, so the colour dialog starts from what is
+    // shown.
+    chart_->setBackgroundBrush(QColor(Qt::white));
     // The white chart fills its view to the edges, on screen and in the exported picture.
     chart_->layout()->setContentsMargins(0, 0, 0, 0);
     series_ = new QBarSeries(chart_);
@@ -449,7 +452,7 @@ void TDistributionsPage::Button11Click() {
     FitChart();
     Context().Dialogs().Message(Context().DialogParent(), MessageIcon::Information,
                                 QStringLiteral("Результат"),
-                                QString::fromStdString(test->verdict.text), mbOk);
+                                QString::fromStdString(VerdictMessage(test->verdict)), mbOk);
 }
 
 void TDistributionsPage::Chart1ClickSeries(QBarSet* set) {
