@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QBuffer>
 #include <QClipboard>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -13,7 +14,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QSaveFile>
 #include <QStringList>
+#include <QSvgGenerator>
 
 #include <algorithm>
 #include <cmath>
@@ -88,8 +91,9 @@ public:
         if (object == nullptr) {
             return {};
         }
-        return QRect(scheme_->mapToGlobal(QPoint(object->x, object->y)),
-                     QSize(CQSView::IconSize, CQSView::IconSize));
+        const QRect square =
+            scheme_->ToWidget(QRect(object->x, object->y, CQSView::IconSize, CQSView::IconSize));
+        return QRect(scheme_->mapToGlobal(square.topLeft()), square.size());
     }
 
     QAccessible::State state() const override {
@@ -155,7 +159,8 @@ public:
     }
     QAccessibleInterface* childAt(int x, int y) const override {
         const CQSView* view = Scheme()->View();
-        const QPoint at = Scheme()->mapFromGlobal(QPoint(x, y));
+        const QPoint at =
+            Scheme()->ToDrawing(QPointF(Scheme()->mapFromGlobal(QPoint(x, y)))).toPoint();
         // The object drawn last lies on top, as for a click.
         for (int i = childCount() - 1; i >= 0; --i) {
             if (view->IsOnObject(uint8_t(i), at.x(), at.y())) {
@@ -226,7 +231,7 @@ SchemeImage::SchemeImage(QWidget* parent) : QWidget(parent) {
 }
 
 QImage SchemeImage::BlankPicture(const QSize& size) const {
-    const qreal ratio = devicePixelRatioF();
+    const qreal ratio = devicePixelRatioF() * zoom_;
     QImage picture(
         QSize(qMax(1, qCeil(size.width() * ratio)), qMax(1, qCeil(size.height() * ratio))),
         QImage::Format_RGB32);
@@ -242,8 +247,28 @@ void SchemeImage::SetDrawingSize(const QSize& size) {
         painter.drawImage(QPoint(0, 0), picture_);
     }
     picture_ = std::move(picture);
-    setFixedSize(size);
+    drawingSize_ = size;
+    setFixedSize(ToWidget(QRect(QPoint(0, 0), size)).size());
     update();
+}
+
+void SchemeImage::SetZoom(qreal zoom) {
+    if (zoom == zoom_) {
+        return;
+    }
+    zoom_ = zoom;
+    picture_ = BlankPicture(drawingSize_);
+    setFixedSize(ToWidget(QRect(QPoint(0, 0), drawingSize_)).size());
+    update();
+}
+
+QPoint SchemeImage::ToWidget(const QPoint& drawing) const {
+    return QPoint(qRound(drawing.x() * zoom_), qRound(drawing.y() * zoom_));
+}
+
+QRect SchemeImage::ToWidget(const QRect& drawing) const {
+    return QRect(ToWidget(drawing.topLeft()),
+                 QSize(qRound(drawing.width() * zoom_), qRound(drawing.height() * zoom_)));
 }
 
 void SchemeImage::SetPicture(QImage picture) {
@@ -271,7 +296,22 @@ void SchemeImage::SetCurrent(uint8_t object) {
 void SchemeImage::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
+    // The picture holds a pixel of the screen for each of its own, so the scaled painter puts
+    // it there as it is.
+    painter.scale(zoom_, zoom_);
     painter.drawImage(QPoint(0, 0), picture_);
+}
+
+void SchemeImage::Pass(QMouseEvent* event, void (SchemeImage::*signal)(QMouseEvent*)) {
+    if (zoom_ == 1.0) {
+        (this->*signal)(event);
+        return;
+    }
+    QMouseEvent mapped(event->type(), ToDrawing(event->position()), event->scenePosition(),
+                       event->globalPosition(), event->button(), event->buttons(),
+                       event->modifiers(), event->pointingDevice());
+    (this->*signal)(&mapped);
+    event->setAccepted(mapped.isAccepted());
 }
 
 void SchemeImage::keyPressEvent(QKeyEvent* event) {
@@ -283,19 +323,19 @@ void SchemeImage::keyPressEvent(QKeyEvent* event) {
 }
 
 void SchemeImage::mousePressEvent(QMouseEvent* event) {
-    emit MouseDown(event);
+    Pass(event, &SchemeImage::MouseDown);
 }
 
 void SchemeImage::mouseMoveEvent(QMouseEvent* event) {
-    emit MouseMove(event);
+    Pass(event, &SchemeImage::MouseMove);
 }
 
 void SchemeImage::mouseReleaseEvent(QMouseEvent* event) {
-    emit MouseUp(event);
+    Pass(event, &SchemeImage::MouseUp);
 }
 
 void SchemeImage::mouseDoubleClickEvent(QMouseEvent* event) {
-    emit DoubleClick(event);
+    Pass(event, &SchemeImage::DoubleClick);
 }
 
 DragGhost::DragGhost(QWidget* parent) : QWidget(parent) {
@@ -306,10 +346,25 @@ DragGhost::DragGhost(QWidget* parent) : QWidget(parent) {
     hide();
 }
 
+void DragGhost::SetOutlines(const std::vector<QRect>& squares) {
+    squares_ = squares;
+    QRect all;
+    for (const QRect& square : squares_) {
+        all |= square;
+    }
+    setFixedSize(all.size().expandedTo(QSize(1, 1)));
+    update();
+}
+
 void DragGhost::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(QPen(Qt::gray, 1, Qt::DotLine));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    if (squares_.empty()) {
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+    for (const QRect& square : squares_) {
+        painter.drawRect(square.adjusted(0, 0, -1, -1));
+    }
 }
 
 CQSView::CQSView() : NameFont(QStringLiteral("Sans Serif"), 8) {
@@ -352,31 +407,42 @@ QString CQSView::ShownName(const std::string& name) {
     return text;
 }
 
+void CQSView::PaintScheme(QPainter& painter, bool marks, bool vector) {
+    if (ShownModel == nullptr) {
+        return;
+    }
+    const uint8_t count = ShownModel->ObjectCount();
+    for (uint8_t i = 0; i < count; ++i) {
+        DrawObject(i, painter, marks, vector);
+    }
+    for (uint8_t i = 0; i < count; ++i) {
+        const CQSObject* object = ShownModel->Object(i);
+        for (uint8_t r = 0; r < object->receiverCount; ++r) {
+            DrawLink(i, object->receivers[r], painter, Qt::SolidLine);
+        }
+        if (object->kind == okChannel) {
+            const auto* channel = static_cast<const CChannel*>(object);
+            if (channel->failuresOn != 0 && channel->reserve != kNone) {
+                DrawLink(i, channel->reserve, painter, Qt::DotLine);
+            }
+        }
+    }
+    if (marks) {
+        DrawMark(Current, painter, false);
+        DrawMark(LinkSource, painter, true);
+    }
+}
+
+bool CQSView::IsChosen(uint8_t i) const {
+    return std::binary_search(Chosen.begin(), Chosen.end(), i);
+}
+
 void CQSView::DrawScheme(SchemeImage& target) {
     const QSize size = DrawArea.isEmpty() ? target.DrawingSize() : DrawArea.size();
     QImage scheme = target.BlankPicture(size);
     {
         QPainter painter(&scheme);
-        if (ShownModel != nullptr) {
-            const uint8_t count = ShownModel->ObjectCount();
-            for (uint8_t i = 0; i < count; ++i) {
-                DrawObject(i, painter);
-            }
-            for (uint8_t i = 0; i < count; ++i) {
-                const CQSObject* object = ShownModel->Object(i);
-                for (uint8_t r = 0; r < object->receiverCount; ++r) {
-                    DrawLink(i, object->receivers[r], painter, Qt::SolidLine);
-                }
-                if (object->kind == okChannel) {
-                    const auto* channel = static_cast<const CChannel*>(object);
-                    if (channel->failuresOn != 0 && channel->reserve != kNone) {
-                        DrawLink(i, channel->reserve, painter, Qt::DotLine);
-                    }
-                }
-            }
-            DrawMark(Current, painter, false);
-            DrawMark(LinkSource, painter, true);
-        }
+        PaintScheme(painter, true, false);
     }
     if (scheme.size() == target.Picture().size()) {
         target.SetPicture(std::move(scheme));
@@ -396,7 +462,7 @@ void CQSView::DrawObject(uint8_t i, SchemeImage& target) {
     target.update();
 }
 
-void CQSView::DrawObject(uint8_t i, QPainter& painter) {
+void CQSView::DrawObject(uint8_t i, QPainter& painter, bool marks, bool vector) {
     if (!Valid(i)) {
         return;
     }
@@ -404,9 +470,17 @@ void CQSView::DrawObject(uint8_t i, QPainter& painter) {
     const int32_t x = object->x;
     const int32_t y = object->y;
 
-    const qreal ratio = painter.device()->devicePixelRatioF();
-    PreparePictures(ratio);
-    painter.drawImage(QPoint(x, y), PictureOf(object->kind));
+    if (marks && IsChosen(i)) {
+        painter.fillRect(QRect(x, y, IconSize, IconSize), QColor(204, 228, 247));
+    }
+    if (vector) {
+        PaintObjectPicture(painter, object->kind, QRectF(x, y, IconSize, IconSize));
+    } else {
+        // The rendered pictures follow the density of the painted picture, the zoom included.
+        const qreal ratio = painter.device()->devicePixelRatioF();
+        PreparePictures(ratio);
+        painter.drawImage(QPoint(x, y), PictureOf(object->kind));
+    }
 
     const QString text = ShownName(object->name);
     painter.setFont(NameFont);
@@ -418,7 +492,7 @@ void CQSView::DrawObject(uint8_t i, QPainter& painter) {
     painter.setBackgroundMode(Qt::TransparentMode);
     painter.drawText(QPoint(left, top + metrics.ascent()), text);
 
-    if (i == Selected) {
+    if (marks && i == Selected) {
         // An inverting dotted outline shows on any background and disappears when drawn twice.
         painter.save();
         painter.setCompositionMode(QPainter::RasterOp_NotDestination);
@@ -653,7 +727,7 @@ CQSView::Bounds CQSView::SchemeBounds() const {
     return bounds;
 }
 
-QImage CQSView::SchemeCopy(const SchemeImage& drawing) const {
+QImage CQSView::SchemeCopy(const SchemeImage& drawing) {
     if (ShownModel == nullptr || ShownModel->ObjectCount() == 0) {
         return QImage();
     }
@@ -668,8 +742,18 @@ QImage CQSView::SchemeCopy(const SchemeImage& drawing) const {
     if (right <= left || bottom <= top) {
         return QImage();
     }
-    const QImage& picture = drawing.Picture();
-    const qreal ratio = picture.devicePixelRatio();
+    // Drawn afresh at 100%: neither the zoom nor the marks of the editing go into the copy.
+    const qreal ratio = drawing.devicePixelRatioF();
+    const QSize size = DrawArea.isEmpty() ? drawing.DrawingSize() : DrawArea.size();
+    QImage picture(
+        QSize(qMax(1, qCeil(size.width() * ratio)), qMax(1, qCeil(size.height() * ratio))),
+        QImage::Format_RGB32);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::white);
+    {
+        QPainter painter(&picture);
+        PaintScheme(painter, false, false);
+    }
     QImage copy =
         picture.copy(QRect(qRound(left * ratio), qRound(top * ratio),
                            qRound((right - left) * ratio), qRound((bottom - top) * ratio)));
@@ -677,9 +761,57 @@ QImage CQSView::SchemeCopy(const SchemeImage& drawing) const {
     return copy;
 }
 
-void CQSView::CopyScheme(const SchemeImage& drawing) const {
+void CQSView::CopyScheme(const SchemeImage& drawing) {
     const QImage copy = SchemeCopy(drawing);
     if (!copy.isNull()) {
         QGuiApplication::clipboard()->setImage(copy);
     }
+}
+
+QRect CQSView::ExportArea() const {
+    if (ShownModel == nullptr || ShownModel->ObjectCount() == 0) {
+        return QRect();
+    }
+    const int32_t margin = 12;
+    const Bounds b = SchemeBounds();
+    return QRect(QPoint(b.left - margin, b.top - margin),
+                 QPoint(b.right + margin - 1, b.bottom + margin - 1));
+}
+
+bool CQSView::SaveScheme(const QString& path) {
+    const QRect area = ExportArea();
+    if (area.isEmpty()) {
+        return false;
+    }
+    if (path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) {
+        QImage picture(area.size(), QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        {
+            QPainter painter(&picture);
+            painter.translate(-area.topLeft());
+            PaintScheme(painter, false, false);
+        }
+        return picture.save(path, "PNG");
+    }
+    QSvgGenerator svg;
+    QBuffer bytes;
+    bytes.open(QIODevice::WriteOnly);
+    svg.setOutputDevice(&bytes);
+    svg.setSize(area.size());
+    svg.setViewBox(QRect(QPoint(0, 0), area.size()));
+    svg.setTitle(ShownModel->name.empty() ? QStringLiteral("Схема модели")
+                                          : QString::fromStdString(ShownModel->name));
+    {
+        QPainter painter;
+        if (!painter.begin(&svg)) {
+            return false;
+        }
+        painter.fillRect(QRect(QPoint(0, 0), area.size()), Qt::white);
+        painter.translate(-area.topLeft());
+        PaintScheme(painter, false, true);
+    }
+    // Written only once whole, so a failure leaves no half file.
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes.data()) == bytes.size() &&
+           file.commit();
 }
