@@ -125,6 +125,34 @@ bool CopiedCorner(const RecordBytes& copied, int32_t& x, int32_t& y) {
     return true;
 }
 
+void BesideOffset(const CQueuingSystem& model, const RecordBytes& copied, int32_t& dx,
+                  int32_t& dy) {
+    constexpr int32_t kStep = 24;
+    dx = kStep;
+    dy = kStep;
+    const std::unique_ptr<CQueuingSystem> copy = ReadCopied(copied);
+    if (copy == nullptr) {
+        return;
+    }
+    const auto taken = [&](int32_t shift) {
+        for (uint8_t j = 0; j < copy->ObjectCount(); ++j) {
+            const int32_t x = std::max(1, copy->Object(j)->x + shift);
+            const int32_t y = std::max(1, copy->Object(j)->y + shift);
+            for (uint8_t i = 0; i < model.ObjectCount(); ++i) {
+                if (model.Object(i)->x == x && model.Object(i)->y == y) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    // Bounded: past that many copies in one place a further one may as well sit on the last.
+    for (int n = 0; n < 100 && taken(dx); ++n) {
+        dx += kStep;
+    }
+    dy = dx;
+}
+
 std::string CopyName(const CQueuingSystem& model, const std::string& name) {
     if (model.FindObject(name) == nullptr) {
         return name;

@@ -19,6 +19,11 @@ RecordBytes CopyObjects(CQueuingSystem& model, const std::vector<uint8_t>& objec
 // bytes hold no objects.
 bool CopiedCorner(const RecordBytes& copied, int32_t& x, int32_t& y);
 
+// How far to move the copied objects to set them beside where they were copied from: 24 pixels
+// right and down, or further by 24 until no copy would stand exactly where an object of the
+// model stands.
+void BesideOffset(const CQueuingSystem& model, const RecordBytes& copied, int32_t& dx, int32_t& dy);
+
 // A name for a copy that no object of the model has: the name itself when free, otherwise
 // "name (копия)", "name (копия 2)"… (a copy of a copy counts on from the same name).
 std::string CopyName(const CQueuingSystem& model, const std::string& name);

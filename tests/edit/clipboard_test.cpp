@@ -209,6 +209,21 @@ TEST(CopyPaste, PastedTwiceIntoTheSameModelTheCopiesGetTheirOwnNames) {
     EXPECT_TRUE(Readable(*model));
 }
 
+TEST(CopyPaste, BesideTheOriginalsEachPasteFindsFreePlaces) {
+    std::unique_ptr<CQueuingSystem> model = Example("mm1.qsf");
+    const Bytes copied = CopyObjects(*model, Indices(*model, {"Очередь", "Прибор"}));
+    const int32_t x = model->FindObject("Прибор")->x;
+    for (const int32_t expected : {24, 48, 72}) {
+        int32_t dx = 0;
+        int32_t dy = 0;
+        BesideOffset(*model, copied, dx, dy);
+        EXPECT_EQ(dx, expected);
+        EXPECT_EQ(dy, expected);
+        ASSERT_TRUE(PasteObjectsCommand(copied, dx, dy).Apply(*model));
+    }
+    EXPECT_EQ(model->FindObject("Прибор (копия 3)")->x, x + 72);
+}
+
 TEST(CopyPaste, AtTheLimitNothingIsPasted) {
     std::unique_ptr<CQueuingSystem> model = Fresh();
     for (int i = 0; model->ObjectCount() < kMaxObjects - 1; ++i) {
