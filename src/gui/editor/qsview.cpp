@@ -26,6 +26,20 @@
 
 namespace {
 
+// An object's picture with a pixel for each pixel it covers at the ratio (the zoom may make it
+// less than 1, where a painter of the picture itself would not scale down).
+QImage Rendered(int kind, qreal ratio) {
+    const int side = qMax(1, qRound(48 * ratio));
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        PaintObjectPicture(painter, kind, QRectF(0, 0, side, side));
+    }
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
+
 QString KindName(const CQueuingSystem& model, const CQSObject& object) {
     switch (object.kind) {
     case okGenerator:
@@ -231,9 +245,10 @@ SchemeImage::SchemeImage(QWidget* parent) : QWidget(parent) {
 }
 
 QImage SchemeImage::BlankPicture(const QSize& size) const {
-    const qreal ratio = devicePixelRatioF() * zoom_;
+    const qreal ratio = devicePixelRatioF();
+    const qreal scale = ratio * zoom_;
     QImage picture(
-        QSize(qMax(1, qCeil(size.width() * ratio)), qMax(1, qCeil(size.height() * ratio))),
+        QSize(qMax(1, qCeil(size.width() * scale)), qMax(1, qCeil(size.height() * scale))),
         QImage::Format_RGB32);
     picture.setDevicePixelRatio(ratio);
     picture.fill(Qt::white);
@@ -276,6 +291,11 @@ void SchemeImage::SetPicture(QImage picture) {
     update();
 }
 
+void SchemeImage::Begin(QPainter& painter) {
+    painter.begin(&picture_);
+    painter.scale(zoom_, zoom_);
+}
+
 void SchemeImage::SetCurrent(uint8_t object) {
     if (object == current_) {
         return;
@@ -296,9 +316,7 @@ void SchemeImage::SetCurrent(uint8_t object) {
 void SchemeImage::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
-    // The picture holds a pixel of the screen for each of its own, so the scaled painter puts
-    // it there as it is.
-    painter.scale(zoom_, zoom_);
+    // The picture was drawn at the zoomed size: a pixel of it for each pixel of the screen.
     painter.drawImage(QPoint(0, 0), picture_);
 }
 
@@ -376,10 +394,10 @@ void CQSView::PreparePictures(qreal devicePixelRatio) {
         return;
     }
     picturesRatio_ = devicePixelRatio;
-    GeneratorPicture = ObjectPicture(okGenerator, devicePixelRatio);
-    ChannelPicture = ObjectPicture(okChannel, devicePixelRatio);
-    QueuePicture = ObjectPicture(okQueue, devicePixelRatio);
-    DisposePicture = ObjectPicture(okDispose, devicePixelRatio);
+    GeneratorPicture = Rendered(okGenerator, devicePixelRatio);
+    ChannelPicture = Rendered(okChannel, devicePixelRatio);
+    QueuePicture = Rendered(okQueue, devicePixelRatio);
+    DisposePicture = Rendered(okDispose, devicePixelRatio);
 }
 
 bool CQSView::Valid(uint8_t i) const {
@@ -442,6 +460,7 @@ void CQSView::DrawScheme(SchemeImage& target) {
     QImage scheme = target.BlankPicture(size);
     {
         QPainter painter(&scheme);
+        painter.scale(target.Zoom(), target.Zoom());
         PaintScheme(painter, true, false);
     }
     if (scheme.size() == target.Picture().size()) {
@@ -456,7 +475,8 @@ void CQSView::DrawScheme(SchemeImage& target) {
 
 void CQSView::DrawObject(uint8_t i, SchemeImage& target) {
     {
-        QPainter painter(&target.EditPicture());
+        QPainter painter;
+        target.Begin(painter);
         DrawObject(i, painter);
     }
     target.update();
@@ -476,10 +496,10 @@ void CQSView::DrawObject(uint8_t i, QPainter& painter, bool marks, bool vector) 
     if (vector) {
         PaintObjectPicture(painter, object->kind, QRectF(x, y, IconSize, IconSize));
     } else {
-        // The rendered pictures follow the density of the painted picture, the zoom included.
-        const qreal ratio = painter.device()->devicePixelRatioF();
-        PreparePictures(ratio);
-        painter.drawImage(QPoint(x, y), PictureOf(object->kind));
+        // The rendered pictures follow the pixels the square takes: the picture's density and
+        // the zoom.
+        PreparePictures(painter.device()->devicePixelRatioF() * painter.worldTransform().m11());
+        painter.drawImage(QRectF(x, y, IconSize, IconSize), PictureOf(object->kind));
     }
 
     const QString text = ShownName(object->name);
@@ -574,7 +594,8 @@ void CQSView::LinkEnds(uint8_t a, uint8_t b, int32_t& x1, int32_t& y1, int32_t& 
 
 void CQSView::DrawLink(uint8_t a, uint8_t b, SchemeImage& target, Qt::PenStyle style) {
     {
-        QPainter painter(&target.EditPicture());
+        QPainter painter;
+        target.Begin(painter);
         DrawLink(a, b, painter, style);
     }
     target.update();

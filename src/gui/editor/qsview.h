@@ -46,8 +46,10 @@ public:
     void SetPicture(QImage picture);
     // For drawing straight onto the drawing; call update() when done.
     QImage& EditPicture() { return picture_; }
-    // A fresh white picture of the given size in drawing pixels, at this widget's pixel density
-    // times the zoom.
+    // Begins the painter on the picture in drawing pixels (the zoom applied).
+    void Begin(QPainter& painter);
+    // A fresh white picture of the size in drawing pixels times the zoom, at this widget's pixel
+    // density; a painter on it draws in drawing pixels once scaled by the zoom.
     QImage BlankPicture(const QSize& size) const;
 
     // The view whose model the drawing shows; the accessibility bus reads the objects there.
