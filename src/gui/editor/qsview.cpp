@@ -117,8 +117,9 @@ public:
         const CQSView* view = scheme_ ? scheme_->View() : nullptr;
         const bool current = scheme_ && scheme_->Current() == index_;
         state.focused = current && scheme_->hasFocus();
-        state.selected = current || (view != nullptr &&
-                                     (view->LinkSource == index_ || view->Selected == index_));
+        state.selected =
+            current || (view != nullptr && (view->LinkSource == index_ ||
+                                            view->Selected == index_ || view->IsChosen(index_)));
         state.invisible = !isValid() || !scheme_->isVisible();
         return state;
     }
