@@ -180,6 +180,7 @@ void TMainForm::ModelChanged(const Shape& before) {
         view_->MenuObject = kNone;
         view_->HitLinkSource = kNone;
         view_->HitLinkReceiver = kNone;
+        // The objects they were are gone or elsewhere: nothing is told of them.
         view_->Chosen.clear();
         Image1->SetCurrent(kNone);
     }
@@ -312,6 +313,7 @@ void TMainForm::Choose(std::vector<uint8_t> objects) {
     if (objects == view_->Chosen) {
         return;
     }
+    Image1->TellChosen(view_->Chosen, objects);
     view_->Chosen = std::move(objects);
     DrawScheme();
     UpdateEditActions();

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -295,6 +296,23 @@ void SchemeImage::SetPicture(QImage picture) {
 void SchemeImage::Begin(QPainter& painter) {
     painter.begin(&picture_);
     painter.scale(zoom_, zoom_);
+}
+
+void SchemeImage::TellChosen(const std::vector<uint8_t>& before,
+                             const std::vector<uint8_t>& after) {
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    std::vector<uint8_t> changed;
+    std::set_symmetric_difference(before.begin(), before.end(), after.begin(), after.end(),
+                                  std::back_inserter(changed));
+    QAccessible::State state;
+    state.selected = true;
+    for (uint8_t object : changed) {
+        QAccessibleStateChangeEvent event(this, state);
+        event.setChild(object);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void SchemeImage::SetCurrent(uint8_t object) {

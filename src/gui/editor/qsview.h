@@ -58,6 +58,8 @@ public:
     // The object the keyboard acts on and a screen reader names, or 255.
     uint8_t Current() const { return current_; }
     void SetCurrent(uint8_t object);
+    // Tells the accessibility bus the objects whose being chosen changed between the two lists.
+    void TellChosen(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after);
 
 signals:
     void MouseDown(QMouseEvent* event);
