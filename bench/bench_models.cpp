@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/indicator_codes.h"
+
 namespace {
 
 DLaw Det(float c) {
@@ -405,10 +407,10 @@ std::vector<BenchModel> RuleModels() {
                           m.SetFactor(uint32_t(k) | 0u << 8 | uint32_t(fpServiceIntensity) << 16,
                                       1.0f, 0.25f, 6, 63);
                           m.factorRun = 1;
-                          m.AddResponse(q, kNone, 13);
-                          m.AddResponse(q, kNone, 10);
-                          m.AddResponse(k, kNone, 9);
-                          m.AddResponse(kNone, kNone, 26);
+                          m.AddResponse(q, kNone, icMeanWaitTime);
+                          m.AddResponse(q, kNone, icMeanQueueLength);
+                          m.AddResponse(k, kNone, icUtilisation);
+                          m.AddResponse(kNone, kNone, icMeanInSystem);
                       }});
     return models;
 }

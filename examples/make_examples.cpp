@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/indicator_codes.h"
 #include "engine/queuing_system.h"
 #include "files/model_file.h"
 
@@ -208,10 +209,10 @@ void DeviceCountExperiment(CQueuingSystem& model) {
     const uint8_t channelIndex = model.ObjectIndex(channel->name);
     model.SetFactor(uint32_t(channelIndex) | 0u << 8 | uint32_t(fpDeviceCount) << 16, 3.0f, 1.0f, 5,
                     63);
-    model.AddResponse(queueIndex, kNone, 13);
-    model.AddResponse(queueIndex, kNone, 10);
-    model.AddResponse(channelIndex, kNone, 9);
-    model.AddResponse(kNone, kNone, 26);
+    model.AddResponse(queueIndex, kNone, icMeanWaitTime);
+    model.AddResponse(queueIndex, kNone, icMeanQueueLength);
+    model.AddResponse(channelIndex, kNone, icUtilisation);
+    model.AddResponse(kNone, kNone, icMeanInSystem);
 }
 
 struct Example {

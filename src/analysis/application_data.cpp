@@ -3,12 +3,13 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <initializer_list>
 #include <limits>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "analysis/report_layout.h"
+#include "engine/indicator_codes.h"
 #include "engine/queuing_system.h"
 #include "stat/random_stat.h"
 
@@ -131,69 +132,76 @@ bool ParseTypedNumber(const std::string& text, float& value) {
 
 namespace {
 
-constexpr std::array<const char*, 29> kIndicatorNames = {
-    "Число поступивших заявок",
-    "Среднее время простоя",
-    "Максимальное время простоя",
-    "Минимальное время простоя",
-    "Распределение времени простоя",
-    "Среднее время обслуживания",
-    "Минимальное время обслуживания",
-    "Максимальное время обслуживания",
-    "Распределение времени обслуживания",
-    "Коэффициент загрузки",
-    "Средняя длина очереди",
-    "Максимальная длина очереди",
-    "Распределение длины очереди",
-    "Среднее время ожидания",
-    "Максимальное время ожидания",
-    "",
-    "Распределение времени ожидания",
-    "Число нулевых заявок",
-    "Доля заявок, получивших отказ",
-    "Среднее время жизни заявки",
-    "Минимальное время жизни заявки",
-    "Максимальное время жизни заявки",
-    "Распределение времеми жизни заявки",
-    "Пропускная способность",
-    "Число заявок, покинувших систему",
-    "Время моделирования",
-    "Среднее число заявок в системе",
-    "Максимальное число заявок в системе",
-    "Распределение числа заявок в системе",
+// The report's name of each indicator and the short one of the histogram list and captions.
+struct IndicatorNames {
+    const char* full;
+    const char* brief;
 };
 
-constexpr std::array<const char*, 29> kShortIndicatorNames = {
-    "Число поступивших заявок",
-    "",
-    "",
-    "",
-    "Время простоя",
-    "",
-    "",
-    "",
-    "Время обслуживания",
-    "Коэффициент загрузки",
-    "",
-    "",
-    "Длина очереди",
-    "",
-    "",
-    "",
-    "Время ожидания",
-    "Число нулевых заявок",
-    "Доля заявок, получивших отказ",
-    "",
-    "",
-    "",
-    "Время жизни заявки",
-    "Попускная способность",
-    "Число заявок, покинувших систему",
-    "Время моделирования",
-    "",
-    "",
-    "Число заявок в системе",
-};
+// A switch without default, so that a code added to the enum without names fails to compile.
+constexpr IndicatorNames NamesOf(IndicatorCode code) {
+    switch (code) {
+    case icArrivals:
+        return {"Число поступивших заявок", "Число поступивших заявок"};
+    case icMeanIdleTime:
+        return {"Среднее время простоя", ""};
+    case icMaxIdleTime:
+        return {"Максимальное время простоя", ""};
+    case icMinIdleTime:
+        return {"Минимальное время простоя", ""};
+    case icIdleTimeHistogram:
+        return {"Распределение времени простоя", "Время простоя"};
+    case icMeanServiceTime:
+        return {"Среднее время обслуживания", ""};
+    case icMinServiceTime:
+        return {"Минимальное время обслуживания", ""};
+    case icMaxServiceTime:
+        return {"Максимальное время обслуживания", ""};
+    case icServiceTimeHistogram:
+        return {"Распределение времени обслуживания", "Время обслуживания"};
+    case icUtilisation:
+        return {"Коэффициент загрузки", "Коэффициент загрузки"};
+    case icMeanQueueLength:
+        return {"Средняя длина очереди", ""};
+    case icMaxQueueLength:
+        return {"Максимальная длина очереди", ""};
+    case icQueueLengthHistogram:
+        return {"Распределение длины очереди", "Длина очереди"};
+    case icMeanWaitTime:
+        return {"Среднее время ожидания", ""};
+    case icMaxWaitTime:
+        return {"Максимальное время ожидания", ""};
+    case icMeanWaitOfWaiters:
+        return {"", ""};
+    case icWaitTimeHistogram:
+        return {"Распределение времени ожидания", "Время ожидания"};
+    case icZeroWaitCount:
+        return {"Число нулевых заявок", "Число нулевых заявок"};
+    case icRefusalShare:
+        return {"Доля заявок, получивших отказ", "Доля заявок, получивших отказ"};
+    case icMeanLifeTime:
+        return {"Среднее время жизни заявки", ""};
+    case icMinLifeTime:
+        return {"Минимальное время жизни заявки", ""};
+    case icMaxLifeTime:
+        return {"Максимальное время жизни заявки", ""};
+    case icLifeTimeHistogram:
+        return {"Распределение времеми жизни заявки", "Время жизни заявки"};
+    case icThroughput:
+        return {"Пропускная способность", "Попускная способность"};
+    case icLeftCount:
+        return {"Число заявок, покинувших систему", "Число заявок, покинувших систему"};
+    case icModelTime:
+        return {"Время моделирования", "Время моделирования"};
+    case icMeanInSystem:
+        return {"Среднее число заявок в системе", ""};
+    case icMaxInSystem:
+        return {"Максимальное число заявок в системе", ""};
+    case icInSystemHistogram:
+        return {"Распределение числа заявок в системе", "Число заявок в системе"};
+    }
+    return {"", ""};
+}
 
 constexpr std::array<const char*, 13> kFactorNames = {
     "Число устройств",
@@ -218,11 +226,11 @@ template <size_t N> std::string Lookup(const std::array<const char*, N>& table, 
 } // namespace
 
 std::string IndicatorName(uint8_t code) {
-    return Lookup(kIndicatorNames, code);
+    return code < kIndicatorCodeCount ? NamesOf(IndicatorCode(code)).full : "";
 }
 
 std::string ShortIndicatorName(uint8_t code) {
-    return Lookup(kShortIndicatorNames, code);
+    return code < kIndicatorCodeCount ? NamesOf(IndicatorCode(code)).brief : "";
 }
 
 std::string FactorName(uint8_t code) {
@@ -231,8 +239,6 @@ std::string FactorName(uint8_t code) {
 
 namespace {
 
-constexpr uint8_t kWholeSystem = 255;
-constexpr uint8_t kAllTypes = 255;
 constexpr uint8_t kNoCaptionPart = 254;
 
 // An index that names no object reads as the whole system, as the indicator queries take it.
@@ -251,7 +257,7 @@ std::string TypeText(const CQueuingSystem& model, uint8_t requestType) {
 std::string HistogramCaption(uint8_t code, uint8_t object, uint8_t requestType,
                              const CQueuingSystem& experimentCopy, const CQueuingSystem& current) {
     std::string caption = ShortIndicatorName(code) + " (" + ObjectText(experimentCopy, object);
-    if (code != 4 && current.RequestTypeCount() != 1) {
+    if (code != icIdleTimeHistogram && current.RequestTypeCount() != 1) {
         caption += ", " + TypeText(experimentCopy, requestType);
     }
     return caption + ")";
@@ -261,7 +267,8 @@ std::string ResponseCaption(uint8_t object, uint8_t requestType, uint8_t code,
                             const CQueuingSystem& current) {
     const bool severalTypes = current.RequestTypeCount() != 1;
     std::string caption = IndicatorName(code);
-    if (code >= 19 && code <= 28) {
+    // A dispose's and the whole model's indicators are captioned without the object.
+    if (code >= icMeanLifeTime && code <= icInSystemHistogram) {
         if (severalTypes) {
             caption += " (" + TypeText(current, requestType) + ")";
         }
@@ -282,7 +289,8 @@ std::string FactorCaption(uint8_t object, uint8_t requestType, uint8_t code,
     }
     const std::string objectText =
         object < current.ObjectCount() ? current.Object(object)->name : "";
-    if (code < 8) {
+    // Below the service parameters (devices, queue limits, intervals) none is per request type.
+    if (code < fpServiceMean) {
         return caption + " (" + objectText + ")";
     }
     caption += " (" + objectText;
@@ -294,106 +302,15 @@ std::string FactorCaption(uint8_t object, uint8_t requestType, uint8_t code,
     return caption + ")";
 }
 
-namespace {
-
-// Writes the indicators of one object (or of the whole system) into the report.
-class ReportWriter {
-public:
-    ReportWriter(const CQueuingSystem& model, std::string& text) : model(model), text(text) {}
-
-    // One line per code with the value for all request types, then an empty line.
-    void Lines(uint8_t object, std::initializer_list<uint8_t> codes) {
-        for (const uint8_t code : codes) {
-            text += "\t" + IndicatorName(code) + ":\t" + Value(code, object, kAllTypes) + "\n";
-        }
-        text += "\n";
-    }
-
-    // Per code a block with the value for all types and for each listed type.
-    void Blocks(uint8_t object, std::initializer_list<uint8_t> codes,
-                const std::vector<uint8_t>& types) {
-        for (const uint8_t code : codes) {
-            text += "\t" + IndicatorName(code) + ", по типам заявок:\n";
-            text += "\t\tвсе типы заявок:\t" + Value(code, object, kAllTypes) + "\n";
-            for (const uint8_t type : types) {
-                text += "\t\t" + model.RequestType(type)->name + ":\t" + Value(code, object, type) +
-                        "\n";
-            }
-            text += "\n";
-        }
-    }
-
-private:
-    std::string Value(uint8_t code, uint8_t object, uint8_t type) const {
-        return FormatValue(model.FloatIndicator(code, object, type));
-    }
-
-    const CQueuingSystem& model;
-    std::string& text;
-};
-
-} // namespace
-
 std::string IndicatorReport(const CQueuingSystem* experimentCopy) {
     if (experimentCopy == nullptr) {
         return "";
     }
     const CQueuingSystem& model = *experimentCopy;
-    std::vector<uint8_t> allTypes;
-    for (uint8_t type = 0; type < model.RequestTypeCount(); ++type) {
-        allTypes.push_back(type);
-    }
-    const bool severalTypes = allTypes.size() > 1;
-
-    std::string text = "Общесистемные показатели.\n\n";
-    ReportWriter writer(model, text);
-    const auto systemCodes = {uint8_t(0), uint8_t(23), uint8_t(26), uint8_t(27)};
-    if (severalTypes) {
-        writer.Blocks(kWholeSystem, systemCodes, allTypes);
-    } else {
-        writer.Lines(kWholeSystem, systemCodes);
-    }
-
-    for (uint8_t i = 0; i < model.ObjectCount(); ++i) {
-        const CQSObject* object = model.Object(i);
-        switch (object->kind) {
-        case okChannel:
-            text += object->name + " (канал)\n\n";
-            writer.Lines(i, {0, 1, 2, 5, 9});
-            break;
-        case okQueue: {
-            text += object->name + " (накопитель)\n\n";
-            const auto& admitted = static_cast<const CQueue*>(object)->admitted;
-            std::vector<uint8_t> admittedTypes;
-            for (const uint8_t type : allTypes) {
-                if (type < admitted.size() && admitted[type] != 0) {
-                    admittedTypes.push_back(type);
-                }
-            }
-            const auto queueCodes = {uint8_t(0),  uint8_t(17), uint8_t(10), uint8_t(13),
-                                     uint8_t(11), uint8_t(14), uint8_t(18)};
-            if (admittedTypes.size() > 1) {
-                writer.Blocks(i, queueCodes, admittedTypes);
-            } else {
-                writer.Lines(i, queueCodes);
-            }
-            break;
-        }
-        case okDispose: {
-            text += object->name + " (сток)\n\n";
-            const auto disposeCodes = {uint8_t(0), uint8_t(19), uint8_t(20), uint8_t(21)};
-            if (severalTypes) {
-                writer.Blocks(i, disposeCodes, allTypes);
-            } else {
-                writer.Lines(i, disposeCodes);
-            }
-            break;
-        }
-        default:
-            break;
-        }
-    }
-    return text;
+    const ReportModel report = ReportModelOf(model);
+    return ReportText(report, ReportLayout(report), [&model](size_t, const ReportLine& line) {
+        return FormatValue(model.FloatIndicator(line.code, line.object, line.requestType));
+    });
 }
 
 std::string ToCrLf(const std::string& text) {

@@ -28,7 +28,7 @@ std::string NoVerdictReason(int df, int intervals) {
     return "Гипотеза не проверена: число степеней свободы - " + std::to_string(df) +
            ", а критические значения хи-квадрат известны только для " + std::to_string(kFewest) +
            " - " + std::to_string(kMost) + ".\nЧисло интервалов гистограммы - " +
-           std::to_string(intervals) + "; для проверки по этому закону оно должно быть " +
+           std::to_string(intervals) + ", а для этого закона нужно " +
            (tooMany ? "не больше " + std::to_string(taken + kMost)
                     : "не меньше " + std::to_string(taken + kFewest)) +
            ".";

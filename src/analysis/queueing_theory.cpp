@@ -948,8 +948,8 @@ StationValues Recogniser::Values(const Station& s, std::vector<TheoryRow>& rows,
         formula += " с приоритетами";
     }
 
-    auto add = [&](uint8_t object, const std::string& caption, TheorySource source,
-                   uint8_t indicator, double value, uint8_t type = kNoObject) {
+    auto add = [&](uint8_t object, const std::string& caption, TheorySource source, double value,
+                   IndicatorCode indicator = icArrivals, uint8_t type = kNoObject) {
         TheoryRow r;
         r.object = object;
         r.requestType = type;
@@ -959,20 +959,26 @@ StationValues Recogniser::Values(const Station& s, std::vector<TheoryRow>& rows,
         r.value = value;
         rows.push_back(r);
     };
-    add(s.channel, IndicatorName(9), TheorySource::Indicator, 9, v.utilisation);
-    add(s.channel, IndicatorName(5), TheorySource::Indicator, 5, v.meanService);
+    // A row the run keeps an indicator for, under the indicator's name.
+    auto addIndicator = [&](uint8_t object, IndicatorCode code, double value,
+                            uint8_t type = kNoObject) {
+        add(object, IndicatorName(code), TheorySource::Indicator, value, code, type);
+    };
+    addIndicator(s.channel, icUtilisation, v.utilisation);
+    addIndicator(s.channel, icMeanServiceTime, v.meanService);
     if (q != nullptr) {
-        add(s.queue, IndicatorName(10), TheorySource::Indicator, 10, v.queueLength);
-        add(s.queue, IndicatorName(13), TheorySource::Indicator, 13, v.wait);
-        add(s.queue, kWaitProbability, TheorySource::WaitProbability, 0, v.waitProbability);
+        addIndicator(s.queue, icMeanQueueLength, v.queueLength);
+        addIndicator(s.queue, icMeanWaitTime, v.wait);
+        add(s.queue, kWaitProbability, TheorySource::WaitProbability, v.waitProbability);
         if (v.waitProbability > 0) {
-            add(s.queue, kWaitersWait, TheorySource::Indicator, 15, v.wait / v.waitProbability);
+            add(s.queue, kWaitersWait, TheorySource::Indicator, v.wait / v.waitProbability,
+                icMeanWaitOfWaiters);
         }
     }
-    add(s.channel, kStationCount, TheorySource::None, 0, v.stationCount);
-    add(s.channel, kStationSojourn, TheorySource::None, 0, v.sojourn);
+    add(s.channel, kStationCount, TheorySource::None, v.stationCount);
+    add(s.channel, kStationSojourn, TheorySource::None, v.sojourn);
     if (s.mayRefuse) {
-        add(s.channel, kRefusalProbability, TheorySource::None, 0, v.refusal);
+        add(s.channel, kRefusalProbability, TheorySource::None, v.refusal);
     }
     if (priorities) {
         std::vector<double> waits;
@@ -1005,9 +1011,8 @@ StationValues Recogniser::Values(const Station& s, std::vector<TheoryRow>& rows,
         }
         for (size_t k = 0; k < classes.size(); ++k) {
             for (uint8_t t : classes[k]) {
-                add(s.queue, IndicatorName(10), TheorySource::Indicator, 10, s.lambda[t] * waits[k],
-                    t);
-                add(s.queue, IndicatorName(13), TheorySource::Indicator, 13, waits[k], t);
+                addIndicator(s.queue, icMeanQueueLength, s.lambda[t] * waits[k], t);
+                addIndicator(s.queue, icMeanWaitTime, waits[k], t);
             }
         }
     }
@@ -1032,8 +1037,8 @@ void Recogniser::ModelRows(const std::vector<int>& fitting,
     for (int k : fitting) {
         inSystem += values[size_t(k)].stationCount;
     }
-    auto add = [&](uint8_t object, const std::string& caption, TheorySource source,
-                   uint8_t indicator, double value) {
+    auto add = [&](uint8_t object, const std::string& caption, TheorySource source, double value,
+                   IndicatorCode indicator = icArrivals) {
         TheoryRow r;
         r.object = object;
         r.caption = caption;
@@ -1042,11 +1047,14 @@ void Recogniser::ModelRows(const std::vector<int>& fitting,
         r.value = value;
         result.modelRows.push_back(r);
     };
+    auto addIndicator = [&](uint8_t object, IndicatorCode code, double value) {
+        add(object, IndicatorName(code), TheorySource::Indicator, value, code);
+    };
     if (arrivals <= 0) {
         return;
     }
-    add(kNoObject, IndicatorName(26), TheorySource::Indicator, 26, inSystem);
-    add(kNoObject, kSystemSojourn, TheorySource::None, 0, inSystem / arrivals);
+    addIndicator(kNoObject, icMeanInSystem, inSystem);
+    add(kNoObject, kSystemSojourn, TheorySource::None, inSystem / arrivals);
 
     // Unknowns: h then e for each station; solved once per dispose.
     std::vector<double> refusedRate(m_.ObjectCount(), 0.0);
@@ -1128,13 +1136,13 @@ void Recogniser::ModelRows(const std::vector<int>& fitting,
         lifeTime[d] = rate > 0 ? time / rate : 0.0;
     }
     const double refused = refusal >= 0 ? refusedRate[size_t(refusal)] : 0.0;
-    add(kNoObject, IndicatorName(23), TheorySource::Indicator, 23, arrivals - refused);
+    addIndicator(kNoObject, icThroughput, arrivals - refused);
     if (refused > 0) {
-        add(kNoObject, kRefusalShare, TheorySource::RefusalShare, 0, refused / arrivals);
+        add(kNoObject, kRefusalShare, TheorySource::RefusalShare, refused / arrivals);
     }
     for (uint8_t d = 0; d < m_.ObjectCount(); ++d) {
         if (m_.Object(d)->kind == okDispose && refusedRate[d] > 0) {
-            add(d, IndicatorName(19), TheorySource::Indicator, 19, lifeTime[d]);
+            addIndicator(d, icMeanLifeTime, lifeTime[d]);
         }
     }
 }
@@ -1166,8 +1174,8 @@ std::optional<double> SimulatedValue(const TheoryRow& row, const CQueuingSystem&
         }
         return double(results.FloatIndicator(row.indicator, row.object, row.requestType));
     case TheorySource::WaitProbability: {
-        const uint32_t in = results.IntIndicator(0, row.object, row.requestType);
-        const uint32_t zero = results.IntIndicator(17, row.object, row.requestType);
+        const uint32_t in = results.IntIndicator(icArrivals, row.object, row.requestType);
+        const uint32_t zero = results.IntIndicator(icZeroWaitCount, row.object, row.requestType);
         if (in == 0) {
             return std::nullopt;
         }
@@ -1175,11 +1183,11 @@ std::optional<double> SimulatedValue(const TheoryRow& row, const CQueuingSystem&
     }
     case TheorySource::RefusalShare: {
         const CQSObject* refusal = results.RefusalDispose();
-        const uint32_t entered = results.IntIndicator(0, kNone, kNone);
+        const uint32_t entered = results.IntIndicator(icArrivals, kNone, kNone);
         if (refusal == nullptr || entered == 0) {
             return std::nullopt;
         }
-        return double(results.IntIndicator(0, refusal->index, kNone)) / double(entered);
+        return double(results.IntIndicator(icArrivals, refusal->index, kNone)) / double(entered);
     }
     }
     return std::nullopt;

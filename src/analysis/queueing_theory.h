@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/indicator_codes.h"
+
 class CQueuingSystem;
 
 // ---------------------------------------------------------------------------------------------
@@ -74,7 +76,7 @@ struct TheoryRow {
     uint8_t requestType = 255;
     std::string caption; // the indicator's name, or the name of a theory-only value
     TheorySource source = TheorySource::None;
-    uint8_t indicator = 0;
+    IndicatorCode indicator = icArrivals; // for TheorySource::Indicator
     double value = 0;
 };
 

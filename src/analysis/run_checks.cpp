@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "analysis/application_data.h"
+#include "engine/indicator_codes.h"
 #include "engine/queuing_system.h"
 
 namespace {
@@ -43,12 +44,6 @@ std::optional<double> MeanOf(const DLaw& law) {
 // The step of a 32-bit float at x: the distance to the next larger one.
 double FloatStep(float x) {
     return double(std::nextafter(x, std::numeric_limits<float>::infinity())) - double(x);
-}
-
-constexpr uint8_t kCodes = 29;
-
-bool IsHistogramCode(uint8_t code) {
-    return code == 4 || code == 8 || code == 12 || code == 16 || code == 22 || code == 28;
 }
 
 } // namespace
@@ -164,8 +159,8 @@ std::vector<std::string> NonFiniteIndicators(const CQueuingSystem& results) {
     std::vector<std::string> found;
     const bool severalTypes = results.RequestTypeCount() > 1;
     const auto check = [&](uint8_t object, uint8_t type) {
-        for (uint8_t code = 0; code < kCodes; ++code) {
-            if (IsHistogramCode(code) || IndicatorName(code).empty() ||
+        for (uint8_t code = 0; code < kIndicatorCodeCount; ++code) {
+            if (IsHistogramIndicator(code) || IndicatorName(code).empty() ||
                 !results.IndicatorValid(code, object, type))
                 continue;
             if (std::isfinite(results.FloatIndicator(code, object, type)))

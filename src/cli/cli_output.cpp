@@ -9,6 +9,7 @@
 
 #include "analysis/application_data.h"
 #include "cli/json_text.h"
+#include "engine/indicator_codes.h"
 #include "engine/queuing_system.h"
 
 std::string ExactNumber(float value) {
@@ -93,16 +94,13 @@ const char* KindName(uint8_t kind) {
     }
 }
 
-bool IsIntegerIndicator(uint8_t code) {
-    return code == 0 || code == 11 || code == 17 || code == 24 || code == 27;
-}
-
 // The request types for which an object keeps its own value of an indicator.
 std::vector<uint8_t> TypesOf(const CQueuingSystem& model, const CQSObject* object, uint8_t code) {
     std::vector<uint8_t> types;
     const uint8_t n = model.RequestTypeCount();
     if (object == nullptr) {
-        if (code != 25) {
+        // The model time is one for all types.
+        if (code != icModelTime) {
             for (uint8_t t = 0; t < n; ++t) {
                 types.push_back(t);
             }
@@ -122,7 +120,7 @@ std::vector<uint8_t> TypesOf(const CQueuingSystem& model, const CQSObject* objec
     }
     case okChannel:
         // The time and load indicators of a channel are kept for all types together only.
-        if (code == 0) {
+        if (code == icArrivals) {
             const auto& channel = static_cast<const CChannel&>(*object);
             for (uint8_t t = 0; t < n && t < channel.accepted.size(); ++t) {
                 if (channel.accepted[t] != 0) {
@@ -150,7 +148,7 @@ std::vector<uint8_t> TypesOf(const CQueuingSystem& model, const CQSObject* objec
 
 Json IndicatorValue(const CQueuingSystem& model, uint8_t code, uint8_t object,
                     uint8_t requestType) {
-    if (IsIntegerIndicator(code)) {
+    if (IsCountIndicator(code)) {
         return model.IntIndicator(code, object, requestType);
     }
     return double(model.FloatIndicator(code, object, requestType));
@@ -158,11 +156,11 @@ Json IndicatorValue(const CQueuingSystem& model, uint8_t code, uint8_t object,
 
 // objectIndex kNone: the indicators of the whole model.
 Json Indicators(const CQueuingSystem& model, uint8_t objectIndex,
-                std::initializer_list<uint8_t> codes) {
+                std::initializer_list<IndicatorCode> codes) {
     const CQSObject* object =
         objectIndex < model.ObjectCount() ? model.Object(objectIndex) : nullptr;
     Json indicators = Json::object();
-    for (const uint8_t code : codes) {
+    for (const IndicatorCode code : codes) {
         Json& indicator = indicators[std::to_string(code)];
         indicator["name"] = IndicatorName(code);
         indicator["all"] = IndicatorValue(model, code, objectIndex, kNone);
@@ -189,7 +187,9 @@ Json IndicatorsDocument(const CQueuingSystem& model) {
     }
     head["refusalDispose"] =
         model.RefusalDispose() != nullptr ? Json(model.RefusalDispose()->name) : Json(nullptr);
-    head["indicators"] = Indicators(model, kNone, {0, 23, 24, 25, 26, 27});
+    head["indicators"] = Indicators(
+        model, kNone,
+        {icArrivals, icThroughput, icLeftCount, icModelTime, icMeanInSystem, icMaxInSystem});
 
     Json& objects = document["objects"];
     objects = Json::array();
@@ -200,16 +200,23 @@ Json IndicatorsDocument(const CQueuingSystem& model) {
         entry["kind"] = KindName(object->kind);
         switch (object->kind) {
         case okGenerator:
-            entry["indicators"] = Indicators(model, i, {0});
+            entry["indicators"] = Indicators(model, i, {icArrivals});
             break;
         case okChannel:
-            entry["indicators"] = Indicators(model, i, {0, 1, 2, 3, 5, 6, 7, 9});
+            entry["indicators"] =
+                Indicators(model, i,
+                           {icArrivals, icMeanIdleTime, icMaxIdleTime, icMinIdleTime,
+                            icMeanServiceTime, icMinServiceTime, icMaxServiceTime, icUtilisation});
             break;
         case okQueue:
-            entry["indicators"] = Indicators(model, i, {0, 10, 11, 13, 14, 15, 17, 18});
+            entry["indicators"] =
+                Indicators(model, i,
+                           {icArrivals, icMeanQueueLength, icMaxQueueLength, icMeanWaitTime,
+                            icMaxWaitTime, icMeanWaitOfWaiters, icZeroWaitCount, icRefusalShare});
             break;
         default:
-            entry["indicators"] = Indicators(model, i, {0, 19, 20, 21});
+            entry["indicators"] =
+                Indicators(model, i, {icArrivals, icMeanLifeTime, icMinLifeTime, icMaxLifeTime});
         }
         objects.push_back(std::move(entry));
     }

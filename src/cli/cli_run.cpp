@@ -9,80 +9,31 @@
 #include "analysis/application_data.h"
 #include "analysis/run_checks.h"
 #include "cli/cli_output.h"
+#include "cli/fit_output.h"
 #include "cli/replications.h"
 #include "cli/run_options.h"
 #include "cli/run_watch.h"
 #include "cli/theory_output.h"
-#include "cli/window_setup.h"
 #include "engine/queuing_system.h"
 #include "files/model_file.h"
 #include "stream/text_codec.h"
+#include "study/model_runs.h"
 
 namespace {
 
-const char* const kNoFactorMessage =
-    "Перед проведением эксперимента нужно выбрать фактор.\nФактором является параметр системы, "
-    "значение которого\nизменяется в ходе эксперимента.";
-const char* const kNoResponsesMessage = "Перед проведением эксперимента необходимо составить\n"
-                                        "список откликов для построения зависимостей.";
-const char* const kBadFactorMessage =
-    "Фактор установлен некорректно.\nЭксперимент не может быть проведен.";
 const char* const kNoRefusalDisposeMessage =
     "В модели не выбран сток отказов.\nМодель не может быть запущена.";
 
-void ApplyStopCriterion(const RunOptions& options, CQueuingSystem& model) {
-    model.warmupTime = options.warmup.value_or(0.0f);
-    if (options.timeLimit) {
-        model.stopByTime = 1;
-        model.timeLimit = *options.timeLimit;
-    } else if (options.arrivalLimit) {
-        model.stopByTime = 0;
-        model.arrivalLimit = *options.arrivalLimit;
-    }
-}
-
-// The runs of the experiment window's Run button on the Dependencies page; false with a message
-// when the window would refuse.
-bool RunFactorExperiments(const RunOptions& options, CQueuingSystem& model, std::ostream& err) {
-    AdjustFactorAsOnOpening(model);
-    if (model.GetFactor().object == kNone) {
-        err << kNoFactorMessage << '\n';
-        return false;
-    }
-    if (model.ResponseCount() == 0) {
-        err << kNoResponsesMessage << '\n';
-        return false;
-    }
-    for (uint32_t k = 0; k < options.runs; ++k) {
-        model.factorRun = 1;
-        if (model.Run() != 0) {
-            err << kBadFactorMessage << '\n';
-            return false;
-        }
-        if (model.LastRunEnd() != rnCriterion) {
-            break;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
-bool RunPreparedModel(const RunOptions& options, CQueuingSystem& model, std::ostream& err) {
-    // Opening a model in the program draws it before any run can start.
-    PlaceUnplacedObjects(model);
-    ApplyStopCriterion(options, model);
-    if (options.maxRequests) {
-        model.requestLimit = *options.maxRequests;
-    }
-    if (options.factor) {
-        return RunFactorExperiments(options, model, err);
-    }
-    for (uint32_t k = 0; k < options.runs && model.LastRunEnd() == rnCriterion; ++k) {
-        model.factorRun = 0;
-        model.Run();
-    }
-    return true;
+RunSettings RunSettingsOf(const RunOptions& options) {
+    RunSettings settings;
+    settings.timeLimit = options.timeLimit;
+    settings.arrivalLimit = options.arrivalLimit;
+    settings.warmup = options.warmup;
+    settings.runs = options.runs;
+    settings.maxRequests = options.maxRequests;
+    return settings;
 }
 
 void WarnOfShortWarmup(const RunOptions& options, bool reached, std::ostream& err) {
@@ -115,6 +66,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
 
     if (options.merge) {
         return MergeRuns(options, out, err);
+    }
+    if (!options.fit.path.empty()) {
+        return FitSample(options, out, err);
     }
     std::vector<uint8_t> bytes;
     std::unique_ptr<CQueuingSystem> model;
@@ -152,10 +106,8 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     SetRandomStream(options.stream, options.streamLength);
     // Opening a model in the program draws it before any run can start.
     PlaceUnplacedObjects(*model);
-    ApplyStopCriterion(options, *model);
-    if (options.maxRequests) {
-        model->requestLimit = *options.maxRequests;
-    }
+    const RunSettings settings = RunSettingsOf(options);
+    ApplyRunSettings(settings, *model);
     const std::string barren = NoArrivalsMessage(*model);
     if (!barren.empty()) {
         err << barren << '\n';
@@ -168,14 +120,13 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     model->runObserver = &watch;
     try {
         if (options.factor) {
-            if (!RunFactorExperiments(options, *model, err)) {
+            if (const std::string refusal = RunFactorExperiments(settings, *model);
+                !refusal.empty()) {
+                err << refusal << '\n';
                 return kExitModel;
             }
         } else {
-            for (uint32_t k = 0; k < options.runs && model->LastRunEnd() == rnCriterion; ++k) {
-                model->factorRun = 0;
-                model->Run();
-            }
+            RunInARow(settings, *model);
         }
     } catch (const std::bad_alloc&) {
         // Memory ran out outside the run loop (which ends its run itself); the model is not fit
@@ -210,8 +161,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     if (options.factor) {
         text = FactorCsv(*model);
     } else if (options.json) {
-        Json document =
-            RunDocument(*model, RunConditions(options, *model, Sha256Hex(bytes), options.stream));
+        Json document = RunDocument(*model, options, Sha256Hex(bytes), options.stream);
         if (options.theory) {
             document["theory"] =
                 TheoryDocument(theory, CompareWithRun(theory, *model, model.get()));

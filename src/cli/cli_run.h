@@ -20,14 +20,12 @@ constexpr int kExitInterrupted = 130; // SIGINT stopped a run
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                    bool errIsTerminal = false);
 
-class CQueuingSystem;
 struct RunOptions;
+struct RunSettings;
 
-// The runs of one replication on a model just read, from the random state the caller set: the
-// drawing of unplaced objects, the stop criterion and request bound of the options, then the
-// single runs or the factor experiments, up to the first that ends early (LastRunEnd tells).
-// False, with the window's message on err, when the factor experiment is refused.
-bool RunPreparedModel(const RunOptions& options, CQueuingSystem& model, std::ostream& err);
+// How the options want the model run: their stop criterion, warm-up, runs in a row and request
+// bound.
+RunSettings RunSettingsOf(const RunOptions& options);
 // Warns on err when a warm-up was asked and a run ended before it.
 void WarnOfShortWarmup(const RunOptions& options, bool reached, std::ostream& err);
 // Warns on err when the draws a run took from its stream run into the next stream.

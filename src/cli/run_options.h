@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/fit_options.h"
+#include "study/replications.h"
+
 enum class OutputEncoding {
     Utf8,   // UTF-8 with LF line ends
     Cp1251, // the bytes the program's text export writes: CP1251 with CR LF
@@ -39,8 +42,10 @@ struct RunOptions {
     // --merge: the summary of single runs' JSON read from these files ("-": standard input).
     bool merge = false;
     std::vector<std::string> mergeFiles;
+    // --fit: the laws fitted to a file of measured values instead of a run.
+    FitOptions fit;
 
-    static constexpr uint64_t kDefaultStreamLength = uint64_t(1) << 26;
+    static constexpr uint64_t kDefaultStreamLength = ::kDefaultStreamLength;
     static constexpr uint64_t kRandomPeriod = uint64_t(1) << 32;
     // Run control: no progress line, a wall-time bound, a bound on requests held at once.
     bool quiet = false;

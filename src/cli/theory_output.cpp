@@ -5,11 +5,11 @@
 #include <memory>
 
 #include "analysis/application_data.h"
-#include "analysis/replication_stats.h"
-#include "cli/replications.h"
 #include "cli/run_options.h"
+#include "cli/summary_output.h"
 #include "engine/queuing_system.h"
 #include "files/model_file.h"
+#include "study/theory_replications.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ Json RowsJson(const std::vector<TheoryComparisonRow>& rows) {
         j["object"] = r.object;
         j["indicator"] = r.indicator;
         if (r.row.source == TheorySource::Indicator) {
-            j["code"] = r.row.indicator;
+            j["code"] = uint8_t(r.row.indicator);
         }
         j["simulated"] = Optional(r.simulated);
         j["theory"] = r.theory;
@@ -156,108 +156,17 @@ std::string NoTheoryMessage(const TheoryResult& theory) {
     return text;
 }
 
-namespace {
-
-const SummaryEntry* FindEntry(const ReplicationSummary& summary, uint8_t object, uint8_t code,
-                              const std::string& requestType) {
-    for (const SummarySection& section : summary.sections) {
-        for (const SummaryEntry& e : section.entries) {
-            if (e.object == object && e.code == code && e.requestType == requestType) {
-                return &e;
-            }
-        }
-    }
-    return nullptr;
-}
-
-// The values of a row over the replications, or none.
-std::vector<double> RowValues(const TheoryRow& row, const CQueuingSystem& model,
-                              const ReplicationSummary& summary) {
-    const std::string type =
-        row.requestType == kNone ? "" : model.RequestType(row.requestType)->name;
-    auto ratio = [](const SummaryEntry* part, const SummaryEntry* whole, bool complement) {
-        std::vector<double> values;
-        if (part == nullptr || whole == nullptr || part->values.size() != whole->values.size()) {
-            return values;
-        }
-        for (size_t r = 0; r < part->values.size(); ++r) {
-            if (!(whole->values[r] > 0)) {
-                return std::vector<double>();
-            }
-            const double share = part->values[r] / whole->values[r];
-            values.push_back(complement ? 1.0 - share : share);
-        }
-        return values;
-    };
-    switch (row.source) {
-    case TheorySource::None:
-        return {};
-    case TheorySource::Indicator: {
-        if (const SummaryEntry* e = FindEntry(summary, row.object, row.indicator, type)) {
-            return e->values;
-        }
-        // The report leaves out the wait of those who waited; it is built of three it has.
-        const SummaryEntry* wait = FindEntry(summary, row.object, 13, type);
-        const SummaryEntry* in = FindEntry(summary, row.object, 0, type);
-        const SummaryEntry* zero = FindEntry(summary, row.object, 17, type);
-        if (row.indicator != 15 || wait == nullptr || in == nullptr || zero == nullptr ||
-            wait->values.size() != in->values.size() || zero->values.size() != in->values.size()) {
-            return {};
-        }
-        std::vector<double> values;
-        for (size_t r = 0; r < in->values.size(); ++r) {
-            const double waited = in->values[r] - zero->values[r];
-            values.push_back(waited > 0 ? wait->values[r] * in->values[r] / waited : 0.0);
-        }
-        return values;
-    }
-    case TheorySource::WaitProbability:
-        return ratio(FindEntry(summary, row.object, 17, type),
-                     FindEntry(summary, row.object, 0, type), true);
-    case TheorySource::RefusalShare: {
-        const CQSObject* refusal = model.RefusalDispose();
-        if (refusal == nullptr) {
-            return {};
-        }
-        return ratio(FindEntry(summary, refusal->index, 0, ""), FindEntry(summary, kNone, 0, ""),
-                     false);
-    }
-    }
-    return {};
-}
-
-} // namespace
-
-void AttachReplications(std::vector<TheoryComparisonBlock>& blocks, const CQueuingSystem& model,
-                        const ReplicationSummary& summary) {
-    for (TheoryComparisonBlock& b : blocks) {
-        for (TheoryComparisonRow& r : b.rows) {
-            const std::vector<double> values = RowValues(r.row, model, summary);
-            if (values.size() < 2) {
-                continue;
-            }
-            const SampleSummary s = Summarize(values, summary.confidence);
-            r.simulated = s.mean;
-            r.halfWidth = s.halfWidth;
-            r.relative.reset();
-            if (std::fabs(r.theory) > 1e-12) {
-                r.relative = (s.mean - r.theory) / r.theory;
-            }
-        }
-    }
-}
-
 std::string TheoryReplicationsText(const RunOptions& options,
                                    const std::vector<uint8_t>& modelBytes,
-                                   const ReplicationSummary& summary) {
+                                   const ReplicationResult& result, const std::string& modelHash) {
     std::unique_ptr<CQueuingSystem> model;
     std::unique_ptr<CQueuingSystem> copy;
     ReadModelBytes(modelBytes.data(), modelBytes.size(), model, copy);
     const TheoryResult theory = SolveTheory(*model);
     std::vector<TheoryComparisonBlock> blocks = CompareWithRun(theory, *model, nullptr);
-    AttachReplications(blocks, *model, summary);
+    AttachReplications(blocks, *model, result);
     if (options.json) {
-        Json document = SummaryDocument(summary);
+        Json document = SummaryDocument(result, modelHash);
         document["theory"] = TheoryDocument(theory, blocks);
         return JsonText(document);
     }

@@ -10,7 +10,7 @@
 #include "cli/json_text.h"
 
 class CQueuingSystem;
-struct ReplicationSummary;
+struct ReplicationResult;
 struct RunOptions;
 
 // The table of each block: indicator, simulated value, theoretical value and the relative
@@ -25,14 +25,8 @@ Json TheoryDocument(const TheoryResult& theory, const std::vector<TheoryComparis
 // The message when no part of the model fits, with the notes.
 std::string NoTheoryMessage(const TheoryResult& theory);
 
-// Puts into the rows the mean of the replications and the confidence half-width, taken value by
-// value from the summary's entries, so that a share built of two counts is one per replication.
-// Rows the summary has no values for keep none.
-void AttachReplications(std::vector<TheoryComparisonBlock>& blocks, const CQueuingSystem& model,
-                        const ReplicationSummary& summary);
-
-// --theory with --replications: the table of the model in modelBytes against the summary, or
-// with --json the summary's document with the member "theory".
+// --theory with --replications: the table of the model in modelBytes against the replications,
+// or with --json the summary's document with the member "theory".
 std::string TheoryReplicationsText(const RunOptions& options,
                                    const std::vector<uint8_t>& modelBytes,
-                                   const ReplicationSummary& summary);
+                                   const ReplicationResult& result, const std::string& modelHash);

@@ -1,4 +1,5 @@
 // The indicator queries by which the windows and the responses read the results of a run.
+#include "engine/indicator_codes.h"
 #include "engine/queuing_system.h"
 
 namespace {
@@ -24,14 +25,14 @@ bool CQueuingSystem::IndicatorValid(uint8_t indicator, uint8_t object, uint8_t) 
     const bool isObject = object < objectCount;
     const uint8_t kind = isObject ? objects[object]->kind : uint8_t(okDispose);
     if (isObject && kind == okGenerator)
-        return c == 0;
-    if (c >= 1 && c <= 9)
+        return c == icArrivals;
+    if (c >= icMeanIdleTime && c <= icUtilisation)
         return isObject && kind == okChannel;
-    if (c >= 10 && c <= 18)
+    if (c >= icMeanQueueLength && c <= icRefusalShare)
         return isObject && kind == okQueue;
-    if (c >= 19 && c <= 22)
+    if (c >= icMeanLifeTime && c <= icLifeTimeHistogram)
         return isObject && kind == okDispose;
-    if (c >= 23 && c <= 28)
+    if (c >= icThroughput && c <= icInSystemHistogram)
         return !isObject;
     return true;
 }
@@ -43,15 +44,15 @@ uint32_t CQueuingSystem::IntIndicator(uint8_t indicator, uint8_t object,
     const size_t e = Entry(requestType);
     const bool typed = requestType < requestTypeCount;
     switch (indicator) {
-    case 0:
+    case icArrivals:
         if (object < objectCount)
             return EntryOf(objects[object]->inputCounts, e);
         return typed ? requestTypes[requestType]->entered : entered;
-    case 11:
+    case icMaxQueueLength:
         return EntryOf(static_cast<const CQueue&>(*objects[object]).maxLength, e);
-    case 17:
+    case icZeroWaitCount:
         return EntryOf(static_cast<const CQueue&>(*objects[object]).zeroWaitCount, e);
-    case 24: {
+    case icLeftCount: {
         uint32_t left = 0;
         for (const auto& candidate : objects) {
             if (candidate->kind == okDispose)
@@ -59,7 +60,7 @@ uint32_t CQueuingSystem::IntIndicator(uint8_t indicator, uint8_t object,
         }
         return left;
     }
-    case 27:
+    case icMaxInSystem:
         return typed ? requestTypes[requestType]->maxInSystem : maxInSystem;
     default:
         return 0;
@@ -72,37 +73,37 @@ float CQueuingSystem::FloatIndicator(uint8_t indicator, uint8_t object, uint8_t 
     const size_t e = Entry(requestType);
     const bool allTypes = requestType == kNone;
     switch (indicator) {
-    case 1:
-    case 2:
-    case 5:
-    case 6:
-    case 7:
-    case 9: {
+    case icMeanIdleTime:
+    case icMaxIdleTime:
+    case icMeanServiceTime:
+    case icMinServiceTime:
+    case icMaxServiceTime:
+    case icUtilisation: {
         if (!allTypes)
             return 0.0f;
         const auto& channel = static_cast<const CChannel&>(*objects[object]);
         switch (indicator) {
-        case 1:
+        case icMeanIdleTime:
             return channel.avgIdle;
-        case 2:
+        case icMaxIdleTime:
             return channel.maxIdle;
-        case 5:
+        case icMeanServiceTime:
             return channel.avgService;
-        case 6:
+        case icMinServiceTime:
             return channel.minService;
-        case 7:
+        case icMaxServiceTime:
             return channel.maxService;
         default:
             return channel.utilisation;
         }
     }
-    case 10:
+    case icMeanQueueLength:
         return EntryOf(static_cast<const CQueue&>(*objects[object]).avgLength, e);
-    case 13:
+    case icMeanWaitTime:
         return EntryOf(static_cast<const CQueue&>(*objects[object]).waitTime, e);
-    case 14:
+    case icMaxWaitTime:
         return EntryOf(static_cast<const CQueue&>(*objects[object]).maxWaitTime, e);
-    case 15: {
+    case icMeanWaitOfWaiters: {
         const auto& queue = static_cast<const CQueue&>(*objects[object]);
         const uint32_t c = EntryOf(queue.inputCounts, e);
         const uint32_t d = EntryOf(queue.zeroWaitCount, e);
@@ -110,25 +111,25 @@ float CQueuingSystem::FloatIndicator(uint8_t indicator, uint8_t object, uint8_t 
             return 0.0f;
         return float(double(EntryOf(queue.waitTime, e)) * double(c) / double(c - d));
     }
-    case 18:
+    case icRefusalShare:
         return EntryOf(static_cast<const CQueue&>(*objects[object]).refusals, e);
-    case 19:
+    case icMeanLifeTime:
         return EntryOf(static_cast<const CDispose&>(*objects[object]).lifeTime, e);
-    case 20:
+    case icMinLifeTime:
         return EntryOf(static_cast<const CDispose&>(*objects[object]).minLifeTime, e);
-    case 21:
+    case icMaxLifeTime:
         return EntryOf(static_cast<const CDispose&>(*objects[object]).maxLifeTime, e);
-    case 23: {
+    case icThroughput: {
         if (!(double(now) - double(statisticsStart_) >= 0.00001))
             return 0.0f;
         const double refused =
             refusalDispose != nullptr ? double(EntryOf(refusalDispose->inputCounts, e)) : 0.0;
-        return float((double(IntIndicator(24, object, requestType)) - refused) /
+        return float((double(IntIndicator(icLeftCount, object, requestType)) - refused) /
                      (double(now) - double(statisticsStart_)));
     }
-    case 25:
+    case icModelTime:
         return allTypes ? now : 0.0f;
-    case 26:
+    case icMeanInSystem:
         return requestType < requestTypeCount ? requestTypes[requestType]->avgInSystem
                                               : avgInSystem;
     default:
@@ -143,27 +144,27 @@ const CDistribution* CQueuingSystem::HistogramIndicator(uint8_t indicator, uint8
     const size_t e = Entry(requestType);
     const bool allTypes = requestType == kNone;
     switch (indicator) {
-    case 4: {
+    case icIdleTimeHistogram: {
         const auto& channel = static_cast<const CChannel&>(*objects[object]);
         return allTypes && channel.collectIdleHistogram ? &channel.idleHistogram : nullptr;
     }
-    case 8: {
+    case icServiceTimeHistogram: {
         const auto& channel = static_cast<const CChannel&>(*objects[object]);
         return allTypes && channel.collectServiceHistogram ? &channel.serviceHistogram : nullptr;
     }
-    case 12: {
+    case icQueueLengthHistogram: {
         const auto& queue = static_cast<const CQueue&>(*objects[object]);
         return HistogramAt(queue.lengthHistOn, queue.lengthHist, e);
     }
-    case 16: {
+    case icWaitTimeHistogram: {
         const auto& queue = static_cast<const CQueue&>(*objects[object]);
         return HistogramAt(queue.waitHistOn, queue.waitHist, e);
     }
-    case 22: {
+    case icLifeTimeHistogram: {
         const auto& dispose = static_cast<const CDispose&>(*objects[object]);
         return HistogramAt(dispose.lifeHistOn, dispose.lifeHist, e);
     }
-    case 28:
+    case icInSystemHistogram:
         if (requestType < requestTypeCount) {
             const CRequestType& type = *requestTypes[requestType];
             return type.collectCountHistogram ? &type.countHistogram : nullptr;

@@ -3,6 +3,7 @@
 #include <set>
 #include <tuple>
 
+#include "engine/indicator_codes.h"
 #include "engine/model_links.h"
 #include "engine/queuing_system.h"
 #include "stream/histogram_record.h"
@@ -12,7 +13,7 @@
 namespace {
 
 constexpr uint8_t kLastParameter = fpServiceUpper;
-constexpr uint8_t kLastIndicator = 28;
+constexpr uint8_t kLastIndicator = icInSystemHistogram;
 
 void WriteFactor(ModelWriter& out, const FactorPlan& plan) {
     out.Byte(plan.object);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <new>
@@ -42,8 +43,24 @@ bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
     return true;
 }
 
-bool ReadAll(int fd, std::vector<uint8_t>& bytes) {
+// The model record opens with its name's tag, the name (a length byte and the bytes) and the
+// description's tag. This is the most of the head that tells a model file from anything else.
+constexpr size_t kHeadSize = 4 + 1 + 255 + 4;
+
+// Whether the first bytes read can start a model file; a head shorter than the tags is left to
+// the full reader.
+bool HeadFits(const std::vector<uint8_t>& bytes) {
+    auto tagAt = [&bytes](size_t at, const char* tag) {
+        return bytes.size() < at + 4 || std::memcmp(bytes.data() + at, tag, 4) == 0;
+    };
+    return tagAt(0, "NAME") && (bytes.size() < 5 || tagAt(5 + size_t(bytes[4]), "DESC"));
+}
+
+// Reads the file through, at most limit bytes; false on a read error, a longer file, or a head
+// that is not a model file's (then nothing more is read, however large the file).
+bool ReadAll(int fd, std::vector<uint8_t>& bytes, size_t expected, size_t limit) {
     uint8_t buffer[65536];
+    bool headChecked = false;
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
@@ -53,9 +70,19 @@ bool ReadAll(int fd, std::vector<uint8_t>& bytes) {
             return false;
         }
         if (n == 0) {
-            return true;
+            return headChecked || HeadFits(bytes);
         }
         bytes.insert(bytes.end(), buffer, buffer + n);
+        if (!headChecked && bytes.size() >= kHeadSize) {
+            if (!HeadFits(bytes)) {
+                return false;
+            }
+            headChecked = true;
+            bytes.reserve(std::min(expected, limit));
+        }
+        if (bytes.size() > limit) {
+            return false;
+        }
     }
 }
 
@@ -338,7 +365,8 @@ LoadResult LoadModelFile(const std::string& path, std::unique_ptr<CQueuingSystem
 }
 
 LoadResult ReadModelFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY);
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer; only a regular file is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         return LoadResult::CannotOpen;
     }
@@ -357,8 +385,8 @@ LoadResult ReadModelFileBytes(const std::string& path, std::vector<uint8_t>& byt
     bytes.clear();
     bool read = false;
     try {
-        bytes.reserve(static_cast<size_t>(st.st_size));
-        read = ReadAll(fd, bytes) && bytes.size() <= static_cast<size_t>(kMaxFileSize);
+        read =
+            ReadAll(fd, bytes, static_cast<size_t>(st.st_size), static_cast<size_t>(kMaxFileSize));
     } catch (const std::bad_alloc&) {
         read = false;
     }

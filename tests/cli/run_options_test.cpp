@@ -6,6 +6,14 @@ namespace {
 
 using Action = ParsedCommandLine::Action;
 
+std::string Repeat(const std::string& text, int times) {
+    std::string repeated;
+    for (int i = 0; i < times; ++i) {
+        repeated += text;
+    }
+    return repeated;
+}
+
 TEST(RunOptions, TakesEveryOptionInEitherForm) {
     const ParsedCommandLine parsed =
         ParseRunOptions({"--runs=3", "модель.qsf", "--time", "2.5E2", "--save", "out.qsf",
@@ -138,6 +146,13 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"a.qsf", "--time", "0"},
                   "--time: Введено некорректное значение.\n" + kNumberRule},
         UsageCase{{"a.qsf", "--time=-3"}, "--time: Введено некорректное значение.\n" + kNumberRule},
+        // A huge value is echoed cut, never inside a character.
+        UsageCase{{"a.qsf", "--time", Repeat("7", 100000) + "x"},
+                  "--time: Введено некорректное значение \"" + Repeat("7", 80) +
+                      "…\" (100001 байт).\n" + kNumberRule},
+        UsageCase{{"a.qsf", "--time", "a" + Repeat("ж", 41)},
+                  "--time: Введено некорректное значение \"a" + Repeat("ж", 39) +
+                      "…\" (83 байт).\n" + kNumberRule},
         UsageCase{{"a.qsf", "--time", "1e39"},
                   "--time: Введено некорректное значение \"1e39\".\n" + kNumberRule},
         UsageCase{{"a.qsf", "--arrivals", "1.5"},

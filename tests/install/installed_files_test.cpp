@@ -114,6 +114,7 @@ void InstalledFilesTest::EveryFileInItsPlace() {
         "share/smo-studio/examples/README.md",
         "share/doc/smo-studio/copyright",
         "share/doc/smo-studio/changelog.gz",
+        "share/smo-studio/examples/service_times.csv",
     };
     for (const QString& file : files) {
         QVERIFY2(QFileInfo(Installed(file)).isFile(), qPrintable(file));

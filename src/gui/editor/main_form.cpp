@@ -224,7 +224,8 @@ void TMainForm::CreateToolBar() {
         b->setIcon(SmallIcon(picture));
         b->setCheckable(check);
         b->setAutoRaise(true);
-        b->setFocusPolicy(Qt::NoFocus);
+        // Tab reaches the buttons, and Space presses them; a click leaves the focus where it is.
+        b->setFocusPolicy(Qt::TabFocus);
         bar->addWidget(b);
         return b;
     };

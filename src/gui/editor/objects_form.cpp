@@ -1123,9 +1123,7 @@ void TAccumulatorForm::WriteBack() {
                                                               : frToRefusal;
     } else {
         auto* generator = static_cast<CGenerator*>(object);
-        generator->typeCount = static_cast<uint8_t>(genTypes_.size());
-        generator->types = genTypes_;
-        generator->typeProbs = genProbs_;
+        generator->SetMix(genTypes_, genProbs_);
         generator->intervalLaw = intervalLaw_;
         generator->batchLaw = batchLaw_;
     }

@@ -3,6 +3,7 @@
 #include "analysis/application_data.h"
 #include "analysis/axis_ticks.h"
 #include "analysis/factor_plan.h"
+#include "engine/indicator_codes.h"
 #include "engine/queuing_system.h"
 #include "gui/common/field_check.h"
 #include "gui/common/prompts.h"
@@ -486,8 +487,8 @@ void TDependenciesPage::ComboBox16Click() {
     ComboBox15->clear();
     const QString chosen = ComboBox16->currentText();
     const bool oneType = model.RequestTypeCount() == 1;
-    auto addCodes = [this](std::initializer_list<uint8_t> codes) {
-        for (const uint8_t code : codes) {
+    auto addCodes = [this](std::initializer_list<IndicatorCode> codes) {
+        for (const IndicatorCode code : codes) {
             ComboBox14->addItem(Text(IndicatorName(code)));
         }
     };
@@ -505,15 +506,15 @@ void TDependenciesPage::ComboBox16Click() {
     };
     const CQSObject* object = chosen == kSystem ? nullptr : model.FindObject(chosen.toStdString());
     if (chosen == kSystem) {
-        addCodes({26, 23});
+        addCodes({icMeanInSystem, icThroughput});
         addTypes(nullptr);
     } else if (object != nullptr && object->kind == okChannel) {
-        addCodes({9, 1, 5});
+        addCodes({icUtilisation, icMeanIdleTime, icMeanServiceTime});
     } else if (object != nullptr && object->kind == okQueue) {
-        addCodes({13, 10, 18});
+        addCodes({icMeanWaitTime, icMeanQueueLength, icRefusalShare});
         addTypes(&static_cast<const CQueue&>(*object).admitted);
     } else if (object != nullptr && object->kind == okDispose) {
-        addCodes({19, 0});
+        addCodes({icMeanLifeTime, icArrivals});
         addTypes(nullptr);
     }
     if (ComboBox14->count() > 0) {
@@ -549,7 +550,7 @@ void TDependenciesPage::SpeedButton1Click() {
                                     ? uint8_t(255)
                                     : model.RequestTypeIndex(typeText.toStdString());
     const QString responseText = ComboBox14->currentText();
-    for (uint8_t code = 0; code <= 27; ++code) {
+    for (uint8_t code = 0; code <= icMaxInSystem; ++code) {
         if (!responseText.isEmpty() && Text(IndicatorName(code)) == responseText) {
             if (model.AddResponse(object, requestType, code) != nullptr) {
                 ListResponse(object, requestType, code);

@@ -3,6 +3,7 @@
 #include "analysis/application_data.h"
 #include "analysis/axis_ticks.h"
 #include "analysis/hypothesis.h"
+#include "engine/indicator_codes.h"
 #include "engine/queuing_system.h"
 #include "gui/common/dlaw_form.h"
 #include "gui/common/field_check.h"
@@ -37,7 +38,9 @@
 
 namespace {
 
-constexpr uint8_t kHistogramCodes[] = {4, 8, 12, 16, 22, 28};
+constexpr uint8_t kHistogramCodes[] = {icIdleTimeHistogram,    icServiceTimeHistogram,
+                                       icQueueLengthHistogram, icWaitTimeHistogram,
+                                       icLifeTimeHistogram,    icInSystemHistogram};
 constexpr int kInfoRole = Qt::UserRole;
 
 QString Format(float x) {
@@ -63,7 +66,7 @@ public:
 };
 
 bool IsLengthCode(uint8_t code) {
-    return code == 12 || code == 28;
+    return code == icQueueLengthHistogram || code == icInSystemHistogram;
 }
 
 // The decimal separator for the lifetime of the object, then the previous one again.
@@ -339,11 +342,11 @@ const CDistribution* TDistributionsPage::ChosenHistogram() const {
 }
 
 uint32_t TDistributionsPage::ZeroWaitCount(const CDistribution& histogram) const {
-    if (!ShownHistogram || ShownHistogram->histCode != 16 || !NullRequestCheckBox->isChecked() ||
-        histogram.GetLower() >= 0.00000001f) {
+    if (!ShownHistogram || ShownHistogram->histCode != icWaitTimeHistogram ||
+        !NullRequestCheckBox->isChecked() || histogram.GetLower() >= 0.00000001f) {
         return 0;
     }
-    return Context().ExperimentCopy()->IntIndicator(17, ShownHistogram->histObject,
+    return Context().ExperimentCopy()->IntIndicator(icZeroWaitCount, ShownHistogram->histObject,
                                                     ShownHistogram->histType);
 }
 
@@ -391,7 +394,7 @@ void TDistributionsPage::DrawChosen() {
     }
     ShownHistogram = UnpackInfo(chosen->data(kInfoRole).toInt());
     const CDistribution* histogram = ChosenHistogram();
-    NullRequestCheckBox->setEnabled(ShownHistogram->histCode == 16);
+    NullRequestCheckBox->setEnabled(ShownHistogram->histCode == icWaitTimeHistogram);
     if (histogram == nullptr) {
         ClearChart();
         return;

@@ -2,6 +2,7 @@
 // the chosen one as a bar chart, the estimation of a law's parameters and the chi-square test.
 #pragma once
 
+#include "engine/indicator_codes.h"
 #include "gui/experiment/experiment_page.h"
 #include "gui/experiment/result_export.h"
 #include "stat/random_stat.h"
@@ -31,7 +32,7 @@ class TDLawForm;
 struct DistrInfo {
     uint8_t histObject = 255;
     uint8_t histType = 255;
-    uint8_t histCode = 4;
+    uint8_t histCode = icIdleTimeHistogram;
 };
 
 class TDistributionsPage final : public ExperimentPage {

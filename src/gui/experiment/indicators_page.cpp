@@ -1,6 +1,7 @@
 #include "gui/experiment/indicators_page.h"
 
 #include "analysis/application_data.h"
+#include "engine/indicator_codes.h"
 #include "engine/queuing_system.h"
 #include "gui/experiment/result_export.h"
 
@@ -81,83 +82,85 @@ TIndicatorsPage::TIndicatorsPage(ExperimentContext& context, QWidget* parent)
                 wide ? 518 : valueLeft[column], column == 1 ? 67 : 73);
     };
     pair(gSystem, "Edit30", "Число поступивших заявок",
-         "Число заявок, поступивших на вход \nсистемы (число сгенерированных заявок).", "Edit3", 0,
-         wInteger, 0, 56);
+         "Число заявок, поступивших на вход \nсистемы (число сгенерированных заявок).", "Edit3",
+         icArrivals, wInteger, 0, 56);
     pair(gSystem, "Edit31", "Максимальное число заявок в системе",
-         "Максимальное число заявок в системе, \nнаблюдаемое во время эксперимента.", "Edit2", 27,
-         wInteger, 1, 56);
+         "Максимальное число заявок в системе, \nнаблюдаемое во время эксперимента.", "Edit2",
+         icMaxInSystem, wInteger, 1, 56);
     pair(gSystem, "Edit33", "Пропускная способность",
-         "Среднее число заявок, обслуживаемых\nсистемой в единицу времени.", "Edit32", 23, wValue,
-         0, 75);
+         "Среднее число заявок, обслуживаемых\nсистемой в единицу времени.", "Edit32", icThroughput,
+         wValue, 0, 75);
     pair(gSystem, "Edit24", "Среднее число заявок в системе",
-         "Наиболее вероятное число заявок в системе в каждый момент времени.", "Edit1", 26, wValue,
-         1, 75);
+         "Наиболее вероятное число заявок в системе в каждый момент времени.", "Edit1",
+         icMeanInSystem, wValue, 1, 75);
     pair(gChannel, "Edit36", "Число поступивших заявок",
-         "Число заявок, поступивших на вход канала.", "Edit7", 0, wInteger, 0, 156);
+         "Число заявок, поступивших на вход канала.", "Edit7", icArrivals, wInteger, 0, 156);
     pair(gChannel, "Edit34", "Среднее время простоя",
          "Среднее время бездействия устройств канала\nв промежутках между обслуживанием заявок.",
-         "Edit4", 1, wValue, 1, 156);
+         "Edit4", icMeanIdleTime, wValue, 1, 156);
     pair(gChannel, "Edit39", "Максимальное время простоя",
          "Максимальное время простоя среди всех устройств канала, \nнаблюдаемое во время "
          "эксперимента.",
-         "Edit5", 2, wValue, 2, 156);
+         "Edit5", icMaxIdleTime, wValue, 2, 156);
     pair(gChannel, "Edit38", "в % от общего числа",
          "Доля заявок, поступивших на вход канала,\nот общего числа заявок,\nпоступивших на вход "
          "системы.",
-         "Edit37", 0, wPercent, 0, 175);
+         "Edit37", icArrivals, wPercent, 0, 175);
     pair(gChannel, "Edit35", "Среднее время обслуживания",
-         "Среднее время обслуживания заявки в одном устройстве.", "Edit8", 5, wValue, 1, 175);
+         "Среднее время обслуживания заявки в одном устройстве.", "Edit8", icMeanServiceTime,
+         wValue, 1, 175);
     pair(gChannel, "Edit40", "Коэффициент загрузки",
          "Отношение среднего суммарного времени обслуживания\nв устройствах к общему времени "
          "моделирования.",
-         "Edit6", 9, wValue, 2, 175);
+         "Edit6", icUtilisation, wValue, 2, 175);
     pair(gQueue, "Edit41", "Число поступивших заявок",
-         "Число заявок, поступивших на вход накопителя.", "Edit11", 0, wInteger, 0, 256);
+         "Число заявок, поступивших на вход накопителя.", "Edit11", icArrivals, wInteger, 0, 256);
     pair(gQueue, "Edit44", "Средняя длина очереди",
-         "Наиболее вероятное число заявок\nв накопителе в каждый момент времени.", "Edit9", 10,
-         wValue, 1, 256);
+         "Наиболее вероятное число заявок\nв накопителе в каждый момент времени.", "Edit9",
+         icMeanQueueLength, wValue, 1, 256);
     pair(gQueue, "Edit47", "Максимальная длина очереди",
          "Максимальное число заявок в накопителе, \nнаблюдаемое в течение эксперимента.", "Edit10",
-         11, wInteger, 2, 256);
+         icMaxQueueLength, wInteger, 2, 256);
     pair(gQueue, "Edit42", "в % от общего числа",
          "Доля заявок, поступивших на вход накопителя,\nот общего числа заявок,\nпоступивших на "
          "вход системы.",
-         "Edit21", 0, wPercent, 0, 275);
+         "Edit21", icArrivals, wPercent, 0, 275);
     pair(gQueue, "Edit45", "Среднее время ожидания",
-         "Среднее время нахождения заявки в накопителе.", "Edit12", 13, wValue, 1, 275);
+         "Среднее время нахождения заявки в накопителе.", "Edit12", icMeanWaitTime, wValue, 1, 275);
     pair(gQueue, "Edit48", "Максимальное время ожидания",
          "Максимальное время нахождения заявки в накопителе, \nнаблюдаемое в течение "
          "эксперимента.",
-         "Edit13", 14, wValue, 2, 275);
+         "Edit13", icMaxWaitTime, wValue, 2, 275);
     pair(gQueue, "Edit43", "Число \"нулевых\" заявок",
          "Число заявок, поступивших на вход накопителя,\nвремя ожидания которых равно 0.", "Edit23",
-         17, wInteger, 0, 294);
+         icZeroWaitCount, wInteger, 0, 294);
     pair(gQueue, "Edit46", "без учета \"нулевых\" заявок",
          "Среднее время нахождения в накопителе заявок,\nвремя ожидания которых не равно 0.",
-         "Edit20", 15, wValue, 1, 294);
+         "Edit20", icMeanWaitOfWaiters, wValue, 1, 294);
     pair(gQueue, "Edit49", "Доля заявок, получивших отказ",
          "Отношение числа заявок, получивших отказ,\nк числу заявок, поступивших на вход "
          "накопителя.",
-         "Edit14", 18, wValue, 2, 294);
+         "Edit14", icRefusalShare, wValue, 2, 294);
     pair(gDispose, "Edit50", "Число поступивших заявок", "Число заявок, поступивших на вход стока.",
-         "Edit18", 0, wInteger, 0, 376);
+         "Edit18", icArrivals, wInteger, 0, 376);
     pair(gDispose, "Edit53", "Среднее время жизни заявки",
-         "Среднее время пребывания в системе\nзаявок, поступивших на вход стока.", "Edit15", 19,
-         wValue, 1, 376);
+         "Среднее время пребывания в системе\nзаявок, поступивших на вход стока.", "Edit15",
+         icMeanLifeTime, wValue, 1, 376);
     pair(gDispose, "Edit55", "Максим. время жизни заявки",
          "Максимальное время пребывания в системе поступивших в сток заявок,\nнаблюдаемое в "
          "течение эксперимента.",
-         "Edit17", 21, wValue, 2, 376);
+         "Edit17", icMaxLifeTime, wValue, 2, 376);
     pair(gDispose, "Edit51", "в % от общего числа",
          "Доля заявок, поступивших на вход стока,\nот общего числа заявок,\nпоступивших на вход "
          "системы.",
-         "Edit19", 0, wPercent, 0, 395);
+         "Edit19", icArrivals, wPercent, 0, 395);
     pair(gDispose, "Edit56", "Миним. время жизни заявки",
          "Минимальное время пребывания в системе поступивших в сток заявок,\nнаблюдаемое в "
          "течение эксперимента.",
-         "Edit16", 20, wValue, 2, 395);
+         "Edit16", icMinLifeTime, wValue, 2, 395);
     // The empty pair that completes the dispose group's last row.
-    AddPair(gDispose, "Edit54", QString(), QString(), "Edit52", 0, wValue, 232, 395, 159, 391, 67);
+    AddPair(gDispose, "Edit54", QString(), QString(), "Edit52", icArrivals, wValue, 232, 395, 159,
+            391, 67);
     pairs_.pop_back();
 
     connect(ComboBox1, &QComboBox::activated, this, [this] { RefreshGroup(gSystem); });
@@ -346,8 +349,8 @@ void TIndicatorsPage::RefreshGroup(Group group) {
             break;
         case wPercent: {
             // The channel group has no type list: its share is of all generated requests.
-            const uint32_t total = copy->IntIndicator(0, 255, type);
-            const uint32_t part = copy->IntIndicator(0, object, type);
+            const uint32_t total = copy->IntIndicator(icArrivals, kNone, type);
+            const uint32_t part = copy->IntIndicator(icArrivals, object, type);
             text = total == 0 ? QStringLiteral("0%")
                               : Format(float(part) / float(total) * 100.0f) + QLatin1Char('%');
             break;

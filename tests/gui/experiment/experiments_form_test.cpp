@@ -1298,8 +1298,8 @@ void ExperimentsFormTest::TestWithoutAVerdictSaysWhy() {
              QStringList{QString::fromStdString(test->verdict.text) +
                          QStringLiteral("\nГипотеза не проверена: число степеней свободы - 98, "
                                         "а критические значения хи-квадрат известны только для "
-                                        "1 - 30.\nЧисло интервалов гистограммы - 100; для проверки "
-                                        "по этому закону оно должно быть не больше 32.")});
+                                        "1 - 30.\nЧисло интервалов гистограммы - 100, а для этого "
+                                        "закона нужно не больше 32.")});
     QCOMPARE(prompts_.Calls().back().caption, QStringLiteral("Результат"));
     QVERIFY(page->ExpectedShown());
 }

@@ -1,0 +1,156 @@
+// Independent replications of one model: runs on distinct random streams, in threads, and the
+// summary of the report's indicators over them (mean, confidence half-width by Student's t,
+// standard deviation, extremes), for single runs and for one-factor experiments. The command line
+// and the windows share it: it reads no options, prints nothing, and leaves to its caller how a
+// stop is asked for and what an ending means to the user.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/replication_stats.h"
+#include "analysis/report_layout.h"
+#include "study/model_runs.h"
+#include "study/stop_token.h"
+
+class CQueuingSystem;
+
+// Draws per stream unless a plan says otherwise: 64 streams fill the source's period of 2^32.
+constexpr uint64_t kDefaultStreamLength = uint64_t(1) << 26;
+
+// How far the replications got, for a progress display.
+struct ReplicationProgress {
+    size_t finished = 0; // replications that ran to their criterion so far
+    size_t planned = 0;  // the most there will be
+    uint64_t stream = 0; // the stream of the one that has just finished
+};
+
+struct ReplicationPlan {
+    // A model file's bytes; every replication reads its own model from them.
+    std::vector<uint8_t> modelBytes;
+    // Replication r runs on stream firstStream + r of streamLength draws; count of them at most.
+    uint64_t firstStream = 0;
+    uint32_t count = 1;
+    uint64_t streamLength = kDefaultStreamLength;
+    // Threads; 0: one per core. The results do not depend on it.
+    unsigned jobs = 0;
+    double confidence = 0.95;
+    // With a precision, count is the most: rounds of jobs replications are added until the
+    // half-width of every target is at most precision * |mean| (a mean of 0 excepted), and the
+    // count taken is the smallest that meets it, whatever the rounds.
+    std::optional<double> precision;
+    // The lines of the report the precision looks at; empty: all of them. A factor experiment's
+    // precision looks at every response at every level.
+    std::vector<ReportLine> precisionTargets;
+    RunSettings settings;
+    // Asked at the runs' checks and between replications; none: they cannot be stopped.
+    const StopToken* stop = nullptr;
+    // Called from the worker threads each time a replication has finished; may be empty.
+    std::function<void(const ReplicationProgress&)> progress;
+};
+
+// How the replications ended.
+enum class ReplicationEnd {
+    Completed,     // all count replications ran, or as many as the precision needed
+    Unreadable,    // the model's bytes cannot be read
+    Refused,       // the model cannot be run as asked (message: the window's message)
+    RunEndedEarly, // a replication ended before its criterion: stopped, the request bound, out
+                   // of memory, the model time stalled (message, failedStream)
+    Stopped,       // the stop token kept replications from starting
+};
+
+struct PrecisionOutcome {
+    double target = 0.0;
+    bool reached = false;
+    // The series whose half-width is the largest part of its mean; a factor experiment's
+    // outcome names none.
+    std::optional<size_t> decidedBy;
+};
+
+// What replications of either kind leave besides their tables.
+struct ReplicationOutcome {
+    ReplicationEnd end = ReplicationEnd::Completed;
+    std::string message;       // Refused, RunEndedEarly: why, as a sentence of its own
+    uint64_t failedStream = 0; // RunEndedEarly: the stream of the first one that did, by stream
+    size_t planned = 0;        // the plan's count
+    // The replications in the tables, by ascending stream: after Completed those taken (all of
+    // them, or as many as the precision needed); otherwise the ones that ran to their criterion.
+    std::vector<uint64_t> streams;
+    double confidence = 0.95;
+    std::optional<PrecisionOutcome> precision; // with a precision asked
+    // What the replications in the tables warn of, each once: a model time grown too coarse (told
+    // by the replication that reached it soonest, with how many did), then indicators that are
+    // not finite numbers.
+    std::vector<std::string> warnings;
+    uint64_t mostDraws = 0;         // the most draws one replication took from its stream
+    bool endedBeforeWarmup = false; // a warm-up was set and some replication ended before it
+};
+
+// What makes runs comparable besides their model: the stream length, the stop criterion the runs
+// used (limit: timeLimit or arrivalLimit), the runs in a row and the warm-up.
+struct RunConditions {
+    uint64_t streamLength = kDefaultStreamLength;
+    bool stopByTime = false;
+    float timeLimit = 0.0f;
+    uint32_t arrivalLimit = 0;
+    uint32_t runs = 1;
+    std::optional<float> warmup;
+};
+
+// The conditions of the model's runs (its stop criterion, after ApplyRunSettings) with the
+// settings on streams of streamLength draws.
+RunConditions RunConditionsOf(const CQueuingSystem& model, const RunSettings& settings,
+                              uint64_t streamLength);
+
+// One line of the report over the replications.
+struct IndicatorSeries {
+    ReportLine line;
+    std::vector<double> values; // one per replication, in stream order; NaN where not finite
+    SampleSummary summary;
+};
+
+struct ReplicationResult : ReplicationOutcome {
+    ReportModel model;
+    RunConditions conditions;
+    std::vector<ReportSection> layout;
+    std::vector<IndicatorSeries> series; // one per line of the layout, in its order
+};
+
+// One response of a factor experiment over the replications.
+struct FactorResponseSeries {
+    std::string caption;
+    // Per level the first replication has a value for (the first levels): every replication's
+    // value in stream order, and their summary.
+    std::vector<std::vector<double>> values;
+    std::vector<SampleSummary> summaries;
+};
+
+struct FactorReplicationResult : ReplicationOutcome {
+    std::string factorCaption;
+    std::vector<float> levels; // the factor's value at each level
+    std::vector<FactorResponseSeries> responses;
+};
+
+// Replications of single runs (settings.runs in a row each) and their summary.
+ReplicationResult RunReplications(const ReplicationPlan& plan);
+// Replications of the model's one-factor experiment and the summary per level and response.
+FactorReplicationResult RunFactorReplications(const ReplicationPlan& plan);
+
+// The values of the layout's lines after a run, as a summary takes them: counts whole, the other
+// values as the floats the run keeps, NaN for one that is not finite.
+std::vector<double> ReportValues(const CQueuingSystem& model,
+                                 const std::vector<ReportSection>& layout);
+
+// A single run made elsewhere: its stream and ReportValues over the layout of its model.
+struct ReplicationValues {
+    uint64_t stream = 0;
+    std::vector<double> values;
+};
+
+// The summary of single runs of one model under the same conditions, ordered by stream (runs
+// of equal streams keep their order), as RunReplications gives it for those streams.
+ReplicationResult SummarizeReplications(ReportModel model, const RunConditions& conditions,
+                                        std::vector<ReplicationValues> runs, double confidence);

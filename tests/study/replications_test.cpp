@@ -1,0 +1,377 @@
+// Replications through the study layer: a plan in, a typed result out.
+#include "study/replications.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <set>
+
+#include "engine/queuing_system.h"
+#include "files/model_file.h"
+#include "stat/random_stat.h"
+#include "study/theory_replications.h"
+
+namespace {
+
+std::vector<uint8_t> ExampleBytes(const std::string& name) {
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(ReadModelFileBytes(std::string(EXAMPLES_DIR) + "/" + name + ".qsf", bytes),
+              LoadResult::Ok);
+    return bytes;
+}
+
+ReplicationPlan Plan(const std::string& example, uint32_t count, uint32_t arrivals) {
+    ReplicationPlan plan;
+    plan.modelBytes = ExampleBytes(example);
+    plan.count = count;
+    plan.settings.arrivalLimit = arrivals;
+    return plan;
+}
+
+std::unique_ptr<CQueuingSystem> ReadModel(const std::vector<uint8_t>& bytes) {
+    std::unique_ptr<CQueuingSystem> model;
+    std::unique_ptr<CQueuingSystem> copy;
+    EXPECT_EQ(ReadModelBytes(bytes.data(), bytes.size(), model, copy), LoadResult::Ok);
+    return model;
+}
+
+// The model of the plan run alone on one stream, as a replication on it runs.
+std::unique_ptr<CQueuingSystem> RunAlone(const ReplicationPlan& plan, uint64_t stream) {
+    std::unique_ptr<CQueuingSystem> model = ReadModel(plan.modelBytes);
+    SetRandomStream(stream, plan.streamLength);
+    ApplyRunSettings(plan.settings, *model);
+    RunInARow(plan.settings, *model);
+    return model;
+}
+
+// Equal bits, NaN included.
+bool Same(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+void ExpectSameTables(const ReplicationResult& a, const ReplicationResult& b) {
+    EXPECT_EQ(a.streams, b.streams);
+    ASSERT_EQ(a.series.size(), b.series.size());
+    for (size_t k = 0; k < a.series.size(); ++k) {
+        SCOPED_TRACE(ReportLineLabel(a.model, a.series[k].line));
+        EXPECT_EQ(a.series[k].line, b.series[k].line);
+        ASSERT_EQ(a.series[k].values.size(), b.series[k].values.size());
+        for (size_t r = 0; r < a.series[k].values.size(); ++r) {
+            EXPECT_TRUE(Same(a.series[k].values[r], b.series[k].values[r])) << "replication " << r;
+        }
+        EXPECT_TRUE(Same(a.series[k].summary.mean, b.series[k].summary.mean));
+        EXPECT_TRUE(Same(a.series[k].summary.halfWidth, b.series[k].summary.halfWidth));
+    }
+}
+
+const IndicatorSeries& SeriesOf(const ReplicationResult& result, const ReportLine& line) {
+    for (const IndicatorSeries& series : result.series) {
+        if (series.line == line) {
+            return series;
+        }
+    }
+    ADD_FAILURE() << "no series for code " << int(line.code);
+    return result.series.front();
+}
+
+TEST(Replications, EachReplicationIsTheRunAloneOnItsStreamWhateverTheThreads) {
+    ReplicationPlan plan = Plan("priorities", 5, 800);
+    plan.firstStream = 3;
+    plan.jobs = 1;
+    const ReplicationResult one = RunReplications(plan);
+    plan.jobs = 3;
+    const ReplicationResult three = RunReplications(plan);
+    ASSERT_EQ(one.end, ReplicationEnd::Completed);
+    EXPECT_EQ(one.streams, (std::vector<uint64_t>{3, 4, 5, 6, 7}));
+    ExpectSameTables(one, three);
+
+    // Every line of the report has its series, in the layout's order, typed by request type.
+    size_t lines = 0;
+    for (const ReportSection& section : one.layout) {
+        lines += section.lines.size();
+    }
+    ASSERT_EQ(one.series.size(), lines);
+    EXPECT_GT(one.model.requestTypes.size(), 1u);
+    for (const uint64_t stream : {uint64_t(3), uint64_t(7)}) {
+        const std::unique_ptr<CQueuingSystem> alone = RunAlone(plan, stream);
+        const std::vector<double> values = ReportValues(*alone, one.layout);
+        for (size_t k = 0; k < values.size(); ++k) {
+            EXPECT_TRUE(Same(one.series[k].values[stream - 3], values[k]))
+                << ReportLineLabel(one.model, one.series[k].line) << " on stream " << stream;
+        }
+    }
+    // Counts are whole, the rest the floats the run keeps.
+    const std::unique_ptr<CQueuingSystem> first = RunAlone(plan, 3);
+    EXPECT_EQ(SeriesOf(one, {kNone, icArrivals, 1}).values[0],
+              double(first->IntIndicator(icArrivals, kNone, 1)));
+    EXPECT_EQ(SeriesOf(one, {kNone, icThroughput, kNone}).values[0],
+              double(first->FloatIndicator(icThroughput, kNone, kNone)));
+
+    const IndicatorSeries& arrivals = SeriesOf(one, {kNone, icArrivals, kNone});
+    const SampleSummary expected = Summarize(arrivals.values, plan.confidence);
+    EXPECT_EQ(arrivals.summary.mean, expected.mean);
+    EXPECT_EQ(arrivals.summary.halfWidth, expected.halfWidth);
+    EXPECT_EQ(one.conditions.arrivalLimit, 800u);
+    EXPECT_FALSE(one.conditions.stopByTime);
+}
+
+TEST(Replications, PrecisionTakesTheSmallestCountThatMeetsItWhateverTheRounds) {
+    ReplicationPlan plan = Plan("mm1", 40, 2000);
+    // Every replication, for the counts a precision could take.
+    plan.jobs = 4;
+    const ReplicationResult everything = RunReplications(plan);
+    ASSERT_EQ(everything.end, ReplicationEnd::Completed);
+    auto smallest = [&](double precision, const std::vector<ReportLine>& targets) {
+        for (size_t n = 5; n <= plan.count; ++n) {
+            bool all = true;
+            for (const IndicatorSeries& series : everything.series) {
+                if (targets.empty() ||
+                    std::find(targets.begin(), targets.end(), series.line) != targets.end()) {
+                    const std::vector<double> first(series.values.begin(),
+                                                    series.values.begin() + ptrdiff_t(n));
+                    all = all && PreciseEnough(Summarize(first, plan.confidence), precision);
+                }
+            }
+            if (all) {
+                return n;
+            }
+        }
+        return size_t(0);
+    };
+
+    const ReportLine wait{1, icMeanWaitTime, kNone}; // "Очередь"
+    const ReportLine inSystem{kNone, icMeanInSystem, kNone};
+    const struct {
+        double precision;
+        std::vector<ReportLine> targets;
+    } cases[] = {{0.5, {}}, {0.1, {wait}}, {0.2, {inSystem, {kNone, icArrivals, kNone}}}};
+    for (const auto& c : cases) {
+        const size_t expected = smallest(c.precision, c.targets);
+        // Past the first round of 5, so that rounds of other sizes could take another count.
+        ASSERT_GT(expected, 5u);
+        for (const unsigned jobs : {1u, 3u, 7u}) {
+            SCOPED_TRACE("precision " + std::to_string(c.precision) + ", jobs " +
+                         std::to_string(jobs));
+            plan.precision = c.precision;
+            plan.precisionTargets = c.targets;
+            plan.jobs = jobs;
+            const ReplicationResult result = RunReplications(plan);
+            ASSERT_EQ(result.end, ReplicationEnd::Completed);
+            ASSERT_TRUE(result.precision);
+            EXPECT_TRUE(result.precision->reached);
+            ASSERT_EQ(result.streams.size(), expected);
+            EXPECT_EQ(result.series.front().values.size(), expected);
+            ASSERT_TRUE(result.precision->decidedBy);
+            if (!c.targets.empty()) {
+                const ReportLine decider = result.series[*result.precision->decidedBy].line;
+                EXPECT_NE(std::find(c.targets.begin(), c.targets.end(), decider), c.targets.end());
+            }
+        }
+    }
+
+    // Out of reach: all of them are taken.
+    plan.precisionTargets.clear();
+    plan.precision = 1e-6;
+    plan.count = 6;
+    const ReplicationResult unreached = RunReplications(plan);
+    ASSERT_TRUE(unreached.precision);
+    EXPECT_FALSE(unreached.precision->reached);
+    EXPECT_EQ(unreached.streams.size(), 6u);
+    EXPECT_TRUE(unreached.precision->decidedBy);
+}
+
+TEST(Replications, AStopBetweenReplicationsKeepsTheOnesThatCompleted) {
+    StopToken stop;
+    ReplicationPlan plan = Plan("tandem", 6, 500);
+    plan.jobs = 1;
+    plan.stop = &stop;
+    std::vector<ReplicationProgress> told;
+    plan.progress = [&](const ReplicationProgress& progress) {
+        told.push_back(progress);
+        if (progress.finished == 2) {
+            stop.RequestStop();
+        }
+    };
+    const ReplicationResult stopped = RunReplications(plan);
+    EXPECT_EQ(stopped.end, ReplicationEnd::Stopped);
+    EXPECT_EQ(stopped.planned, 6u);
+    EXPECT_EQ(stopped.streams, (std::vector<uint64_t>{0, 1}));
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[1].stream, 1u);
+    EXPECT_EQ(told[1].planned, 6u);
+
+    plan.stop = nullptr;
+    plan.progress = nullptr;
+    plan.count = 2;
+    ExpectSameTables(stopped, RunReplications(plan));
+}
+
+TEST(Replications, AStopWithinARunEndsItEarlyAndNamesItsStream) {
+    // Asked at the check between replications, then at the run's start, then after its first
+    // few thousand events.
+    std::atomic<int> polls{0};
+    const StopToken stop([&polls] { return ++polls >= 3; });
+    ReplicationPlan plan = Plan("mm1", 3, 100000);
+    plan.firstStream = 4;
+    plan.jobs = 1;
+    plan.stop = &stop;
+    const ReplicationResult result = RunReplications(plan);
+    EXPECT_EQ(result.end, ReplicationEnd::RunEndedEarly);
+    EXPECT_EQ(result.failedStream, 4u);
+    EXPECT_NE(result.message.find("прерван"), std::string::npos) << result.message;
+    EXPECT_TRUE(result.streams.empty());
+    EXPECT_TRUE(stop.StopRequested());
+}
+
+TEST(Replications, TheRequestBoundEndsAReplicationEarlyAndUnreadableBytesRunNothing) {
+    ReplicationPlan plan = Plan("mm1", 4, 20000);
+    plan.jobs = 2;
+    plan.settings.maxRequests = 3;
+    const ReplicationResult bounded = RunReplications(plan);
+    EXPECT_EQ(bounded.end, ReplicationEnd::RunEndedEarly);
+    // The first by stream, whatever thread got there first.
+    EXPECT_EQ(bounded.failedStream, 0u);
+    EXPECT_FALSE(bounded.message.empty());
+
+    plan.modelBytes = {1, 2, 3};
+    EXPECT_EQ(RunReplications(plan).end, ReplicationEnd::Unreadable);
+    EXPECT_EQ(RunFactorReplications(plan).end, ReplicationEnd::Unreadable);
+}
+
+TEST(Replications, ProgressIsToldOncePerReplicationFromTheWorkers) {
+    ReplicationPlan plan = Plan("mm1", 9, 300);
+    plan.jobs = 4;
+    std::mutex lock;
+    std::multiset<size_t> finished;
+    std::set<uint64_t> streams;
+    plan.progress = [&](const ReplicationProgress& progress) {
+        const std::lock_guard<std::mutex> guard(lock);
+        finished.insert(progress.finished);
+        streams.insert(progress.stream);
+        EXPECT_EQ(progress.planned, 9u);
+    };
+    ASSERT_EQ(RunReplications(plan).end, ReplicationEnd::Completed);
+    EXPECT_EQ(finished, (std::multiset<size_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(streams.size(), 9u);
+}
+
+TEST(Replications, TheSummaryOfRunsMadeElsewhereIsTheSummaryOfReplications) {
+    ReplicationPlan plan = Plan("priorities", 4, 600);
+    plan.confidence = 0.9;
+    const ReplicationResult replications = RunReplications(plan);
+    std::vector<ReplicationValues> runs;
+    for (const uint64_t stream : {2, 0, 3, 1}) {
+        runs.push_back({stream, ReportValues(*RunAlone(plan, stream), replications.layout)});
+    }
+    const ReplicationResult merged =
+        SummarizeReplications(replications.model, replications.conditions, runs, 0.9);
+    ExpectSameTables(replications, merged);
+    EXPECT_EQ(merged.confidence, 0.9);
+}
+
+TEST(Replications, AFactorExperimentPerReplicationGivesEachLevelItsSummary) {
+    ReplicationPlan plan = Plan("factor_devices", 3, 2000);
+    plan.jobs = 2;
+    const FactorReplicationResult result = RunFactorReplications(plan);
+    ASSERT_EQ(result.end, ReplicationEnd::Completed);
+    EXPECT_EQ(result.streams, (std::vector<uint64_t>{0, 1, 2}));
+
+    std::unique_ptr<CQueuingSystem> alone = ReadModel(plan.modelBytes);
+    SetRandomStream(1, plan.streamLength);
+    ApplyRunSettings(plan.settings, *alone);
+    ASSERT_EQ(RunFactorExperiments(plan.settings, *alone), "");
+    const FactorPlan used = alone->GetUsedFactor();
+    ASSERT_EQ(result.levels.size(), used.levels);
+    EXPECT_EQ(result.levels.front(), used.start);
+    ASSERT_EQ(result.responses.size(), alone->ResponseCount());
+    EXPECT_FALSE(result.factorCaption.empty());
+    for (uint32_t j = 0; j < alone->ResponseCount(); ++j) {
+        const FactorResponseSeries& response = result.responses[j];
+        EXPECT_FALSE(response.caption.empty());
+        ASSERT_EQ(response.values.size(), used.levels);
+        for (size_t i = 0; i < used.levels; ++i) {
+            ASSERT_EQ(response.values[i].size(), 3u);
+            // Replication 1 is the experiment alone on stream 1.
+            EXPECT_EQ(response.values[i][1], double(alone->Response(j)->values[i]));
+            const SampleSummary s = Summarize(response.values[i], plan.confidence);
+            EXPECT_EQ(response.summaries[i].mean, s.mean);
+            EXPECT_EQ(response.summaries[i].halfWidth, s.halfWidth);
+        }
+    }
+
+    // Precision over every response at every level, and the refusal of a model without a factor.
+    plan.precision = 1e-6;
+    plan.count = 6;
+    const FactorReplicationResult unreached = RunFactorReplications(plan);
+    ASSERT_TRUE(unreached.precision);
+    EXPECT_FALSE(unreached.precision->reached);
+    EXPECT_EQ(unreached.streams.size(), 6u);
+
+    ReplicationPlan noFactor = Plan("mm1", 2, 100);
+    const FactorReplicationResult refused = RunFactorReplications(noFactor);
+    EXPECT_EQ(refused.end, ReplicationEnd::Refused);
+    EXPECT_EQ(refused.message.substr(0, refused.message.find('\n')),
+              "Перед проведением эксперимента нужно выбрать фактор.");
+}
+
+TEST(Replications, ACoarseModelTimeIsToldOnceForAllAndSoIsAnEndBeforeTheWarmUp) {
+    ReplicationPlan plan = Plan("mm1", 3, 0);
+    plan.settings.arrivalLimit.reset();
+    plan.settings.timeLimit = 20000.0f;
+    const ReplicationResult coarse = RunReplications(plan);
+    ASSERT_EQ(coarse.end, ReplicationEnd::Completed);
+    ASSERT_EQ(coarse.warnings.size(), 1u);
+    EXPECT_NE(coarse.warnings[0].find("\nЭто случилось в 3 прогонах из 3; здесь назван тот, что "
+                                      "кончился раньше других."),
+              std::string::npos)
+        << coarse.warnings[0];
+    EXPECT_FALSE(coarse.endedBeforeWarmup);
+    EXPECT_TRUE(coarse.conditions.stopByTime);
+
+    plan = Plan("mm1", 3, 50);
+    plan.settings.warmup = 1e6f;
+    plan.streamLength = 16;
+    const ReplicationResult result = RunReplications(plan);
+    ASSERT_EQ(result.end, ReplicationEnd::Completed);
+    EXPECT_TRUE(result.warnings.empty());
+    EXPECT_TRUE(result.endedBeforeWarmup);
+    EXPECT_GT(result.mostDraws, plan.streamLength);
+    EXPECT_EQ(result.conditions.warmup, 1e6f);
+    plan.settings.warmup = 1.0f;
+    EXPECT_FALSE(RunReplications(plan).endedBeforeWarmup);
+}
+
+TEST(Replications, TheoryGetsTheMeanAndHalfWidthOfTheReplications) {
+    ReplicationPlan plan = Plan("mm1", 4, 3000);
+    const ReplicationResult result = RunReplications(plan);
+    const std::unique_ptr<CQueuingSystem> model = ReadModel(plan.modelBytes);
+    const TheoryResult theory = SolveTheory(*model);
+    std::vector<TheoryComparisonBlock> blocks = CompareWithRun(theory, *model, nullptr);
+    AttachReplications(blocks, *model, result);
+    bool utilisation = false;
+    for (const TheoryComparisonBlock& block : blocks) {
+        for (const TheoryComparisonRow& row : block.rows) {
+            if (row.row.source == TheorySource::Indicator && row.row.indicator == icUtilisation) {
+                utilisation = true;
+                const IndicatorSeries& series =
+                    SeriesOf(result, {row.row.object, icUtilisation, kNone});
+                ASSERT_TRUE(row.simulated && row.halfWidth);
+                EXPECT_EQ(*row.simulated, series.summary.mean);
+                EXPECT_EQ(*row.halfWidth, series.summary.halfWidth);
+            }
+            if (row.row.source == TheorySource::WaitProbability) {
+                // Built per replication of two counts, not of their means.
+                ASSERT_TRUE(row.halfWidth);
+                EXPECT_GT(*row.halfWidth, 0.0);
+            }
+        }
+    }
+    EXPECT_TRUE(utilisation);
+}
+
+} // namespace
