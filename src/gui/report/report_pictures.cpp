@@ -63,17 +63,14 @@ ReportPainting SchemePainting(const CQueuingSystem& model) {
     }
     auto view = std::make_shared<CQSView>();
     view->ShownModel = const_cast<CQueuingSystem*>(&model);
-    const CQSView::Bounds bounds = view->SchemeBounds();
-    // The margin of the copied scheme, and room for names wider than their pictures.
-    const int side = 12 + view->NameOverhang(true);
-    const int left = std::max(0, bounds.left - side);
-    const int top = std::max(0, bounds.top - 12);
-    const QSizeF size(bounds.right + side - left, bounds.bottom + 12 - top);
-    return {size, Text(model.name), [view, size, left, top](QPainter& painter) {
+    // The editor's own picture of the scheme, with room for names wider than their pictures.
+    const int overhang = view->NameOverhang();
+    const QRect area = view->ExportArea().adjusted(-overhang, 0, overhang, 0);
+    return {QSizeF(area.size()), Text(model.name), [view, area](QPainter& painter) {
                 painter.save();
-                painter.fillRect(QRectF(QPointF(0, 0), size), Qt::white);
-                painter.translate(-left, -top);
-                view->PaintScheme(painter, true);
+                painter.fillRect(QRect(QPoint(0, 0), area.size()), Qt::white);
+                painter.translate(-area.topLeft());
+                view->PaintScheme(painter, false, true);
                 painter.restore();
             }};
 }
