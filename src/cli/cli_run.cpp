@@ -1,6 +1,7 @@
 #include "cli/cli_run.h"
 
 #include <csignal>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "cli/theory_output.h"
 #include "engine/queuing_system.h"
 #include "files/model_file.h"
+#include "report/report_document.h"
 #include "stream/text_codec.h"
 #include "study/model_runs.h"
 
@@ -25,6 +27,47 @@ const char* const kNoRefusalDisposeMessage =
     "В модели не выбран сток отказов.\nМодель не может быть запущена.";
 
 } // namespace
+
+std::string ReportDate() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    char text[32] = "";
+    if (::localtime_r(&now, &local) != nullptr) {
+        std::strftime(text, sizeof text, "%d.%m.%Y %H:%M", &local);
+    }
+    return text;
+}
+
+ReportSubject ReportSubjectOf(const RunOptions& options, const CQueuingSystem& model,
+                              const std::string& date) {
+    ReportSubject subject;
+    subject.model = &model;
+    // After a one-factor experiment the model holds its last level's run, which is no result of
+    // the model as it stands (the window, too, keeps its results apart from the experiment's).
+    subject.results = !options.factor && model.resultsPresent != 0 ? &model : nullptr;
+    subject.stream = options.stream;
+    subject.streamLength = options.streamLength;
+    subject.warmup = options.warmup;
+    subject.runs = options.runs;
+    subject.date = date;
+    return subject;
+}
+
+int WriteRequestedReport(const RunOptions& options, const ReportWriter& report,
+                         const ReportSubject& subject, std::ostream& err) {
+    if (options.reportPath.empty()) {
+        return kExitOk;
+    }
+    if (!report) {
+        err << "smo-run: отчёт пишет программа smo-report, а её нет.\n";
+        return kExitFile;
+    }
+    if (!report(options.reportPath, subject)) {
+        err << CannotOpenForWritingMessage(options.reportPath) << '\n';
+        return kExitFile;
+    }
+    return kExitOk;
+}
 
 RunSettings RunSettingsOf(const RunOptions& options) {
     RunSettings settings;
@@ -52,7 +95,7 @@ void WarnOfStreamOverlap(const RunOptions& options, uint64_t draws, std::ostream
 }
 
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                   bool errIsTerminal) {
+                   bool errIsTerminal, const ReportWriter& report) {
     const ParsedCommandLine parsed = ParseRunOptions(args);
     if (parsed.action == ParsedCommandLine::Action::Help) {
         out << UsageText();
@@ -114,7 +157,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         return kExitStopped;
     }
     if (options.replications > 0) {
-        return RunReplications(options, bytes, out, err);
+        return RunReplications(options, bytes, out, err, *model, report);
     }
     CliRunWatch watch(err, errIsTerminal && !options.quiet, options.maxSeconds);
     model->runObserver = &watch;
@@ -155,6 +198,12 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     if (!options.savePath.empty() && !SaveModelFile(options.savePath, *model, nullptr)) {
         err << "Невозможно открыть файл \"" << options.savePath << "\" для записи.\n";
         return kExitFile;
+    }
+
+    if (const int status = WriteRequestedReport(
+            options, report, ReportSubjectOf(options, *model, ReportDate()), err);
+        status != kExitOk) {
+        return status;
     }
 
     std::string text;

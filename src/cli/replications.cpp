@@ -19,6 +19,7 @@
 #include "cli/summary_output.h"
 #include "cli/theory_output.h"
 #include "engine/queuing_system.h"
+#include "report/report_document.h"
 #include "study/replications.h"
 
 namespace {
@@ -271,7 +272,12 @@ Json RunDocument(const CQueuingSystem& model, const RunOptions& options,
 }
 
 int RunReplications(const RunOptions& options, const std::vector<uint8_t>& modelBytes,
-                    std::ostream& out, std::ostream& err) {
+                    std::ostream& out, std::ostream& err, const CQueuingSystem& model,
+                    const ReportWriter& report) {
+    // The study's report has no single run: its model is the one read, its values the study's.
+    ReportSubject subject = ReportSubjectOf(options, model, ReportDate());
+    subject.results = nullptr;
+    subject.stream.reset();
     ReplicationWatch watch(options.maxSeconds);
     const StopToken stop([&watch] { return watch.Stopping(); });
     const ReplicationPlan plan = PlanOf(options, modelBytes, stop);
@@ -287,7 +293,12 @@ int RunReplications(const RunOptions& options, const std::vector<uint8_t>& model
             err << "smo-run: "
                 << "точность " << FormatGeneral(result.precision->target, 15)
                 << (result.precision->reached ? " достигнута за " : " не достигнута за ")
-                << Replications(result.streams.size()) << ".\n";
+                << ReplicationsText(result.streams.size()) << ".\n";
+        }
+        subject.factorStudy = &result;
+        if (const int status = WriteRequestedReport(options, report, subject, err);
+            status != kExitOk) {
+            return status;
         }
         return WriteOutput(FactorSummaryCsv(result), options, out, err);
     }
@@ -296,6 +307,10 @@ int RunReplications(const RunOptions& options, const std::vector<uint8_t>& model
         return *status;
     }
     TellWarnings(options, result, err);
+    subject.study = &result;
+    if (const int status = WriteRequestedReport(options, report, subject, err); status != kExitOk) {
+        return status;
+    }
     const std::string hash = Sha256Hex(modelBytes);
     if (options.theory) {
         return WriteOutput(TheoryReplicationsText(options, modelBytes, result, hash), options, out,

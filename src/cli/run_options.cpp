@@ -1,5 +1,6 @@
 #include "cli/run_options.h"
 
+#include <cctype>
 #include <charconv>
 #include <limits>
 #include <set>
@@ -98,10 +99,27 @@ bool SplitInlineValue(const std::string& arg, std::string& name, std::string& va
 
 bool TakesValue(const std::string& name) {
     return name == "--time" || name == "--arrivals" || name == "--runs" || name == "--save" ||
-           name == "--encoding" || name == "--stream" || name == "--stream-length" ||
-           name == "--replications" || name == "--jobs" || name == "--precision" ||
-           name == "--confidence" || name == "--warmup" || name == "--max-seconds" ||
-           name == "--max-requests" || IsFitOption(name);
+           name == "--report" || name == "--encoding" || name == "--stream" ||
+           name == "--stream-length" || name == "--replications" || name == "--jobs" ||
+           name == "--precision" || name == "--confidence" || name == "--warmup" ||
+           name == "--max-seconds" || name == "--max-requests" || IsFitOption(name);
+}
+
+// A report's name tells its format.
+bool ReportName(const std::string& path) {
+    const auto endsWith = [&path](const std::string& end) {
+        if (path.size() <= end.size()) {
+            return false;
+        }
+        for (size_t i = 0; i < end.size(); ++i) {
+            const char c = path[path.size() - end.size() + i];
+            if (std::tolower(static_cast<unsigned char>(c)) != end[i]) {
+                return false;
+            }
+        }
+        return true;
+    };
+    return endsWith(".html") || endsWith(".htm") || endsWith(".pdf");
 }
 
 // --merge reads finished runs: what would change a run has no meaning with it.
@@ -207,6 +225,12 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
                 return fail("у параметра --save пустое имя файла");
             }
             options.savePath = value;
+        } else if (name == "--report") {
+            if (!ReportName(value)) {
+                return fail("--report: имя файла отчёта " + Quoted(value) +
+                            " должно оканчиваться на .html, .htm или .pdf");
+            }
+            options.reportPath = value;
         } else if (name == "--encoding") {
             if (value == "cp1251") {
                 options.encoding = OutputEncoding::Cp1251;
@@ -355,6 +379,11 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
     return result;
 }
 
+bool ReportRequested(const std::vector<std::string>& args) {
+    const ParsedCommandLine parsed = ParseRunOptions(args);
+    return parsed.action == ParsedCommandLine::Action::Run && !parsed.options.reportPath.empty();
+}
+
 std::string UsageText() {
     return "Использование: smo-run МОДЕЛЬ.qsf [параметры]\n"
            "               smo-run --merge ФАЙЛ... [--json] [--confidence C]\n"
@@ -403,6 +432,12 @@ std::string UsageText() {
            "                    --replications - среднее прогонов, полуширина интервала\n"
            "                    и лежит ли значение теории в интервале\n"
            "  --save OUT.qsf    записать модель в том виде, в каком её оставили прогоны\n"
+           "  --report OUT.html|OUT.pdf\n"
+           "                    после прогона (или --replications) записать отчёт: модель,\n"
+           "                    её схему и параметры объектов, условия, показатели,\n"
+           "                    гистограммы, однофакторный эксперимент и сравнение с теорией;\n"
+           "                    HTML - один файл с рисунками внутри, PDF - страницы A4\n"
+           "                    (пишет программа smo-report, которую smo-run запускает)\n"
            "  --encoding cp1251 вывести текст в кодировке CP1251 с концами строк CR LF,\n"
            "                    как текстовый файл показателей программы (по умолчанию utf-8)\n"
            "  --max-seconds S   прервать прогон через S секунд (показатели на этот момент\n"

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -314,7 +315,7 @@ LoadResult ReadModelBytes(const uint8_t* data, size_t size, std::unique_ptr<CQue
     }
 }
 
-bool SaveModelFile(const std::string& path, CQueuingSystem& model, CQueuingSystem* experimentCopy) {
+bool SaveFileBytes(const std::string& path, const std::function<std::vector<uint8_t>()>& bytes) {
     const std::string target = SaveTarget(path);
     struct stat old {};
     const bool exists = !target.empty() && ::stat(target.c_str(), &old) == 0;
@@ -337,12 +338,17 @@ bool SaveModelFile(const std::string& path, CQueuingSystem& model, CQueuingSyste
             return false;
         }
     }
-    const std::vector<uint8_t> bytes = WriteModelBytes(model, experimentCopy);
+    // The new file is made beside the target: without a folder the user may write into, the
+    // save cannot happen, and the bytes are not worth making.
     const std::string dir = DirectoryOf(target);
+    if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        return false;
+    }
+    const std::vector<uint8_t> content = bytes();
     const struct stat* kept = exists ? &old : nullptr;
-    const Saved saved = SaveUnnamed(dir, target, kept, bytes);
+    const Saved saved = SaveUnnamed(dir, target, kept, content);
     if (saved == Saved::Failed ||
-        (saved == Saved::Unavailable && !SaveNamed(target, kept, bytes))) {
+        (saved == Saved::Unavailable && !SaveNamed(target, kept, content))) {
         return false;
     }
     // Make the new name itself durable; a failure here leaves a complete file either way.
@@ -352,6 +358,10 @@ bool SaveModelFile(const std::string& path, CQueuingSystem& model, CQueuingSyste
         ::close(dirFd);
     }
     return true;
+}
+
+bool SaveModelFile(const std::string& path, CQueuingSystem& model, CQueuingSystem* experimentCopy) {
+    return SaveFileBytes(path, [&] { return WriteModelBytes(model, experimentCopy); });
 }
 
 LoadResult LoadModelFile(const std::string& path, std::unique_ptr<CQueuingSystem>& model,

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,12 +16,16 @@ enum class LoadResult {
     ReadError,  // the file is damaged or not a model file
 };
 
-// Writes the model and, when experimentCopy is not null, the experiment copy. The bytes go to an
-// unnamed file (a named temporary one where the system has none) beside path that replaces path
-// only once everything was written and flushed, so a failed or killed save never destroys the
-// previous file. A symbolic link is kept and its target replaced; the old file's permissions, and
-// its owner and group where allowed, are kept. Returns false when the file cannot be written,
-// also when path exists but the user may not write it (it is then left as it was).
+// Writes a whole file safely: the bytes go to an unnamed file (a named temporary one where the
+// system has none) beside path that replaces path only once everything was written and flushed,
+// so a failed or killed save never destroys the previous file nor leaves half of a new one. A
+// symbolic link is kept and its target replaced; the old file's permissions, and its owner and
+// group where allowed, are kept. Returns false when the file cannot be written, also when path
+// exists but the user may not write it (it is then left as it was). bytes is called only once
+// the target is known to be writable, so nothing is made for a file that would be refused.
+bool SaveFileBytes(const std::string& path, const std::function<std::vector<uint8_t>()>& bytes);
+
+// Writes the model and, when experimentCopy is not null, the experiment copy, by SaveFileBytes.
 // Saving may create missing histograms with their defaults, hence the non-const models.
 bool SaveModelFile(const std::string& path, CQueuingSystem& model, CQueuingSystem* experimentCopy);
 

@@ -506,3 +506,32 @@ ReplicationResult SummarizeReplications(ReportModel model, const RunConditions& 
     result.series = Tabulate(result.layout, values, confidence);
     return result;
 }
+
+std::string ReplicationsText(size_t n) {
+    const size_t tens = n % 100;
+    const size_t ones = n % 10;
+    const char* word = (tens >= 11 && tens <= 14) ? "прогонов"
+                       : ones == 1                ? "прогон"
+                       : (ones >= 2 && ones <= 4) ? "прогона"
+                                                  : "прогонов";
+    return std::to_string(n) + " " + word;
+}
+
+std::string StreamRangesText(const std::vector<uint64_t>& streams, const std::string& dash) {
+    std::string text;
+    for (size_t i = 0; i < streams.size();) {
+        size_t j = i;
+        while (j + 1 < streams.size() && streams[j + 1] == streams[j] + 1) {
+            ++j;
+        }
+        if (!text.empty()) {
+            text += ", ";
+        }
+        text += std::to_string(streams[i]);
+        if (j > i) {
+            text += dash + std::to_string(streams[j]);
+        }
+        i = j + 1;
+    }
+    return text;
+}

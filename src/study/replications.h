@@ -150,6 +150,11 @@ struct ReplicationValues {
     std::vector<double> values;
 };
 
+// "n прогон", "n прогона" or "n прогонов", as Russian counts want it.
+std::string ReplicationsText(size_t n);
+// The streams as ascending ranges: "0-7", "0-3, 5, 9"; dash is what joins a range's ends.
+std::string StreamRangesText(const std::vector<uint64_t>& streams, const std::string& dash = "-");
+
 // The summary of single runs of one model under the same conditions, ordered by stream (runs
 // of equal streams keep their order), as RunReplications gives it for those streams.
 ReplicationResult SummarizeReplications(ReportModel model, const RunConditions& conditions,

@@ -459,6 +459,74 @@ TEST_F(CliProcess, ExitStatusesAndMessages) {
     EXPECT_EQ(helpRun.err, "");
 }
 
+// --report: the run goes to smo-report beside smo-run (a build without the windows has none,
+// and says so), which prints what smo-run prints and writes the report by the rules of --save.
+TEST_F(CliProcess, ReportIsWrittenBesideTheUsualOutput) {
+    const bool reportProgram = fs::exists(fs::path(SMO_RUN_PATH).parent_path() / "smo-report");
+    const std::string html = Temp("report.html");
+    const ProcessResult plain = SmoRun({Example("tandem"), "--arrivals", "2000"});
+    const ProcessResult reported =
+        SmoRun({Example("tandem"), "--arrivals", "2000", "--report", html});
+    if (!reportProgram) {
+        EXPECT_EQ(reported.status, 3);
+        EXPECT_NE(reported.err.find("smo-report"), std::string::npos) << reported.err;
+        EXPECT_EQ(reported.out, "");
+        EXPECT_FALSE(fs::exists(html));
+        GTEST_SKIP() << "no smo-report beside smo-run: built without the windows";
+    }
+    ASSERT_EQ(reported.status, 0) << reported.err;
+    EXPECT_EQ(reported.out, plain.out);
+    EXPECT_EQ(reported.err, plain.err);
+    const std::string text = ReadFile(html);
+    for (const char* part :
+         {"<section id=\"conditions\">", "<section id=\"scheme\">", "<section id=\"objects\">",
+          "<section id=\"indicators\">", "<section id=\"theory\">", "<svg"}) {
+        EXPECT_NE(text.find(part), std::string::npos) << part;
+    }
+    // The throughput as the printed report has it.
+    const std::string label = "\tПропускная способность:\t";
+    const size_t at = plain.out.find(label);
+    ASSERT_NE(at, std::string::npos);
+    const size_t from = at + label.size();
+    const std::string throughput = plain.out.substr(from, plain.out.find('\n', from) - from);
+    EXPECT_NE(text.find("<td class=\"text\">Пропускная способность</td><td class=\"value\">" +
+                        throughput + "</td>"),
+              std::string::npos);
+
+    // After replications: the means with their half-widths.
+    const std::string pdf = Temp("study.PDF");
+    const ProcessResult study =
+        SmoRun({Example("mm1"), "--replications", "3", "--arrivals", "500", "--report", pdf});
+    ASSERT_EQ(study.status, 0) << study.err;
+    EXPECT_EQ(ReadFile(pdf).rfind("%PDF-", 0), 0u);
+    const std::string factor = Temp("factor.html");
+    ASSERT_EQ(SmoRun({Example("factor_devices"), "--factor", "--replications", "2", "--arrivals",
+                      "500", "--report", factor})
+                  .status,
+              0);
+    EXPECT_NE(ReadFile(factor).find("<section id=\"factor\">"), std::string::npos);
+    EXPECT_NE(ReadFile(factor).find(" ± "), std::string::npos);
+
+    // The factor experiment of a model saved with a run's results reports the experiment, not
+    // the last level's run as if it were the model's results.
+    const std::string saved = Temp("with_results.qsf");
+    ASSERT_EQ(SmoRun({Example("factor_devices"), "--arrivals", "500", "--save", saved}).status, 0);
+    const std::string experiment = Temp("experiment.html");
+    ASSERT_EQ(SmoRun({saved, "--factor", "--arrivals", "500", "--report", experiment}).status, 0);
+    EXPECT_NE(ReadFile(experiment).find("<section id=\"factor\">"), std::string::npos);
+    EXPECT_EQ(ReadFile(experiment).find("<section id=\"indicators\">"), std::string::npos);
+
+    // A target that cannot be written: the usual message, the old file kept, nothing printed.
+    const std::string folder = Temp("folder.html");
+    fs::create_directories(folder);
+    const ProcessResult refused =
+        SmoRun({Example("tandem"), "--arrivals", "2000", "--report", folder});
+    EXPECT_EQ(refused.status, 3);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, plain.err + "Невозможно открыть файл \"" + folder + "\" для записи.\n");
+    EXPECT_TRUE(fs::is_directory(folder));
+}
+
 TEST_F(CliProcess, CheckedInExamplesAreWhatMakeExamplesBuilds) {
     const fs::path generated = Temp("generated");
     fs::create_directories(generated);

@@ -874,6 +874,27 @@ TEST_F(SaveFileTest, TargetTheUserMayNotWriteIsRefusedAndKept) {
     }
 }
 
+// Any document (a report) is saved by the same rules; its bytes are made only for a target that
+// will take them, so a refused target costs no work.
+TEST_F(SaveFileTest, BytesAreMadeOnlyForATargetThatTakesThem) {
+    const std::string sub = (dir_ / "sub.html").string();
+    std::filesystem::create_directory(sub);
+    int made = 0;
+    const auto bytes = [&made] {
+        ++made;
+        return std::vector<uint8_t>{'<', 'p', '>'};
+    };
+    EXPECT_FALSE(SaveFileBytes(sub, bytes));
+    EXPECT_FALSE(SaveFileBytes((dir_ / "missing" / "r.html").string(), bytes));
+    EXPECT_EQ(made, 0);
+
+    WriteOld();
+    ASSERT_TRUE(SaveFileBytes(path_, bytes));
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(Contents(), "<p>");
+    EXPECT_EQ(FilesInDir(), 2u) << "the document and the directory, no temporary file";
+}
+
 TEST_F(SaveFileTest, SaveThroughASymbolicLinkReplacesItsTargetAndKeepsTheLink) {
     const std::string real = (dir_ / "real.qsf").string();
     std::filesystem::create_directory(dir_ / "sub");
