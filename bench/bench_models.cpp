@@ -186,6 +186,17 @@ void BuildChannels(CQueuingSystem& m, int channels) {
     }
 }
 
+void BuildDevices(CQueuingSystem& m, int devices) {
+    Start(m, 1);
+    CGenerator* g = Source(m, "Генератор1", Expo(0.9f * float(devices)), {{0, 1.0f}});
+    CQueue* q = m.AddQueue("Накопитель1");
+    CChannel* k = Server(m, "Канал1", Expo(1.0f));
+    k->deviceCount = uint8_t(devices);
+    Link(m, g, q);
+    Link(m, q, k);
+    Link(m, k, m.AddDispose("Сток1"));
+}
+
 void BuildTypes(CQueuingSystem& m, int types) {
     Start(m, types);
     std::vector<std::pair<uint8_t, float>> mix;
@@ -273,6 +284,9 @@ std::vector<BenchModel> ShapeModels() {
     for (int n : {1, 10, 50, 200})
         shapes.push_back(
             {Numbered("channels_", n), [n](CQueuingSystem& m) { BuildChannels(m, n); }});
+    for (int n : {1, 10, 50, 200})
+        shapes.push_back(
+            {Numbered("devices_", n), [n](CQueuingSystem& m) { BuildDevices(m, n); }});
     for (int n : {1, 10, 50, 249})
         shapes.push_back({Numbered("types_", n), [n](CQueuingSystem& m) { BuildTypes(m, n); }});
     return shapes;
