@@ -216,9 +216,10 @@ void PrintSpeedTable(int rounds) {
                 loopNs / floorNs);
     std::printf("  %-28s %9.1f ns per customer  %5.2f x floor  %5.2f x minimal loop\n", "engine",
                 engineNs, engineNs / floorNs, engineNs / loopNs);
-    std::printf("\nCost per event of model shapes (engine M/M/1: %.1f ns per event); a shape at 10\n"
-                "against its own 10 is measured round by round, the median of those ratios\n",
-                eventNs);
+    std::printf(
+        "\nCost per event of model shapes (engine M/M/1: %.1f ns per event); a shape at 10\n"
+        "against its own 10 is measured round by round, the median of those ratios\n",
+        eventNs);
     for (Measured& item : shapes) {
         const double ns = Median(item.perUnit) * 1e9;
         std::printf("  %-16s %4u objects %9.1f ns per event  %5.2f x M/M/1", item.name.c_str(),
