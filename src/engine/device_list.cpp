@@ -74,24 +74,6 @@ void CDeviceList::Release() {
     }
 }
 
-float CDeviceList::StartService(const ServiceRecord& record) {
-    if (treeOn_) {
-        if (record.endTime == record.endTime)
-            return TreeStart(record);
-        UseRing();
-    }
-    return RingStart(record);
-}
-
-void CDeviceList::EndService() {
-    if (empty)
-        return;
-    if (treeOn_)
-        TreeEnd();
-    else
-        RingEnd();
-}
-
 float CDeviceList::RingStart(const ServiceRecord& record) {
     Slot* const slots = Slots();
     uint8_t d;
@@ -139,14 +121,6 @@ float CDeviceList::RingStart(const ServiceRecord& record) {
     if (newFirst)
         first = d;
     return previousEnd;
-}
-
-void CDeviceList::RingEnd() {
-    if (first == last)
-        empty = 1;
-    else
-        first = Slots()[first].next;
-    --busy;
 }
 
 CDeviceList::Key CDeviceList::KeyOf(float endTime, uint8_t device) {
@@ -213,6 +187,10 @@ void CDeviceList::UseRing() {
 }
 
 float CDeviceList::TreeStart(const ServiceRecord& record) {
+    if (record.endTime != record.endTime) {
+        UseRing();
+        return RingStart(record);
+    }
     Slot* const slots = Slots();
     if (empty) {
         // As the ring does: device 0 first, then the others in the cycle's order from it.

@@ -47,9 +47,23 @@ public:
     // Puts the record on the device free longest and returns the time that device became free
     // (0 when unused in the run); once all devices are free again, device 0 comes first and the
     // others follow in the ring's order from it. Only while busy < size.
-    float StartService(const ServiceRecord& record);
+    float StartService(const ServiceRecord& record) {
+        return treeOn_ ? TreeStart(record) : RingStart(record);
+    }
     // Frees device `first`.
-    void EndService();
+    void EndService() {
+        if (empty)
+            return;
+        if (treeOn_) {
+            TreeEnd();
+            return;
+        }
+        if (first == last)
+            empty = 1;
+        else
+            first = Slots()[first].next;
+        --busy;
+    }
 
 private:
     // Tests reach both forms, the busy order and the renumbering through it.
@@ -68,14 +82,14 @@ private:
     // The free device that has been free longest, the head of the tree's free cycle.
     uint8_t freeHead_ = 0;
     // Up to this many devices Init makes the ring: walking a few busy devices costs less than a
-    // tree's climbs.
-    uint8_t ringLimit_ = 8;
+    // tree's climbs (at ρ 0.9, 519 instructions an event with 10 devices in the ring, 558 in
+    // the tree).
+    uint8_t ringLimit_ = 16;
     bool treeOn_ = false;
     Slot inlineSlots_[kInlineSlots];
     std::vector<Slot> moreSlots_;
 
     float RingStart(const ServiceRecord& record);
-    void RingEnd();
 
     // A busy device's key orders by end time, then by starting sequence: the time's bits made to
     // sort as unsigned (0 and -0 alike) in the high 32 bits, a 24-bit sequence below them and the
@@ -89,9 +103,12 @@ private:
     // The busy devices' keys, earliest first; returns how many.
     uint8_t SortedKeys(Key* sorted) const;
     // The tree becomes the ring with the same order, for the rest of the run.
-    void UseRing();
-    float TreeStart(const ServiceRecord& record);
-    void TreeEnd();
+    [[gnu::noinline]] void UseRing();
+    // Out of line, so that StartService and EndService with the ring stay small enough to be
+    // made in line in the channel, as the ring alone was. An end that is not a number turns the
+    // tree into the ring first.
+    [[gnu::noinline]] float TreeStart(const ServiceRecord& record);
+    [[gnu::noinline]] void TreeEnd();
 
     // A leaf per device from keys[leaves] on, a power of four of them, and each inner node i
     // holding the earliest key of nodes 4i to 4i + 3, so keys[1] is the busy device that ends

@@ -211,9 +211,9 @@ TEST(DeviceListForms, RingStaysConsistentUnderManyServices) {
 
 TEST(DeviceListForms, TreeOnlyForManyDevicesWhoseEndsStayPut) {
     CDeviceList list;
-    list.Init(8);
+    list.Init(16);
     EXPECT_FALSE(Access::InTree(list));
-    list.Init(9);
+    list.Init(17);
     EXPECT_TRUE(Access::InTree(list));
     list.Init(200, true); // a channel with failures moves its busy ends in place
     EXPECT_FALSE(Access::InTree(list));
