@@ -9,7 +9,7 @@ packages=(
     qt6-translations-l10n
     fonts-dejavu-core
     # smo-run: JSON, Student's t, model hashes; runs spread with GNU parallel and Slurm in tests
-    nlohmann-json3-dev libboost-dev libssl-dev parallel slurm-wlm munge
+    nlohmann-json3-dev libboost-dev nettle-dev parallel slurm-wlm munge
     # installing: icons, manual pages, the Debian package, its validators and its start-up check
     librsvg2-bin scdoc groff-base dpkg-dev desktop-file-utils appstream appstream-util lintian
     xvfb xdotool
