@@ -10,7 +10,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include <openssl/evp.h>
+#include <nettle/sha2.h>
 
 #include "cli/cli_output.h"
 #include "cli/cli_run.h"
@@ -251,12 +251,14 @@ bool ReadDocuments(std::istream& in, const std::string& name, std::vector<Json>&
 } // namespace
 
 std::string Sha256Hex(const std::vector<uint8_t>& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr);
+    sha256_ctx context;
+    sha256_init(&context);
+    sha256_update(&context, bytes.size(), bytes.data());
+    uint8_t digest[SHA256_DIGEST_SIZE];
+    sha256_digest(&context, SHA256_DIGEST_SIZE, digest);
     static const char kHex[] = "0123456789abcdef";
     std::string text;
-    for (unsigned int i = 0; i < size; ++i) {
+    for (unsigned int i = 0; i < SHA256_DIGEST_SIZE; ++i) {
         text += kHex[digest[i] >> 4];
         text += kHex[digest[i] & 15];
     }

@@ -65,7 +65,7 @@ void CChannel::Init() {
         serviceHistogram.Prepare();
     if (collectIdleHistogram)
         idleHistogram.Prepare();
-    devices.Init(deviceCount);
+    devices.Init(deviceCount, failuresOn);
     if (!failuresOn) {
         nextTime = -1.0f;
     } else {
