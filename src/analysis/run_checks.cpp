@@ -95,6 +95,14 @@ std::string RunEndMessage(const CQueuingSystem& model) {
                                     : "В модели одновременно больше " +
                                           std::to_string(model.requestLimit) + " заявок.") +
                fullest + "\nПрогон остановлен" + level + " " + where + ".";
+    case rnCountLimit:
+        return (model.CountedObject() < model.ObjectCount()
+                    ? "Число заявок, поступивших в объект " +
+                          Quoted(model.Object(model.CountedObject())->name) + ","
+                    : std::string("Число поступивших заявок")) +
+               " дошло до " + std::to_string(kCountBound) +
+               ": дальше счётчики прогона переполнились бы.\nПрогон остановлен" + level + " " +
+               where + ".";
     case rnStalled:
         return "Модельное время перестало расти: прогон остановлен" + level + " " + where + ".";
     case rnNoArrivals:

@@ -83,6 +83,21 @@ inline uint32_t ObjectRequestCount(const CQSObject& object) {
     UnknownObjectKind();
 }
 
+// The requests a queue or channel took in since the statistics started, of every type, during
+// a run; 0 for a generator or a dispose, whose counts never pass the model's arrivals.
+inline uint64_t ObjectTakenIn(const CQSObject& object) {
+    switch (KindOf(object)) {
+    case okChannel:
+        return static_cast<const CChannel&>(object).TakenIn();
+    case okQueue:
+        return static_cast<const CQueue&>(object).TakenIn();
+    case okGenerator:
+    case okDispose:
+        return 0;
+    }
+    UnknownObjectKind();
+}
+
 // The object's own event at the model's current time; only for the head of the event list.
 inline void ObjectProcessEvent(CQSObject& object) {
     switch (KindOf(object)) {

@@ -68,6 +68,7 @@ void CQueue::BeginRun() {
         run.entries = run.moreEntries.data();
     }
     ResetEntries(0.0f, false);
+    run.refusals.assign(entries, 0);
     BuildPriorityClasses();
 }
 
@@ -83,6 +84,7 @@ void CQueue::EndRun() {
             waitTime[e] = entry.waitSum;
             minWaitTime[e] = entry.minWait;
             maxWaitTime[e] = entry.maxWait;
+            refusals[e] = float(run.refusals[e]);
         }
     }
     // The sequences keep their storage for the next run.
@@ -150,7 +152,7 @@ void CQueue::BuildPriorityClasses() {
 }
 
 void CQueue::RestartStatistics(float at) {
-    std::fill(refusals.begin(), refusals.end(), 0.0f);
+    std::fill(run_.refusals.begin(), run_.refusals.end(), 0u);
     ResetEntries(at, true);
     for (size_t e = 0; e < inputCounts.size(); ++e) {
         if (e < waitHistOn.size() && waitHistOn[e] && waitHist[e])
@@ -304,7 +306,7 @@ void CQueue::PurgeExpired() {
         RecordWait(r.type, float(double(r.deadline) - double(r.arrivalTime)));
         RecordLengthChange(r.type, r.deadline, -1);
         const size_t e = size_t(r.type) + 1;
-        refusals[e] = float(double(refusals[e]) + 1.0);
+        ++run_.refusals[e];
         Refuse(r, float(double(now) - double(r.deadline) + double(r.birthTime)));
     }
 }
@@ -400,7 +402,7 @@ void CQueue::ProcessEvent() {
     RecordWait(r.type, float(double(m.now) - double(r.arrivalTime)));
     RecordLengthChange(r.type, m.now, -1);
     const size_t e = size_t(r.type) + 1;
-    refusals[e] = float(double(refusals[e]) + 1.0);
+    ++run_.refusals[e];
 }
 
 void CQueue::Finish() {

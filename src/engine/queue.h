@@ -90,6 +90,13 @@ public:
         return entry < inQueue.size() ? inQueue[entry] : 0;
     }
     uint32_t RequestCount() const { return Waiting(0); }
+    // The requests of every type taken in since the statistics started, during a run.
+    uint64_t TakenIn() const {
+        uint64_t total = 0;
+        for (size_t e = 1; e < inputCounts.size(); ++e)
+            total += run_.entries[e].inputs;
+        return total;
+    }
     void Save(ModelWriter& out) override;
     bool Load(ModelReader& in) override;
 
@@ -111,8 +118,9 @@ public:
     void SizeForTypes(uint8_t n);
 
 private:
-    // The tests of the run state: its cache lines, and its rest between runs.
+    // The tests of the run state: its cache lines, and its rest between runs; and the queue's.
     friend struct RunStateTestAccess;
+    friend struct QueueTestAccess;
 
     // The run state, from Init and Finish.
     void BeginRun();

@@ -51,6 +51,13 @@ struct RunCounts {
         counts = inputCounts.size() <= inPlace.size() ? inPlace.data() : inputCounts.data();
     }
     void Count(uint8_t type) { ++counts[size_t(type) + 1]; }
+    // The requests counted of every type, of `entries` entries (entry 0 is not counted in).
+    uint64_t Total(size_t entries) const {
+        uint64_t total = 0;
+        for (size_t e = 1; e < entries; ++e)
+            total += counts[e];
+        return total;
+    }
     void End(std::vector<uint32_t>& inputCounts) {
         if (counts == inPlace.data())
             std::copy(inPlace.begin(), inPlace.begin() + inputCounts.size(), inputCounts.begin());
@@ -142,6 +149,8 @@ struct QueueRun {
     RequestRing inlineRing;
     std::vector<QueueEntryRun> moreEntries;
     std::vector<RequestRing> moreRings;
+    // The requests refused per entry, counted whole: a float count would stop at 2^24.
+    std::vector<uint32_t> refusals;
 };
 
 struct DisposeRun {
