@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <new>
@@ -114,6 +115,11 @@ Replication RunOne(const ReplicationPlan& plan, bool factor,
     return one;
 }
 
+// More threads than a few per core only cost memory and starts; the results do not depend on them.
+unsigned MostJobs() {
+    return kJobsPerCore * std::max(std::thread::hardware_concurrency(), 1u);
+}
+
 // Runs the replications first .. last - 1 in at most jobs threads; none starts once a stop is
 // asked for.
 void RunRange(const ReplicationPlan& plan, bool factor, const std::vector<ReportSection>& layout,
@@ -135,15 +141,19 @@ void RunRange(const ReplicationPlan& plan, bool factor, const std::vector<Report
             }
         }
     };
+    // This thread runs replications too; a thread the system refuses to create leaves the work
+    // to the ones there are, which share it from one counter.
     const size_t threads = std::min<size_t>(jobs, last - first);
-    if (threads <= 1) {
-        work();
-        return;
-    }
     std::vector<std::thread> pool;
-    for (size_t t = 0; t < threads; ++t) {
-        pool.emplace_back(work);
+    for (size_t t = 1; t < threads; ++t) {
+        try {
+            pool.emplace_back(work);
+        } catch (const std::exception&) {
+            // std::system_error from the thread, or no memory for its place in the pool.
+            break;
+        }
     }
+    work();
     for (std::thread& thread : pool) {
         thread.join();
     }
@@ -234,7 +244,7 @@ Course RunAll(const ReplicationPlan& plan, bool factor, const std::vector<Report
     const size_t most = plan.count;
     replications.assign(most, Replication());
     unsigned jobs = plan.jobs != 0 ? plan.jobs : std::thread::hardware_concurrency();
-    jobs = std::max(jobs, 1u);
+    jobs = std::clamp(jobs, 1u, MostJobs());
     std::atomic<size_t> finished{0};
 
     // Without a precision every replication runs at once; with one, rounds of jobs replications
