@@ -105,6 +105,10 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     PlaceUnplacedObjects(*model);
     const RunSettings settings = RunSettingsOf(options);
     ApplyRunSettings(settings, *model);
+    if (const std::string refusal = TimeLimitRefusal(*model); !refusal.empty()) {
+        err << refusal << '\n';
+        return kExitModel;
+    }
     const std::string barren = NoArrivalsMessage(*model);
     if (!barren.empty()) {
         err << barren << '\n';
@@ -141,7 +145,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         const std::string message = RunEndMessage(*model);
         err << "smo-run: " << (cause.empty() ? message : cause + " " + LowerFirst(message)) << '\n';
     }
-    for (const std::string& warning : {PrecisionWarning(*model), NonFiniteWarning(*model)}) {
+    for (const std::string& warning :
+         {PrecisionWarning(*model), NonFiniteWarning(*model), CycleCutWarning(*model),
+          options.factor ? FactorOverflowWarning(*model) : std::string()}) {
         if (!warning.empty()) {
             err << "smo-run: " << warning << '\n';
         }

@@ -270,6 +270,8 @@ uint8_t CQueuingSystem::Run() {
     stopRequested_.store(false, std::memory_order_relaxed);
     runLevel_ = 0;
     levelsDone_ = 0;
+    cycleCuts_ = 0;
+    firstCycleCut_ = kNone;
     if (!factorRun) {
         RunOnce();
         resultsPresent = 1;
@@ -350,8 +352,6 @@ void CQueuingSystem::RestartStatistics(float at) {
     maxInSystem = 0;
     lastTotalChange = 0.0f;
     passDepth = 0;
-    cycleCuts_ = 0;
-    firstCycleCut_ = kNone;
     stallCount_ = 0;
     warmupPending_ = warmupTime > 0.0f;
     statisticsStart_ = 0.0f;

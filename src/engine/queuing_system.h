@@ -142,8 +142,9 @@ public:
     uint8_t CountedObject() const { return countedObject_; }
     // The requests in the model now, during a run.
     uint32_t RequestsInModel() const { return inModel_; }
-    // The requests of the last run refused because they went round zero-time services
-    // kMaxPassDepth times within one event, and the channel where the first of them was.
+    // The requests refused since the last Run began (all the levels of an experiment) because
+    // they went round zero-time services kMaxPassDepth times within one event, and the channel
+    // where the first of them was.
     uint64_t CycleCuts() const { return cycleCuts_; }
     uint8_t FirstCycleCut() const { return firstCycleCut_; }
     // A request is refused by channel `channel` at the end of the zero-time hops.

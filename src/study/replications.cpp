@@ -28,6 +28,7 @@ struct Replication {
     std::string message;    // Refused, EndedEarly: why
     std::string nonFinite;  // NonFiniteWarning, or empty
     std::string coarseTime; // PrecisionWarning, or empty; it names the end time
+    std::string cycleCuts;  // CycleCutWarning, or empty
     float endTime = 0.0f;
     bool warmupReached = false;
     uint64_t draws = 0;
@@ -92,6 +93,7 @@ Replication RunOne(const ReplicationPlan& plan, bool factor,
     one.coarseTime = PrecisionWarning(*model);
     one.endTime = model->now;
     one.nonFinite = NonFiniteWarning(*model);
+    one.cycleCuts = CycleCutWarning(*model);
     one.draws = RandomDrawCount();
     one.warmupReached = model->WarmupReached();
     if (!factor) {
@@ -355,6 +357,25 @@ void Describe(const ReplicationPlan& plan, const std::vector<const Replication*>
         outcome.warnings.push_back(std::move(text));
     }
     outcome.warnings.insert(outcome.warnings.end(), nonFinite.begin(), nonFinite.end());
+    // Requests cut in a cycle of zero-time services: as the first replication in stream order
+    // tells it, with how many did.
+    const Replication* firstCut = nullptr;
+    size_t cuts = 0;
+    for (const Replication* one : taken) {
+        if (!one->cycleCuts.empty()) {
+            firstCut = firstCut != nullptr ? firstCut : one;
+            ++cuts;
+        }
+    }
+    if (firstCut != nullptr) {
+        std::string text = firstCut->cycleCuts;
+        if (taken.size() > 1) {
+            text += "\nЭто случилось " + InReplications(cuts) + " из " +
+                    std::to_string(taken.size()) +
+                    (cuts > 1 ? "; здесь названо число первого из них." : ".");
+        }
+        outcome.warnings.push_back(std::move(text));
+    }
 }
 
 // The series of the lines of the layout over the runs, with their summaries.

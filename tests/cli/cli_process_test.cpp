@@ -13,6 +13,7 @@
 
 #include "analysis/application_data.h"
 #include "analysis/run_checks.h"
+#include "engine/indicator_codes.h"
 #include "engine/queuing_system.h"
 #include "files/model_file.h"
 #include "json_value.h"
@@ -393,6 +394,7 @@ TEST_F(CliProcess, ExitStatusesAndMessages) {
     const std::string noRefusal = Temp("no_refusal.qsf");
     const std::string noResponses = Temp("no_responses.qsf");
     const std::string disposeFactor = Temp("dispose_factor.qsf");
+    const std::string negativeTime = Temp("negative_time.qsf");
     {
         auto model = Load(Example("mm1"));
         model->refusalDispose = nullptr;
@@ -403,6 +405,10 @@ TEST_F(CliProcess, ExitStatusesAndMessages) {
         model = Load(Example("factor_devices"));
         model->factor.object = model->ObjectIndex("Выход");
         ASSERT_TRUE(SaveModelFile(disposeFactor, *model, nullptr));
+        model = Load(Example("mm1"));
+        model->stopByTime = 1;
+        model->timeLimit = -5.0f;
+        ASSERT_TRUE(SaveModelFile(negativeTime, *model, nullptr));
     }
 
     struct Case {
@@ -437,6 +443,11 @@ TEST_F(CliProcess, ExitStatusesAndMessages) {
         {{disposeFactor, "--factor"},
          4,
          "Фактор установлен некорректно.\nЭксперимент не может быть проведен.\n"},
+        // The planning page's field would not take the file's time limit.
+        {{negativeTime},
+         4,
+         "Время моделирования -5: введено некорректное значение.\nПравильным значением является "
+         "любое положительное число.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -457,6 +468,53 @@ TEST_F(CliProcess, ExitStatusesAndMessages) {
     EXPECT_EQ(helpRun.status, 0);
     EXPECT_EQ(helpRun.out.rfind("Использование: smo-run МОДЕЛЬ.qsf", 0), 0u);
     EXPECT_EQ(helpRun.err, "");
+}
+
+// What a run does silently otherwise is said: requests cut in a cycle of zero-time services
+// (how many, and where), and factor levels beyond what a float holds.
+TEST_F(CliProcess, SilentOutcomesAreWarned) {
+    const std::string cycle = Temp("cycle.qsf");
+    const std::string overflow = Temp("overflow.qsf");
+    {
+        // Очередь -> a channel of zero service -> Очередь again, beside the example's own way.
+        auto model = Load(Example("mm1"));
+        CChannel* loop = model->AddChannel("Петля");
+        for (DLaw& law : loop->serviceLaws) {
+            law = DLaw{lkDeterministic, 0.0f, 0.0f};
+        }
+        const uint8_t queue = model->ObjectIndex("Очередь");
+        CQSObject& q = *model->Object(queue);
+        // The loop comes first, so every request goes round it.
+        model->RemoveLink(queue, model->ObjectIndex("Прибор"));
+        ASSERT_EQ(model->AddLink(queue, loop->index), 0);
+        ASSERT_EQ(model->AddLink(loop->index, queue), 0);
+        ASSERT_EQ(q.receiverCount, 1);
+        ASSERT_TRUE(SaveModelFile(cycle, *model, nullptr));
+
+        model = Load(Example("mm1"));
+        const uint8_t waiting = model->ObjectIndex("Очередь");
+        ASSERT_EQ(
+            model->SetFactor(uint32_t(waiting) | uint32_t(kNone) << 8 | uint32_t(fpWaitLimit) << 16,
+                             1e38f, 2e38f, 4, 63),
+            0);
+        ASSERT_NE(model->AddResponse(waiting, kNone, icMeanWaitTime), nullptr);
+        ASSERT_TRUE(SaveModelFile(overflow, *model, nullptr));
+    }
+    const ProcessResult cut = SmoRun({cycle, "--arrivals", "500", "--json"});
+    EXPECT_EQ(cut.status, 0);
+    EXPECT_NE(cut.err.find("smo-run: В сток отказов отправлено заявок, ходивших по кругу через "
+                           "каналы с нулевым временем обслуживания: 501 (после 1000 таких "
+                           "переходов за одно событие; первая — в канале \"Петля\")."),
+              std::string::npos)
+        << cut.err;
+
+    const ProcessResult levels = SmoRun({overflow, "--factor", "--arrivals", "200"});
+    EXPECT_EQ(levels.status, 0);
+    EXPECT_NE(levels.out.find("\ninf,"), std::string::npos) << levels.out;
+    EXPECT_NE(levels.err.find("smo-run: На уровнях с 3 по 4 значение фактора вышло за пределы "
+                              "чисел одинарной точности"),
+              std::string::npos)
+        << levels.err;
 }
 
 TEST_F(CliProcess, CheckedInExamplesAreWhatMakeExamplesBuilds) {
