@@ -140,10 +140,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     model->runObserver = nullptr;
     const bool stopped = model->LastRunEnd() != rnCriterion;
     if (stopped) {
-        // "по Ctrl-C (SIGINT) прогон прерван на модельном времени …": one sentence.
-        const std::string cause = StopCause(watch.TimedOut());
-        const std::string message = RunEndMessage(*model);
-        err << "smo-run: " << (cause.empty() ? message : cause + " " + LowerFirst(message)) << '\n';
+        err << "smo-run: " << StopLine(*model, watch.TimedOut()) << '\n';
     }
     for (const std::string& warning :
          {PrecisionWarning(*model), NonFiniteWarning(*model), CycleCutWarning(*model),
@@ -154,11 +151,6 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     }
     WarnOfStreamOverlap(options, RandomDrawCount(), err);
     WarnOfShortWarmup(options, model->WarmupReached(), err);
-
-    if (!options.savePath.empty() && !SaveModelFile(options.savePath, *model, nullptr)) {
-        err << "Невозможно открыть файл \"" << options.savePath << "\" для записи.\n";
-        return kExitFile;
-    }
 
     std::string text;
     if (options.factor) {
@@ -176,8 +168,16 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         // Right after a run the experiment window reports on the run model itself.
         text = IndicatorReport(model.get());
     }
-    if (const int status = WriteOutput(std::move(text), options, out, err); status != kExitOk) {
-        return status;
+    // The results go out first: a save that fails loses nothing of them.
+    const int written = WriteOutput(std::move(text), options, out, err);
+    int saveError = 0;
+    if (!options.savePath.empty() &&
+        !SaveModelFile(options.savePath, *model, nullptr, &saveError)) {
+        err << SaveFailedMessage(options.savePath, saveError) << '\n';
+        return kExitFile;
+    }
+    if (written != kExitOk) {
+        return written;
     }
     if (stopped) {
         return StopSignal() == SIGINT ? kExitInterrupted : kExitStopped;

@@ -25,10 +25,11 @@ struct Replication {
     enum class State { NotRun, Completed, Unreadable, Refused, EndedEarly };
     State state = State::NotRun;
     uint64_t stream = 0;
-    std::string message;    // Refused, EndedEarly: why
-    std::string nonFinite;  // NonFiniteWarning, or empty
-    std::string coarseTime; // PrecisionWarning, or empty; it names the end time
-    std::string cycleCuts;  // CycleCutWarning, or empty
+    std::string message;      // Refused, EndedEarly: why
+    bool interrupted = false; // EndedEarly: by a stop asked for, not by one of the run's bounds
+    std::string nonFinite;    // NonFiniteWarning, or empty
+    std::string coarseTime;   // PrecisionWarning, or empty; it names the end time
+    std::string cycleCuts;    // CycleCutWarning, or empty
     float endTime = 0.0f;
     bool warmupReached = false;
     uint64_t draws = 0;
@@ -87,6 +88,7 @@ Replication RunOne(const ReplicationPlan& plan, bool factor,
     if (model->LastRunEnd() != rnCriterion) {
         one.state = Replication::State::EndedEarly;
         one.message = RunEndMessage(*model);
+        one.interrupted = model->LastRunEnd() == rnInterrupted;
         return one;
     }
     one.state = Replication::State::Completed;
@@ -281,6 +283,7 @@ Course RunAll(const ReplicationPlan& plan, bool factor, const std::vector<Report
             case Replication::State::EndedEarly:
                 outcome.end = ReplicationEnd::RunEndedEarly;
                 outcome.failedStream = one.stream;
+                outcome.interrupted = one.interrupted;
                 break;
             }
             outcome.message = one.message;

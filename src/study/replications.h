@@ -79,6 +79,7 @@ struct ReplicationOutcome {
     ReplicationEnd end = ReplicationEnd::Completed;
     std::string message;       // Refused, RunEndedEarly: why, as a sentence of its own
     uint64_t failedStream = 0; // RunEndedEarly: the stream of the first one that did, by stream
+    bool interrupted = false;  // RunEndedEarly: that one was stopped as asked, by no bound
     size_t planned = 0;        // the plan's count
     // The replications in the tables, by ascending stream: after Completed those taken (all of
     // them, or as many as the precision needed); otherwise the ones that ran to their criterion.

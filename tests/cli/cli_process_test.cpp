@@ -427,10 +427,6 @@ TEST_F(CliProcess, ExitStatusesAndMessages) {
              help},
         {{missing}, 3, "Невозможно открыть файл \"" + missing + "\" для чтения.\n"},
         {{garbage}, 3, "Ошибка при чтении файла \"" + garbage + "\".\n"},
-        {{Example("mm1"), "--save", Temp("no/such/folder.qsf")},
-         3,
-         InProcessWarnings(Example("mm1")) + "Невозможно открыть файл \"" +
-             Temp("no/such/folder.qsf") + "\" для записи.\n"},
         {{noRefusal}, 4, "В модели не выбран сток отказов.\nМодель не может быть запущена.\n"},
         {{Example("mm1"), "--factor"},
          4,
@@ -468,6 +464,79 @@ TEST_F(CliProcess, ExitStatusesAndMessages) {
     EXPECT_EQ(helpRun.status, 0);
     EXPECT_EQ(helpRun.out.rfind("Использование: smo-run МОДЕЛЬ.qsf", 0), 0u);
     EXPECT_EQ(helpRun.err, "");
+}
+
+// A save that fails comes after the results, which are out already, and says why in the
+// system's words: a folder that is not there, a full disk, a read-only file system (the last
+// two on a small file system of their own, where the system lets one be made).
+TEST_F(CliProcess, AFailedSaveComesAfterTheResultsAndNamesItsCause) {
+    const std::string report = InProcessReport(Example("mm1"), 1);
+    const std::string warnings = InProcessWarnings(Example("mm1"));
+    const std::string folder = Temp("no/such/folder.qsf");
+    const ProcessResult missing = SmoRun({Example("mm1"), "--save", folder});
+    EXPECT_EQ(missing.status, 3);
+    EXPECT_EQ(missing.out, report);
+    EXPECT_EQ(missing.err, warnings + "Невозможно открыть файл \"" + folder +
+                               "\" для записи.\nТакой папки нет.\n");
+
+    struct Case {
+        const char* mount;
+        std::string err;
+    };
+    const std::string mounted = Temp("mounted");
+    const std::string target = mounted + "/m.qsf";
+    fs::create_directories(mounted);
+    for (const Case& c :
+         {Case{"size=8k",
+               "Ошибка при записи файла \"" + target + "\".\nНа диске не осталось места.\n"},
+          Case{"ro", "Невозможно открыть файл \"" + target +
+                         "\" для записи.\nФайловая система доступна только для чтения.\n"}}) {
+        SCOPED_TRACE(c.mount);
+        // The file system fills up before the save: 8 KB, and a file taking all of it.
+        const std::string script = std::string("mount -t tmpfs -o ") + c.mount + " none '" +
+                                   mounted + "' || exit 99; { head -c 65536 /dev/zero > '" +
+                                   mounted + "/fill'; } 2>/dev/null; exec '" + SMO_RUN_PATH +
+                                   "' '" + Example("mm1") + "' --save '" + target + "'";
+        const ProcessResult result = Run("/usr/bin/unshare", {"-m", "sh", "-c", script});
+        if (result.status == 99 || result.status == 1) {
+            GTEST_SKIP() << "no file system of its own here: " << result.err;
+        }
+        EXPECT_EQ(result.status, 3);
+        EXPECT_EQ(result.out, report);
+        EXPECT_EQ(result.err, warnings + c.err);
+    }
+}
+
+// A reader gone from standard output: the write fails and says so (status 3) instead of the
+// process ending by SIGPIPE, and the save, which comes after the output, is still made.
+TEST_F(CliProcess, AClosedPipeIsAFailedWriteAndTheSaveIsMade) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    const std::string saved = Temp("after_pipe.qsf");
+    const std::string errPath = Temp("pipe_stderr");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    std::vector<std::string> all{SMO_RUN_PATH, Example("tandem"), "--json", "--save", saved};
+    std::vector<char*> argv;
+    for (std::string& arg : all) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, SMO_RUN_PATH, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    const std::string err = ReadFile(errPath);
+    EXPECT_NE(err.find("smo-run: не удалось вывести результат.\n"), std::string::npos) << err;
+    EXPECT_NE(Load(saved), nullptr);
 }
 
 // What a run does silently otherwise is said: requests cut in a cycle of zero-time services
