@@ -235,8 +235,7 @@ uint8_t CChannel::ChooseSource() {
     const uint8_t* const own = run_.sources.Of(sources);
     for (uint8_t i = 0; i < sourceCount; ++i) {
         CQSObject& source = *all[own[i]];
-        if (run_.acceptsAll && source.kind == okQueue ? static_cast<CQueue&>(source).CanGiveAny()
-                                                      : ObjectCanGive(source, accepted))
+        if (run_.acceptsAll ? ObjectCanGiveAny(source) : ObjectCanGive(source, accepted))
             return own[i];
     }
     return kNone;
@@ -381,10 +380,9 @@ void CChannel::ProcessEvent() {
     if (!failed) {
         while (devices.busy < deviceCount) {
             const uint8_t s = ChooseSource();
-            if (s == kNone || m.objects[s]->kind != okQueue)
+            if (s == kNone)
                 break;
-            const QueueRequest q =
-                static_cast<CQueue*>(m.objects[s].get())->TakeRequest(accepted, run_.acceptsAll);
+            const QueueRequest q = ObjectTakeRequest(*m.objects[s], accepted, run_.acceptsAll);
             if (q.type == kNone)
                 break;
             const double service = Duration(RunServiceLaw(q.type));

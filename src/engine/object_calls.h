@@ -69,6 +69,34 @@ inline bool ObjectCanGive(CQSObject& object, const std::vector<uint8_t>& accepte
     UnknownObjectKind();
 }
 
+// ObjectCanGive for a channel that accepts every type.
+inline bool ObjectCanGiveAny(CQSObject& object) {
+    switch (KindOf(object)) {
+    case okQueue:
+        return static_cast<CQueue&>(object).CanGiveAny();
+    case okGenerator:
+    case okChannel:
+    case okDispose:
+        return false;
+    }
+    UnknownObjectKind();
+}
+
+// The request a source gives a channel with these accepted flags, after ObjectCanGive (or
+// ObjectCanGiveAny) said it could; a type of kNone when none.
+inline QueueRequest ObjectTakeRequest(CQSObject& object, const std::vector<uint8_t>& accepted,
+                                      bool acceptsAll) {
+    switch (KindOf(object)) {
+    case okQueue:
+        return static_cast<CQueue&>(object).TakeRequest(accepted, acceptsAll);
+    case okGenerator:
+    case okChannel:
+    case okDispose:
+        return QueueRequest{kNone, 0, 0.0f, 0.0f, 0.0f};
+    }
+    UnknownObjectKind();
+}
+
 // The requests the object holds now: waiting in a queue, or on a channel's devices.
 inline uint32_t ObjectRequestCount(const CQSObject& object) {
     switch (KindOf(object)) {

@@ -97,6 +97,12 @@ public:
             total += run_.entries[e].inputs;
         return total;
     }
+    // The longest the queue has been since the statistics started, during a run as after it.
+    uint32_t LongestSoFar() const {
+        if (run_.entries != nullptr)
+            return run_.entries[0].maxLength;
+        return maxLength.empty() ? 0 : maxLength[0];
+    }
     void Save(ModelWriter& out) override;
     bool Load(ModelReader& in) override;
 

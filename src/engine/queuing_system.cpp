@@ -314,6 +314,8 @@ void CQueuingSystem::RunOnce() {
     try {
         if (runEnd_ == rnCriterion) {
             while (!Stopped()) {
+                // An event exactly at the warm-up time comes after the restart: an arrival then
+                // is counted in the new statistics, once.
                 if (warmupPending_ && *ObjectEventTime(*events.Head()) >= warmupTime)
                     RestartStatistics(warmupTime);
                 Step();
@@ -394,6 +396,9 @@ void CQueuingSystem::Step() {
 
 // Out of line, as InitRun.
 [[gnu::noinline]] void CQueuingSystem::FinishRun() {
+    // The observer sees the run's last state before the objects turn it into results.
+    if (runObserver != nullptr)
+        runObserver->RunEnding(*this);
     // The arrivals the results report are those after the warm-up.
     entered -= enteredBeforeWarmup_;
     for (uint8_t i = 0; i < objectCount; ++i)

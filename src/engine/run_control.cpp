@@ -81,17 +81,19 @@ uint32_t CQueuingSystem::LargestCount(uint8_t& object) const {
 }
 
 void CQueuingSystem::SetCountdowns(uint32_t largest) {
-    checkCountdown_ = kCheckInterval;
+    checkCountdown_ = checkInterval_;
     requestCountdown_ = kRequestCheckInterval;
     if (largest < kCountWatch)
         return;
     // Each stretch may use at most half the room left to events and half to new requests.
     const uint32_t room = kCountBound - largest;
-    checkCountdown_ = std::clamp(room / (2 * kVisitsPerEvent), 1u, kCheckInterval);
+    checkCountdown_ = std::clamp(room / (2 * kVisitsPerEvent), 1u, checkInterval_);
     requestCountdown_ = std::clamp(room / (2 * kVisitsPerRequest), 1u, kRequestCheckInterval);
 }
 
 bool CQueuingSystem::Checkpoint() {
+    eventsBefore_ += countdownStart_ - checkCountdown_;
+    countdownStart_ = checkCountdown_;
     uint32_t largest = 0;
     if (runEnd_ == rnCriterion) {
         uint8_t counted = kNone;
@@ -112,6 +114,7 @@ bool CQueuingSystem::Checkpoint() {
     // a generator's batch.
     if (runEnd_ != rnCriterion)
         checkCountdown_ = 1;
+    countdownStart_ = checkCountdown_;
     return runEnd_ != rnCriterion;
 }
 
@@ -120,12 +123,16 @@ void CQueuingSystem::BeginRunControl() {
     fullestObject_ = kNone;
     countedObject_ = kNone;
     outOfMemory_ = false;
-    SetCountdowns(0);
+    checkCountdown_ = countdownStart_ = 0;
+    eventsBefore_ = 0;
     if (!stopByTime && !RequestsCanArrive(*this))
         runEnd_ = rnNoArrivals;
     else if (stopRequested_.load(std::memory_order_relaxed) ||
              (runObserver != nullptr && runObserver->RunProgress(*this)))
         runEnd_ = rnInterrupted;
+    // After the observer's first look, which may have set the interval.
+    SetCountdowns(0);
+    countdownStart_ = checkCountdown_;
 }
 
 void CQueuingSystem::NoteOutOfMemory() {

@@ -51,10 +51,18 @@ struct RunCounts {
         counts = inputCounts.size() <= inPlace.size() ? inPlace.data() : inputCounts.data();
     }
     void Count(uint8_t type) { ++counts[size_t(type) + 1]; }
-    // The requests counted of every type, of `entries` entries (entry 0 is not counted in).
+    // The requests counted of every type, of `entries` entries (entry 0 is not counted in),
+    // without wrapping.
     uint64_t Total(size_t entries) const {
         uint64_t total = 0;
         for (size_t e = 1; e < entries; ++e)
+            total += counts[e];
+        return total;
+    }
+    // The requests counted over every type so far; while a run lasts.
+    uint32_t Total(const std::vector<uint32_t>& inputCounts) const {
+        uint32_t total = 0;
+        for (size_t e = 1; e < inputCounts.size(); ++e)
             total += counts[e];
         return total;
     }

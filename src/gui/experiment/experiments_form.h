@@ -12,6 +12,7 @@ class DistributionGrid;
 class FieldCheck;
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -84,8 +85,15 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The pages take the window's room above the bottom strip, which holds the run-end line,
+    // wrapped to as many lines as it needs, and the buttons under it.
+    void LayOutWindow();
+    // Shows the line that tells how a run ended; empty text hides it.
+    void ShowRunEnd(const std::string& line);
     QWidget* CreatePlanningPage();
     void FormShow();
     void FormClose();
@@ -114,6 +122,9 @@ private:
     Prompts& prompts_;
     ModelSession& session_;
     TTableForm* tableForm_ = nullptr;
+    QWidget* planningPage_ = nullptr;
+    QGroupBox* stopGroup_ = nullptr;
+    QWidget* bottom_ = nullptr;
     FieldCheck* checks_;
     bool IndicatorListsOutdated = true;
     bool HistogramListOutdated = true;
