@@ -151,6 +151,10 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     PlaceUnplacedObjects(*model);
     const RunSettings settings = RunSettingsOf(options);
     ApplyRunSettings(settings, *model);
+    if (const std::string refusal = TimeLimitRefusal(*model); !refusal.empty()) {
+        err << refusal << '\n';
+        return kExitModel;
+    }
     const std::string barren = NoArrivalsMessage(*model);
     if (!barren.empty()) {
         err << barren << '\n';
@@ -182,12 +186,11 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     model->runObserver = nullptr;
     const bool stopped = model->LastRunEnd() != rnCriterion;
     if (stopped) {
-        // "по Ctrl-C (SIGINT) прогон прерван на модельном времени …": one sentence.
-        const std::string cause = StopCause(watch.TimedOut());
-        const std::string message = RunEndMessage(*model);
-        err << "smo-run: " << (cause.empty() ? message : cause + " " + LowerFirst(message)) << '\n';
+        err << "smo-run: " << StopLine(*model, watch.TimedOut()) << '\n';
     }
-    for (const std::string& warning : {PrecisionWarning(*model), NonFiniteWarning(*model)}) {
+    for (const std::string& warning :
+         {PrecisionWarning(*model), NonFiniteWarning(*model), CycleCutWarning(*model),
+          options.factor ? FactorOverflowWarning(*model) : std::string()}) {
         if (!warning.empty()) {
             err << "smo-run: " << warning << '\n';
         }
@@ -195,11 +198,8 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     WarnOfStreamOverlap(options, RandomDrawCount(), err);
     WarnOfShortWarmup(options, model->WarmupReached(), err);
 
-    if (!options.savePath.empty() && !SaveModelFile(options.savePath, *model, nullptr)) {
-        err << "Невозможно открыть файл \"" << options.savePath << "\" для записи.\n";
-        return kExitFile;
-    }
-
+    // The report is written before the results, as after replications: a report that cannot be
+    // written leaves standard output empty.
     if (const int status = WriteRequestedReport(
             options, report, ReportSubjectOf(options, *model, ReportDate()), err);
         status != kExitOk) {
@@ -222,8 +222,16 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         // Right after a run the experiment window reports on the run model itself.
         text = IndicatorReport(model.get());
     }
-    if (const int status = WriteOutput(std::move(text), options, out, err); status != kExitOk) {
-        return status;
+    // The results go out first: a save that fails loses nothing of them.
+    const int written = WriteOutput(std::move(text), options, out, err);
+    int saveError = 0;
+    if (!options.savePath.empty() &&
+        !SaveModelFile(options.savePath, *model, nullptr, &saveError)) {
+        err << SaveFailedMessage(options.savePath, saveError) << '\n';
+        return kExitFile;
+    }
+    if (written != kExitOk) {
+        return written;
     }
     if (stopped) {
         return StopSignal() == SIGINT ? kExitInterrupted : kExitStopped;

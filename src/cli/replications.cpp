@@ -74,7 +74,8 @@ std::optional<int> TellEnd(const ReplicationOutcome& outcome, const ReplicationW
         err << outcome.message << '\n';
         return kExitModel;
     case ReplicationEnd::RunEndedEarly: {
-        const std::string cause = StopCause(watch.TimedOut());
+        // One cause: a signal or the wall time only when they are what stopped the run.
+        const std::string cause = outcome.interrupted ? StopCause(watch.TimedOut()) : "";
         err << "smo-run: " << cause << (cause.empty() ? "" : " ") << "на потоке "
             << outcome.failedStream << " " << LowerFirst(outcome.message) << '\n';
         TellNoSummary(outcome, err);

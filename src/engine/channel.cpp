@@ -168,6 +168,7 @@ void CChannel::Receive(Request request) {
     if (IsZeroService(law)) {
         // A cycle of zero-time services would hand the request round for ever.
         if (m.passDepth >= CQueuingSystem::kMaxPassDepth) {
+            m.NoteCycleCut(index);
             m.Refuse(request);
             return;
         }
