@@ -9,6 +9,7 @@
 #include "gui/editor/add_object_form.h"
 #include "gui/editor/object_tree.h"
 #include "gui/editor/qsview.h"
+#include "gui/editor/run_watch.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -28,6 +29,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUndoStack>
@@ -68,6 +70,7 @@ TMainForm::TMainForm(Prompts& prompts, QWidget* parent)
     CreateActions();
     CreateToolBar();
     CreateCentre();
+    CreateRunWatch();
     NewModel(false);
     FillRefusalList();
     ObjectTree->RebuildTree(*model_);
@@ -152,6 +155,10 @@ void TMainForm::CreateActions() {
         ->addAction(QStringLiteral("Управление экспериментом"), this,
                     &TMainForm::RunExperimentWindow)
         ->setObjectName(QStringLiteral("ExperimentAction"));
+    watchAction_ = model->addAction(QStringLiteral("Показ прогона"));
+    watchAction_->setObjectName(QStringLiteral("WatchAction"));
+    watchAction_->setCheckable(true);
+    connect(watchAction_, &QAction::toggled, this, &TMainForm::ShowRunWatch);
     model->addAction(QStringLiteral("Копировать схему"), this, &TMainForm::CopyScheme)
         ->setObjectName(QStringLiteral("CopySchemeAction"));
     model
@@ -265,6 +272,12 @@ void TMainForm::CreateToolBar() {
     bar->addSeparator();
     QToolButton* experiment = button("ToolButton5", "Управление экспериментом", 12, false);
     connect(experiment, &QToolButton::clicked, this, &TMainForm::RunExperimentWindow);
+    // The same toggle as the menu's item.
+    QToolButton* watch = button("ToolButton6", "Показ прогона", spWatch, true);
+    watch->setDefaultAction(watchAction_);
+    watch->setIcon(SmallIcon(spWatch));
+    watchAction_->setIcon(SmallIcon(spWatch));
+    watchAction_->setToolTip(QStringLiteral("Показ прогона на схеме"));
 }
 
 void TMainForm::CreateCentre() {
@@ -349,6 +362,58 @@ void TMainForm::CreateCentre() {
         view_->MenuObject = kNone;
         ObjectMenu(at, true);
     });
+}
+
+void TMainForm::CreateRunWatch() {
+    WatchBar = new TRunWatchBar(prompts_, *this, this);
+    addToolBar(Qt::BottomToolBarArea, WatchBar);
+    WatchBar->hide();
+    statusBar()->addWidget(WatchBar->StatusLabel, 1);
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->hide();
+    // The scheme may be scrolled to follow a run.
+    WatchBar->AllowDuringRun(MainScrollBox->horizontalScrollBar());
+    WatchBar->AllowDuringRun(MainScrollBox->verticalScrollBar());
+    connect(WatchBar, &TRunWatchBar::RunStarted, this, [this] {
+        ReleaseToolButtons();
+        ChooseTool(tmPointer);
+        view_->Selected = kNone;
+        statusBar()->show();
+    });
+    connect(WatchBar, &TRunWatchBar::SnapshotShown, this, [this] {
+        view_->RunState = &WatchBar->Shown();
+        view_->RunActed = WatchBar->Acted();
+        DrawScheme();
+    });
+}
+
+void TMainForm::ShowRunWatch(bool shown) {
+    if (WatchBar->Running()) {
+        return;
+    }
+    WatchBar->setVisible(shown);
+    if (!shown) {
+        DropRunView();
+    }
+}
+
+bool TMainForm::EndRunView() {
+    if (WatchBar != nullptr && !WatchBar->Running()) {
+        WatchBar->RefillQueues();
+    }
+    if (view_->RunState == nullptr) {
+        return false;
+    }
+    view_->RunState = nullptr;
+    view_->RunActed = kNone;
+    statusBar()->hide();
+    return true;
+}
+
+void TMainForm::DropRunView() {
+    if (EndRunView()) {
+        DrawScheme();
+    }
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -598,6 +663,7 @@ void TMainForm::LinkClick(uint8_t a) {
     case 0:
         // The repaint below draws the new arrow and drops the source's frame.
         view.LinkSource = kNone;
+        EndRunView();
         break;
     case 14:
         prompts_.Message(this, MessageIcon::Warning, kMessage, kDisposeNotSource, mbOk);
@@ -1026,6 +1092,7 @@ void TMainForm::ReplaceModel(std::unique_ptr<CQueuingSystem> model,
     experimentCopy_ = std::move(copy);
     experimentCopyShared_ = false;
     Image1->SetCurrent(kNone);
+    EndRunView();
     // The history belongs to the model it was made on.
     history_->clear();
     UpdateEditActions();

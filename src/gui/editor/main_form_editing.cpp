@@ -185,6 +185,8 @@ void TMainForm::ModelChanged(const Shape& before) {
         Image1->SetCurrent(kNone);
     }
     view_->Selected = kNone;
+    // An edit ends the last watched run's picture, which no longer fits the model.
+    EndRunView();
     GrowToScheme();
     DrawScheme();
     UpdateEditActions();
