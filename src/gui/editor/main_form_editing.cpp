@@ -204,7 +204,9 @@ void TMainForm::SyncTree(const Shape& before, const Shape& after) {
     }
     was[tgRequestTypes].insert(before.requestTypes.begin(), before.requestTypes.end());
     now[tgRequestTypes].insert(after.requestTypes.begin(), after.requestTypes.end());
-    for (int g = tgGenerators; g <= tgRequestTypes; ++g) {
+    // The request types first: an added object, not a type that came with it, ends selected.
+    for (const int g : {int(tgRequestTypes), int(tgGenerators), int(tgQueues), int(tgChannels),
+                        int(tgDisposes)}) {
         std::vector<std::string> gone;
         std::vector<std::string> come;
         std::set_difference(was[g].begin(), was[g].end(), now[g].begin(), now[g].end(),
