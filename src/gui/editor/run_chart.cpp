@@ -92,8 +92,10 @@ void TRunChart::paintEvent(QPaintEvent*) {
     const double end = std::max(now_, 1e-9);
     const QString topText = Number(top);
     const int left = metrics.horizontalAdvance(topText) + 10;
-    const QRectF plot(left, 8, std::max(10, width() - left - 12),
-                      std::max(10, height() - metrics.height() - 14));
+    // The legend has the top line to itself, the time axis the bottom one.
+    const int legendTop = 2;
+    const QRectF plot(left, legendTop + metrics.height() + 4, std::max(10, width() - left - 12),
+                      std::max(10, height() - 2 * metrics.height() - 12));
     painter.setPen(QColor(120, 120, 120));
     painter.drawLine(plot.bottomLeft(), plot.bottomRight());
     painter.drawLine(plot.bottomLeft(), plot.topLeft());
@@ -111,11 +113,8 @@ void TRunChart::paintEvent(QPaintEvent*) {
                        plot.bottom() - plot.height() * y / top);
     };
     painter.setRenderHint(QPainter::Antialiasing, false);
-    // The legend along the top, ending at the right.
-    int legend = int(plot.right());
-    for (const Line& line : lines_) {
-        legend -= metrics.horizontalAdvance(line.name) + 24;
-    }
+    // The legend along the top, from the left.
+    int legend = int(plot.left()) - 4;
     for (size_t l = 0; l < lines_.size(); ++l) {
         const Line& line = lines_[l];
         const QColor colour = kLineColours[l % std::size(kLineColours)];
@@ -130,9 +129,9 @@ void TRunChart::paintEvent(QPaintEvent*) {
             painter.setBrush(Qt::NoBrush);
             painter.drawPath(path);
         }
-        painter.fillRect(QRect(legend + 10, int(plot.top()) + metrics.ascent() / 2, 10, 3), colour);
+        painter.fillRect(QRect(legend + 10, legendTop + metrics.ascent() / 2, 10, 3), colour);
         painter.setPen(colour);
-        painter.drawText(QPoint(legend + 24, int(plot.top()) + metrics.ascent()), line.name);
+        painter.drawText(QPoint(legend + 24, legendTop + metrics.ascent()), line.name);
         legend += metrics.horizontalAdvance(line.name) + 24;
     }
 }
