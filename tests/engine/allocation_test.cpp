@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "engine/run_snapshot.h"
 #include "test_models.h"
 
 namespace {
@@ -262,3 +263,46 @@ TEST(AllocationTest, FailuresAndAReserveChannel) {
 }
 
 } // namespace
+
+// A window that takes the run's snapshot at every event allocates nothing for it after the
+// first one, which sizes its storage.
+TEST(AllocationTest, ASnapshotAtEveryLookAllocatesNothingAfterTheFirst) {
+    class Snapshots : public CRunObserver {
+    public:
+        bool RunProgress(const CQueuingSystem& model) override {
+            const_cast<CQueuingSystem&>(model).SetCheckInterval(1);
+            counting = looks > 0;
+            TakeRunSnapshot(model, snapshot);
+            counting = false;
+            ++looks;
+            return false;
+        }
+        RunSnapshot snapshot;
+        long looks = 0;
+    };
+    TestModel t;
+    CGenerator* g = t.Generator("G", Expo(1.0f));
+    CQueue* q = t.m.AddQueue("Q");
+    CChannel* k = t.Channel("K", Expo(0.4f));
+    k->deviceCount = 3;
+    CChannel* r = t.Channel("R", Expo(0.5f));
+    k->failuresOn = 1;
+    k->workLaw = Expo(0.05f);
+    k->repairLaw = Uni(1.0f, 3.0f);
+    k->failureRule = frContinueInReserve;
+    k->reserve = r->index;
+    t.Link(g, q);
+    t.Link(q, k);
+    t.Link(k, t.refusal);
+    t.Link(r, t.refusal);
+    t.StopByCount(5000);
+    Snapshots watch;
+    t.m.runObserver = &watch;
+    allocations = 0;
+    t.m.Run();
+    EXPECT_GT(watch.looks, 10000);
+    EXPECT_EQ(watch.snapshot.busy.size(), 4u);
+    if (SMO_COUNT_ALLOCATIONS) {
+        EXPECT_EQ(allocations, 0);
+    }
+}

@@ -9,12 +9,14 @@
 #include "gui/editor/add_object_form.h"
 #include "gui/editor/object_tree.h"
 #include "gui/editor/qsview.h"
+#include "gui/editor/run_chart.h"
 #include "gui/editor/run_watch.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -377,6 +379,17 @@ void TMainForm::CreateRunWatch() {
     statusBar()->addWidget(WatchBar->StatusLabel, 1);
     statusBar()->setSizeGripEnabled(false);
     statusBar()->hide();
+    // The chart of queue lengths goes under the scheme, above the bar.
+    auto* chartDock = new QDockWidget(QStringLiteral("График длины очередей"), this);
+    chartDock->setObjectName(QStringLiteral("RunChartDock"));
+    chartDock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    chartDock->setWidget(WatchBar->Chart);
+    WatchBar->Chart->show();
+    addDockWidget(Qt::BottomDockWidgetArea, chartDock);
+    chartDock->hide();
+    connect(WatchBar, &TRunWatchBar::ChartWanted, chartDock, [this, chartDock](bool shown) {
+        chartDock->setVisible(shown && WatchBar->isVisible());
+    });
     // The scheme may be scrolled to follow a run.
     WatchBar->AllowDuringRun(MainScrollBox->horizontalScrollBar());
     WatchBar->AllowDuringRun(MainScrollBox->verticalScrollBar());
@@ -398,6 +411,9 @@ void TMainForm::ShowRunWatch(bool shown) {
         return;
     }
     WatchBar->setVisible(shown);
+    if (auto* chartDock = findChild<QDockWidget*>(QStringLiteral("RunChartDock"))) {
+        chartDock->setVisible(shown && WatchBar->Chart->LineCount() > 0);
+    }
     if (!shown) {
         DropRunView();
     }

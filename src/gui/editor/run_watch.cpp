@@ -6,6 +6,7 @@
 #include "gui/common/input_block.h"
 #include "gui/common/model_session.h"
 #include "gui/common/prompts.h"
+#include "gui/editor/run_chart.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStyle>
@@ -127,6 +129,17 @@ TRunWatchBar::TRunWatchBar(Prompts& prompts, ModelSession& session, QWidget* par
     BreakTimeEdit->setToolTip(QStringLiteral("Модельное время, к которому прогон приостановится"));
     addWidget(BreakTimeEdit)->setObjectName(QStringLiteral("WatchBreakTimeAction"));
 
+    addSeparator();
+    ChartButton = Button(this, "WatchChartButton", QStringLiteral("График"),
+                         QStyle::SP_FileDialogDetailedView,
+                         QStringLiteral("Длины выбранных очередей по модельному времени"));
+    ChartMenu = new QMenu(ChartButton);
+    ChartMenu->setObjectName(QStringLiteral("WatchChartMenu"));
+    ChartButton->setMenu(ChartMenu);
+    ChartButton->setPopupMode(QToolButton::InstantPopup);
+    Chart = new TRunChart(this);
+    Chart->hide();
+
     StatusLabel = new QLabel(this);
     StatusLabel->setObjectName(QStringLiteral("WatchStatusLabel"));
     StatusLabel->hide();
@@ -172,6 +185,37 @@ void TRunWatchBar::RefillQueues() {
     const int found = BreakQueueBox->findText(chosen);
     BreakQueueBox->setCurrentIndex(found >= 0 ? found : 0);
     BreakQueueBox->blockSignals(false);
+
+    QStringList picked;
+    for (const QAction* a : ChartMenu->actions()) {
+        if (a->isChecked()) {
+            picked << a->text();
+        }
+    }
+    ChartMenu->clear();
+    for (uint8_t i = 0; i < model.ObjectCount(); ++i) {
+        if (model.Object(i)->kind != okQueue) {
+            continue;
+        }
+        QAction* a = ChartMenu->addAction(Text(model.Object(i)->name));
+        a->setCheckable(true);
+        a->setData(int(i));
+        a->setChecked(picked.contains(a->text()));
+        connect(a, &QAction::toggled, this, &TRunWatchBar::PickChartQueues);
+    }
+    ChartButton->setEnabled(!ChartMenu->isEmpty());
+    PickChartQueues();
+}
+
+void TRunWatchBar::PickChartQueues() {
+    std::vector<std::pair<uint8_t, QString>> queues;
+    for (const QAction* a : ChartMenu->actions()) {
+        if (a->isChecked()) {
+            queues.emplace_back(uint8_t(a->data().toInt()), a->text());
+        }
+    }
+    Chart->SetQueues(queues);
+    emit ChartWanted(!queues.empty());
 }
 
 void TRunWatchBar::SpeedChanged() {
@@ -318,6 +362,7 @@ void TRunWatchBar::Run(bool stepping) {
     rateEvents_ = 0;
     eventRate_ = 0.0;
     StatusLabel->show();
+    Chart->Clear();
     UpdateButtons();
     emit RunStarted();
 
@@ -369,6 +414,7 @@ void TRunWatchBar::Run(bool stepping) {
 void TRunWatchBar::Show(bool status) {
     lastDraw_ = clock_.elapsed();
     emit SnapshotShown();
+    Chart->update();
     if (status) {
         UpdateStatus();
     }
@@ -440,6 +486,7 @@ bool TRunWatchBar::BreakReached(QString& reason) {
 
 bool TRunWatchBar::RunProgress(const CQueuingSystem& model) {
     TakeRunSnapshot(model, shown_);
+    Chart->Add(shown_);
     acted_ = shown_.events == lastEvents_ + 1 ? lastNext_ : kNone;
     lastEvents_ = shown_.events;
     lastNext_ = shown_.next;
@@ -532,6 +579,7 @@ bool TRunWatchBar::RunProgress(const CQueuingSystem& model) {
 
 void TRunWatchBar::RunEnding(const CQueuingSystem& model) {
     TakeRunSnapshot(model, shown_);
+    Chart->Add(shown_);
     acted_ = shown_.events == lastEvents_ + 1 ? lastNext_ : kNone;
     lastEvents_ = shown_.events;
 }

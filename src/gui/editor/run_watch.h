@@ -21,6 +21,8 @@ class QComboBox;
 class QEventLoop;
 class QLabel;
 class QLineEdit;
+class QMenu;
+class TRunChart;
 class QSlider;
 class QSpinBox;
 class QToolButton;
@@ -66,6 +68,11 @@ public:
     QComboBox* BreakQueueBox;
     QSpinBox* BreakLengthBox;
     QLineEdit* BreakTimeEdit;
+    // "График": the queues whose lengths the chart under the scheme draws, and the chart, which
+    // the main window places.
+    QToolButton* ChartButton;
+    QMenu* ChartMenu;
+    TRunChart* Chart;
     // The status line's text: model time, events, events per second; the main window shows it.
     QLabel* StatusLabel;
 
@@ -80,6 +87,8 @@ signals:
     // A run starts, or has ended and its results are the experiment's.
     void RunStarted();
     void RunEnded();
+    // The chart is to be shown (some queue is picked) or hidden.
+    void ChartWanted(bool shown);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -100,6 +109,8 @@ private:
     // Whether the stop condition is met at this look (it is met when reached, not while held).
     bool BreakReached(QString& reason);
     void RestartBreak();
+    // The chart's lines from the queues picked in ChartMenu.
+    void PickChartQueues();
     void Show(bool status = true);
     void UpdateStatus();
     void UpdateButtons();

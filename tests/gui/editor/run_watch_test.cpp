@@ -6,14 +6,17 @@
 #include "files/model_file.h"
 #include "gui/editor/main_form.h"
 #include "gui/editor/qsview.h"
+#include "gui/editor/run_chart.h"
 #include "recording_prompts.h"
 #include "stat/random_stat.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTimer>
@@ -149,6 +152,11 @@ void RunWatchTest::AStepShowsEachEventOnTheScheme() {
         {2.5f, 1, 1, 1, true},  {3.0f, 2, 1, 1, false}, {4.0f, 3, 1, 1, false},
         {5.0f, 2, 1, 2, true},  {5.0f, 3, 1, 2, false},
     };
+    // The chart under the scheme draws the queue's length.
+    bar_->RefillQueues();
+    QCOMPARE(bar_->ChartMenu->actions().size(), 1);
+    bar_->ChartMenu->actions()[0]->setChecked(true);
+    QVERIFY(main_->findChild<QDockWidget*>(QStringLiteral("RunChartDock"))->isVisible());
     const CQSView& view = main_->View();
     size_t step = 0;
     bool lockedOut = true;
@@ -206,6 +214,13 @@ void RunWatchTest::AStepShowsEachEventOnTheScheme() {
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QCOMPARE(step, std::size(expected));
     QVERIFY(lockedOut);
+    // A point where the length changed, from the look before the first event on.
+    QCOMPARE(bar_->Chart->LineCount(), size_t(1));
+    const std::vector<QPointF>& points = bar_->Chart->Points(0);
+    const std::vector<QPointF> first = {{0, 0}, {1, 1}, {2, 2}, {2.5, 1},
+                                        {3, 2}, {4, 3}, {5, 2}, {5, 3}};
+    QVERIFY(points.size() > first.size());
+    QCOMPARE(std::vector<QPointF>(points.begin(), points.begin() + 8), first);
 
     // The run went on to its end; its results are the experiment's, its last state stays shown.
     QVERIFY(!bar_->Running());
