@@ -36,6 +36,9 @@ std::string FormatValue(float x);
 // number are ignored. False, with value unchanged, for anything else, infinities, NaN and numbers
 // outside the float range.
 bool ParseTypedNumber(const std::string& text, float& value);
+// The same number as a double, for settings that are not model values (a confidence level): no
+// rounding to a float, any finite double.
+bool ParseTypedDouble(const std::string& text, double& value);
 
 // Indicator and factor names; the empty text for codes without a name.
 std::string IndicatorName(uint8_t code);
