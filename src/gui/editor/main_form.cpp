@@ -883,6 +883,8 @@ void TMainForm::ReplaceModel(std::unique_ptr<CQueuingSystem> model,
     model_ = std::move(model);
     experimentCopy_ = std::move(copy);
     experimentCopyShared_ = false;
+    // Replications of the model replaced belong to none of the new one's results.
+    ForgetReplications();
 }
 
 void TMainForm::NewModel(bool repaint) {
