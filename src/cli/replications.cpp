@@ -288,7 +288,7 @@ int RunReplications(const RunOptions& options, const std::vector<uint8_t>& model
             err << "smo-run: "
                 << "точность " << FormatGeneral(result.precision->target, 15)
                 << (result.precision->reached ? " достигнута за " : " не достигнута за ")
-                << Replications(result.streams.size()) << ".\n";
+                << ReplicationsText(result.streams.size()) << ".\n";
         }
         return WriteOutput(FactorSummaryCsv(result), options, out, err);
     }

@@ -42,13 +42,14 @@ std::string PrecisionText(const ReplicationResult& result, const std::string& mo
     std::string text;
     if (precision.reached) {
         text = "Точность " + p + " (полуширина не больше " + p +
-               " среднего по модулю) достигнута за " + Replications(n);
+               " среднего по модулю) достигнута за " + ReplicationsText(n);
         if (precision.decidedBy) {
             const IndicatorSeries& decider = result.series[*precision.decidedBy];
             text += "; решил показатель «" + ReportLineLabel(result.model, decider.line) + "»";
         }
     } else {
-        text = "Точность " + p + " не достигнута за " + Replications(n) + " (" + mostCount + ")";
+        text =
+            "Точность " + p + " не достигнута за " + ReplicationsText(n) + " (" + mostCount + ")";
         if (precision.decidedBy) {
             const IndicatorSeries& decider = result.series[*precision.decidedBy];
             const SampleSummary& s = decider.summary;
@@ -62,7 +63,7 @@ std::string PrecisionText(const ReplicationResult& result, const std::string& mo
 
 } // namespace
 
-std::string Replications(size_t n) {
+std::string ReplicationsText(size_t n) {
     const size_t tens = n % 100;
     const size_t ones = n % 10;
     const char* word = (tens >= 11 && tens <= 14) ? "прогонов"

@@ -17,4 +17,4 @@ std::string SummaryText(const ReplicationResult& result, const std::string& most
 std::string SummaryLine(const SampleSummary& summary);
 
 // "n прогон", "n прогона" or "n прогонов", as Russian counts want it.
-std::string Replications(size_t n);
+std::string ReplicationsText(size_t n);
