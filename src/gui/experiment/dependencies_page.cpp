@@ -8,8 +8,10 @@
 #include "gui/common/field_check.h"
 #include "gui/common/prompts.h"
 #include "gui/experiment/table_form.h"
+#include "study/replications.h"
 
 #include <QAbstractItemView>
+#include <QAreaSeries>
 #include <QChart>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -73,6 +75,29 @@ public:
 // The x of level i, computed as the engine sets the level.
 float LevelValue(const FactorPlan& plan, int i) {
     return float(double(i) * double(plan.step) + double(plan.start));
+}
+
+// The replications' series of the response an entry stands for, or null.
+const FactorResponseSeries* FindStudied(const FactorReplicationResult* result,
+                                        const QListWidgetItem& item) {
+    if (result == nullptr) {
+        return nullptr;
+    }
+    for (const FactorResponseSeries& response : result->responses) {
+        if (response.object == item.data(kObjectRole).toUInt() &&
+            response.requestType == item.data(kTypeRole).toUInt() &&
+            response.indicator == item.data(kIndicatorRole).toUInt()) {
+            return &response;
+        }
+    }
+    return nullptr;
+}
+
+// The colour of a confidence band: its line's, seen through.
+QColor BandColor(const QColor& line) {
+    QColor color = line;
+    color.setAlpha(55);
+    return color;
 }
 
 const CDependInfo* FindResponse(const CQueuingSystem& model, const QListWidgetItem& item) {
@@ -277,6 +302,20 @@ TDependenciesPage::TDependenciesPage(ExperimentContext& context, QWidget* parent
     DependChart = new DependChartView(chart_, chartGroup_);
     DependChart->setObjectName(QStringLiteral("DependChart"));
     DependChart->setRenderHint(QPainter::Antialiasing);
+    // The confidence bands of replications lie under the lines.
+    for (int k = 0; k < 3; ++k) {
+        auto* band = new QAreaSeries(new QLineSeries, new QLineSeries);
+        band->setObjectName(QStringLiteral("Band%1").arg(k + 2));
+        band->setColor(BandColor(colors[std::size_t(k)]));
+        band->setBorderColor(Qt::transparent);
+        chart_->addSeries(band);
+        band->attachAxis(axisX_);
+        band->attachAxis(axisY_);
+        for (QLegendMarker* marker : legend->markers(band)) {
+            marker->setVisible(false);
+        }
+        bands_[std::size_t(k)] = band;
+    }
     for (int k = 0; k < 3; ++k) {
         auto* series = new QLineSeries;
         series->setObjectName(QStringLiteral("Series%1").arg(k + 2));
@@ -562,11 +601,16 @@ void TDependenciesPage::SpeedButton2Click() {
 
 void TDependenciesPage::DrawCharts() {
     const CQueuingSystem& model = Context().Model();
+    const FactorReplicationResult* replications = Context().FactorReplications();
     for (QLineSeries* series : series_) {
         series->clear();
         for (QLegendMarker* marker : chart_->legend()->markers(series)) {
             marker->setVisible(false);
         }
+    }
+    for (QAreaSeries* band : bands_) {
+        band->upperSeries()->clear();
+        band->lowerSeries()->clear();
     }
     if (DependListBox->count() > 0 && DependListBox->selectedItems().isEmpty()) {
         DependListBox->item(0)->setSelected(true);
@@ -580,6 +624,8 @@ void TDependenciesPage::DrawCharts() {
         if (!item.isSelected()) {
             continue;
         }
+        QAreaSeries* band = bands_[k];
+        band->setColor(BandColor(series_[k]->color()));
         QLineSeries* series = series_[k++];
         series->setName(item.text());
         for (QLegendMarker* marker : chart_->legend()->markers(series)) {
@@ -591,18 +637,32 @@ void TDependenciesPage::DrawCharts() {
         }
         // Values from a file may disagree with the recorded plan; only levels with both count.
         const int levels = std::min(int(plan.levels), int(response->values.size()));
+        // After replications the values are their means, and each level has its interval.
+        const FactorResponseSeries* studied = FindStudied(replications, item);
         for (int level = 0; level < levels; ++level) {
             const double x = LevelValue(plan, level);
             const double y = response->values[std::size_t(level)];
+            double low = y;
+            double high = y;
+            if (studied != nullptr && std::size_t(level) < studied->summaries.size()) {
+                const double halfWidth = studied->summaries[std::size_t(level)].halfWidth;
+                if (std::isfinite(halfWidth)) {
+                    low = y - halfWidth;
+                    high = y + halfWidth;
+                }
+                band->upperSeries()->append(x, high);
+                band->lowerSeries()->append(x, low);
+            }
             if (!plotted) {
                 minX = maxX = x;
-                minY = maxY = y;
+                minY = low;
+                maxY = high;
             }
             plotted = true;
             minX = std::min(minX, x);
             maxX = std::max(maxX, x);
-            minY = std::min(minY, y);
-            maxY = std::max(maxY, y);
+            minY = std::min(minY, low);
+            maxY = std::max(maxY, high);
             series->append(x, y);
         }
     }
@@ -624,6 +684,7 @@ ResultTable TDependenciesPage::DependencyTable() const {
     table.caption = QStringLiteral("Таблица зависимостей");
     table.title = QStringLiteral("Первая строка таблицы содержит значения фактора");
     const SeparatorGuard comma(',');
+    const FactorReplicationResult* replications = Context().FactorReplications();
     std::vector<QStringList> responses;
     for (int i = 0; i < DependListBox->count(); ++i) {
         const QListWidgetItem& item = *DependListBox->item(i);
@@ -631,11 +692,20 @@ ResultTable TDependenciesPage::DependencyTable() const {
         if (response == nullptr || response->values.empty()) {
             continue;
         }
+        const FactorResponseSeries* studied = FindStudied(replications, item);
         QStringList row{item.text()};
         for (int level = 0; level < levels; ++level) {
-            row << (std::size_t(level) < response->values.size()
-                        ? Text(FormatValue(response->values[std::size_t(level)]))
-                        : QString());
+            const auto at = std::size_t(level);
+            QString cell;
+            if (at < response->values.size()) {
+                cell = Text(FormatValue(response->values[at]));
+                // After replications: their mean ± the half-width of its interval.
+                if (studied != nullptr && at < studied->summaries.size()) {
+                    cell += QStringLiteral(" ± ") +
+                            Text(FormatValue(float(studied->summaries[at].halfWidth)));
+                }
+            }
+            row << cell;
         }
         responses.push_back(row);
     }
@@ -837,6 +907,7 @@ void TDependenciesPage::DependChartClickSeries(int k) {
     QColor color = series->color();
     if (Context().Dialogs().ChooseColor(Context().DialogParent(), color)) {
         series->setColor(color);
+        bands_[std::size_t(k)]->setColor(BandColor(color));
         SetMarker(k);
     }
 }

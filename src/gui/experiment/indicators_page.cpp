@@ -4,6 +4,8 @@
 #include "engine/indicator_codes.h"
 #include "engine/queuing_system.h"
 #include "gui/experiment/result_export.h"
+#include "study/replications.h"
+#include "study/summary_text.h"
 
 #include <QComboBox>
 #include <QFont>
@@ -14,6 +16,8 @@
 namespace {
 
 const QString kAllTypes = QStringLiteral("Все типы заявок");
+// What the summary of replications calls their most when the precision was not reached.
+const std::string kMostReplicationsAsked = "наибольшее заданное число прогонов";
 
 QString Format(float x) {
     return QString::fromStdString(FormatValue(x));
@@ -21,6 +25,42 @@ QString Format(float x) {
 
 QString Name(const std::string& name) {
     return QString::fromStdString(name);
+}
+
+// The series of the replications for a line: the report's or the extra ones. A line by a request
+// type that the report does not show by type (the model, or the queue, has that one type alone)
+// is the line of all types.
+const IndicatorSeries* FindSeries(const ReplicationResult& result, ReportLine line) {
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const std::vector<IndicatorSeries>* list : {&result.series, &result.extraSeries}) {
+            for (const IndicatorSeries& series : *list) {
+                if (series.line == line) {
+                    return &series;
+                }
+            }
+        }
+        if (line.requestType == kNone) {
+            break;
+        }
+        line.requestType = kNone;
+    }
+    return nullptr;
+}
+
+// "4.02 ± 0.0712", each number as FormatValue writes it; with a unit after each.
+QString MeanAndHalfWidth(const SampleSummary& s, const QString& unit = QString()) {
+    return Format(float(s.mean)) + unit + QStringLiteral(" ± ") + Format(float(s.halfWidth)) + unit;
+}
+
+// The tooltip of a value of replications: what the box cannot hold.
+QString SummaryHint(const SampleSummary& s, double confidence, const QString& unit) {
+    return QStringLiteral("Среднее по %1 прогонам: ").arg(s.count) + MeanAndHalfWidth(s, unit) +
+           QStringLiteral("\n(полуширина доверительного интервала с вероятностью ") +
+           QString::fromStdString(FormatGeneral(confidence, 15)) +
+           QStringLiteral(")\nСтандартное отклонение: ") + Format(float(s.sd)) + unit +
+           QStringLiteral("\nНаименьшее: ") + Format(float(s.min)) + unit +
+           QStringLiteral(", наибольшее: ") + Format(float(s.max)) + unit +
+           QStringLiteral("\nЧисло прогонов: %1").arg(s.count);
 }
 
 // Chooses the entry equal to text, if there is one.
@@ -204,11 +244,21 @@ bool TIndicatorsPage::ButtonsEnabled() const {
     return Context().ExperimentCopy() != nullptr;
 }
 
+// After replications the file and the clipboard get their summary, as smo-run prints it.
 void TIndicatorsPage::SaveResultsButtonClick() {
+    if (const ReplicationResult* result = Context().Replications()) {
+        SaveIndicatorText(Context().Dialogs(), Context().DialogParent(),
+                          SummaryText(*result, kMostReplicationsAsked));
+        return;
+    }
     SaveIndicatorReport(Context().Dialogs(), Context().DialogParent(), Context().ExperimentCopy());
 }
 
 void TIndicatorsPage::CopyButtonClick() {
+    if (const ReplicationResult* result = Context().Replications()) {
+        CopyIndicatorText(SummaryText(*result, kMostReplicationsAsked));
+        return;
+    }
     CopyIndicatorReport(Context().ExperimentCopy());
 }
 
@@ -315,12 +365,19 @@ void TIndicatorsPage::RefreshGroup(Group group) {
             type = copy->RequestTypeIndex(typeList->currentText().toStdString());
         }
     }
+    const ReplicationResult* replications = empty ? nullptr : Context().Replications();
     for (const Pair& p : pairs_) {
         if (p.group != group) {
             continue;
         }
+        p.value->setToolTip(QString());
+        p.value->setFont(font());
         if (empty) {
             p.value->clear();
+            continue;
+        }
+        if (replications != nullptr) {
+            ShowSummary(p, *replications, object, type);
             continue;
         }
         QString text;
@@ -343,4 +400,46 @@ void TIndicatorsPage::RefreshGroup(Group group) {
         p.value->setText(text);
         p.value->setCursorPosition(0);
     }
+}
+
+void TIndicatorsPage::ShowSummary(const Pair& p, const ReplicationResult& result, uint8_t object,
+                                  uint8_t type) {
+    SampleSummary summary;
+    QString unit;
+    if (p.written == wPercent) {
+        // The share of each replication, as the page writes it for one run, then their summary.
+        const uint8_t shareType = p.group == gChannel ? kNone : type;
+        const IndicatorSeries* total = FindSeries(result, {kNone, icArrivals, shareType});
+        const IndicatorSeries* part = FindSeries(result, {object, icArrivals, shareType});
+        if (total == nullptr || part == nullptr) {
+            p.value->clear();
+            return;
+        }
+        std::vector<double> shares;
+        for (size_t r = 0; r < total->values.size(); ++r) {
+            shares.push_back(total->values[r] == 0.0 ? 0.0
+                                                     : double(float(part->values[r]) /
+                                                              float(total->values[r]) * 100.0f));
+        }
+        summary = Summarize(shares, result.confidence);
+        unit = QStringLiteral("%");
+    } else {
+        const IndicatorSeries* series = FindSeries(result, {object, IndicatorCode(p.code), type});
+        if (series == nullptr) {
+            p.value->clear();
+            return;
+        }
+        summary = series->summary;
+    }
+    p.value->setText(MeanAndHalfWidth(summary, unit));
+    p.value->setToolTip(SummaryHint(summary, result.confidence, unit));
+    // A long pair of numbers gets a smaller font rather than being cut.
+    QFont small = font();
+    const int room = p.value->width() - 8;
+    while (small.pointSizeF() > 6.0 &&
+           QFontMetrics(small).horizontalAdvance(p.value->text()) > room) {
+        small.setPointSizeF(small.pointSizeF() - 0.5);
+    }
+    p.value->setFont(small);
+    p.value->setCursorPosition(0);
 }

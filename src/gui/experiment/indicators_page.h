@@ -1,5 +1,6 @@
 // The Indicators page of the experiment window: the performance indicators of the last run, read
-// from the experiment copy, for the system, one channel, one queue and one dispose.
+// from the experiment copy, for the system, one channel, one queue and one dispose; after
+// independent replications, each as their mean ± the confidence half-width.
 #pragma once
 
 #include "gui/experiment/experiment_page.h"
@@ -49,6 +50,8 @@ private:
                  const char* valueName, uint8_t code, Written written, int left, int top,
                  int captionWidth, int valueLeft, int valueWidth);
     void RefreshGroup(Group group);
+    // The pair's value after replications: mean ± half-width, the rest in its tooltip.
+    void ShowSummary(const Pair& p, const ReplicationResult& result, uint8_t object, uint8_t type);
     void FillQueueTypes(const QString& remembered);
     void FillDisposeTypes(const QString& remembered);
     void ComboBox3Click();

@@ -8,6 +8,7 @@
 #include "gui/common/pictures.h"
 #include "gui/common/prompts.h"
 #include "gui/experiment/result_export.h"
+#include "study/theory_replications.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -98,6 +99,16 @@ void TTheoryForm::Fill() {
     } else if (!SameTheory(theory, SolveTheory(*copy))) {
         state = QStringLiteral("Модель изменена после последнего прогона: показаны только "
                                "значения теории.");
+    } else if (const ReplicationResult* replications = session_.Replications()) {
+        results = copy;
+        state = QStringLiteral("Средние по %1 независимым прогонам с доверительными интервалами "
+                               "(доверительная вероятность %2) рядом со значениями теории; "
+                               "«да» — теория в интервале.")
+                    .arg(replications->streams.size())
+                    .arg(Text(FormatGeneral(replications->confidence, 15)));
+        if (replications->end != ReplicationEnd::Completed) {
+            state += QStringLiteral("\nПрогоны прерваны: показаны законченные.");
+        }
     } else {
         results = copy;
         state = QStringLiteral("Результаты последнего прогона рядом со значениями теории.");
@@ -115,20 +126,40 @@ void TTheoryForm::Fill() {
     }
     LabelName->setText(state);
 
-    const std::vector<TheoryComparisonBlock> blocks = CompareWithRun(theory, model, results);
-    const QStringList head = {QStringLiteral("Объект"), QStringLiteral("Показатель"),
-                              QStringLiteral("Моделирование"), QStringLiteral("Теория"),
-                              QStringLiteral("Отклонение, %")};
+    // Replications give each row their mean and its interval, as smo-run --theory does.
+    const ReplicationResult* replications = results != nullptr ? session_.Replications() : nullptr;
+    std::vector<TheoryComparisonBlock> blocks =
+        CompareWithRun(theory, model, replications != nullptr ? nullptr : results);
+    if (replications != nullptr) {
+        AttachReplications(blocks, *results, *replications);
+    }
+    QStringList head = {QStringLiteral("Объект"), QStringLiteral("Показатель"),
+                        QStringLiteral("Моделирование"), QStringLiteral("Теория"),
+                        QStringLiteral("Отклонение, %")};
+    if (replications != nullptr) {
+        head << QStringLiteral("Полуширина") << QStringLiteral("Теория в интервале");
+    }
     rows_.clear();
     rows_.push_back(head);
     std::vector<int> titleRows;
     for (const TheoryComparisonBlock& b : blocks) {
         titleRows.push_back(int(rows_.size()) - 1);
-        rows_.push_back({Text(b.title), QString(), QString(), QString(), QString()});
+        QStringList title{Text(b.title)};
+        while (title.size() < head.size()) {
+            title << QString();
+        }
+        rows_.push_back(title);
         for (const TheoryComparisonRow& r : b.rows) {
-            rows_.push_back({Text(r.object), Text(r.indicator), Number(r.simulated),
-                             Text(FormatValue(float(r.theory))),
-                             r.relative ? Number(100.0 * *r.relative) : QStringLiteral("—")});
+            QStringList row{Text(r.object), Text(r.indicator), Number(r.simulated),
+                            Text(FormatValue(float(r.theory))),
+                            r.relative ? Number(100.0 * *r.relative) : QStringLiteral("—")};
+            if (replications != nullptr) {
+                const std::optional<bool> inside = r.TheoryInside();
+                row << Number(r.halfWidth)
+                    << (inside ? (*inside ? QStringLiteral("да") : QStringLiteral("нет"))
+                               : QStringLiteral("—"));
+            }
+            rows_.push_back(row);
         }
     }
 
