@@ -64,10 +64,11 @@ std::vector<ReportLine> WaitsOfWaiters(const ReportModel& report) {
     return lines;
 }
 
-// "средние по 8 прогонам ± полуширина доверительного интервала (вероятность 0.95)".
-std::string MeansOf(const ReplicationOutcome& outcome) {
+// "средние по 8 прогонам ± полуширина доверительного интервала (вероятность 0.95)", with the
+// word that starts it.
+std::string MeansOf(const ReplicationOutcome& outcome, const std::string& means = "средние") {
     const size_t n = outcome.streams.size();
-    return "средние по " + std::to_string(n) +
+    return means + " по " + std::to_string(n) +
            (n % 10 == 1 && n % 100 != 11 ? " прогону" : " прогонам") +
            " ± полуширина доверительного интервала (вероятность " +
            FormatGeneral(outcome.confidence, 15) + ")";
@@ -367,10 +368,21 @@ void TResultsForm::ArrangeButtons() {
         place(CloseButton, 8);
         break;
     case pgIndicators:
-        place(RunButton, 8);
-        place(SaveResultsButton, 176);
-        place(CopyButton, 312);
-        place(CloseButton, 448);
+        if (Replications() != nullptr) {
+            // Replications' values have their table besides.
+            place(RunButton, 8);
+            place(ShowTableButton, 176);
+            place(SaveResultsButton, 312);
+            place(CopyButton, 448);
+            place(CloseButton, 584);
+            ShowTableButton->setToolTip(QStringLiteral(
+                "Показать таблицу средних, полуширин интервалов, отклонений и крайних значений."));
+        } else {
+            place(RunButton, 8);
+            place(SaveResultsButton, 176);
+            place(CopyButton, 312);
+            place(CloseButton, 448);
+        }
         SaveResultsButton->setToolTip(
             QStringLiteral("Сохранить значения показателей в текстовый файл."));
         CopyButton->setToolTip(QStringLiteral("Копировать значения показателей в буфер"));
@@ -542,6 +554,7 @@ void TResultsForm::RunButtonClick() {
     if (!RunWatched(model, code)) {
         return;
     }
+    const bool afterReplications = Replications() != nullptr;
     session_.SetReplications(nullptr);
     studyLine_.clear();
     session_.ShareExperimentCopy();
@@ -562,6 +575,11 @@ void TResultsForm::RunButtonClick() {
             DistributionsPage->DrawChosen();
         }
         HistogramListOutdated = false;
+    }
+    if (afterReplications) {
+        // The Indicators page loses the table of replications, and its values their room.
+        IndicatorsPage->RefreshValues();
+        ArrangeButtons();
     }
     UpdateBottomButtons();
     // The messages come over the pages that already show the results.
@@ -631,7 +649,7 @@ void TResultsForm::RunStudy() {
     DistributionsPage->RebuildList();
     IndicatorListsOutdated = false;
     HistogramListOutdated = false;
-    UpdateBottomButtons();
+    ArrangeButtons();
     if (ReportStudyEnd(*result, false) && CheckBox1->isChecked()) {
         Inform(kDone, kDoneCaption);
     }
@@ -700,8 +718,7 @@ bool TResultsForm::ReportStudyEnd(const ReplicationOutcome& outcome, bool factor
     std::string line;
     if (outcome.end == ReplicationEnd::Completed) {
         line = factor ? "Отклики — " + MeansOf(outcome) + "."
-                      : "Показатели — " + MeansOf(outcome) + "; гистограммы — первого прогона " +
-                            "(поток " + std::to_string(outcome.streams.front()) + ").";
+                      : MeansOf(outcome, "Средние") + "; гистограммы — первого прогона.";
         if (outcome.precision) {
             line += " Точность " + FormatGeneral(outcome.precision->target, 15) +
                     (outcome.precision->reached ? " достигнута за " : " не достигнута за ") +

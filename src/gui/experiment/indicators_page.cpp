@@ -4,6 +4,7 @@
 #include "engine/indicator_codes.h"
 #include "engine/queuing_system.h"
 #include "gui/experiment/result_export.h"
+#include "gui/experiment/table_form.h"
 #include "study/replications.h"
 #include "study/summary_text.h"
 
@@ -194,6 +195,7 @@ TIndicatorsPage::TIndicatorsPage(ExperimentContext& context, QWidget* parent)
     // The empty pair that completes the dispose group's last row.
     AddPair(gDispose, "Edit54", QString(), QString(), "Edit52", icArrivals, wValue, 232, 395, 159,
             391, 67);
+    emptyPair_ = pairs_.back();
     pairs_.pop_back();
 
     connect(ComboBox1, &QComboBox::activated, this, [this] { RefreshGroup(gSystem); });
@@ -218,21 +220,46 @@ void TIndicatorsPage::AddPair(Group group, const char* captionName, const QStrin
     valueBox->setObjectName(QString::fromLatin1(valueName));
     valueBox->setReadOnly(true);
     valueBox->setGeometry(valueLeft, top, valueWidth, 20);
-    pairs_.push_back(Pair{group, valueBox, code, written});
+    pairs_.push_back(Pair{group, valueBox, code, written, captionBox, valueBox->geometry(),
+                          captionBox->geometry()});
     captions_.push_back(captionBox);
 }
 
 void TIndicatorsPage::WindowOpened() {
     for (QLineEdit* box : captions_) {
-        QFont small = font();
-        // The box's frame and text margins take about 8 pixels.
-        const int room = box->width() - 8;
-        while (small.pointSizeF() > 6.0 &&
-               QFontMetrics(small).horizontalAdvance(box->text()) > room) {
-            small.setPointSizeF(small.pointSizeF() - 0.5);
+        FitCaption(box);
+    }
+}
+
+void TIndicatorsPage::FitCaption(QLineEdit* box) {
+    QFont small = font();
+    // The box's frame and text margins take about 8 pixels.
+    const int room = box->width() - 8;
+    while (small.pointSizeF() > 6.0 && QFontMetrics(small).horizontalAdvance(box->text()) > room) {
+        small.setPointSizeF(small.pointSizeF() - 0.5);
+    }
+    box->setFont(small);
+    box->setCursorPosition(0);
+}
+
+void TIndicatorsPage::LayOutPairs(bool replications) {
+    if (replications == wideValues_) {
+        return;
+    }
+    wideValues_ = replications;
+    constexpr int kRoom = 30;
+    std::vector<Pair> all = pairs_;
+    all.push_back(emptyPair_);
+    for (const Pair& p : all) {
+        QRect caption = p.captionGeometry;
+        QRect value = p.valueGeometry;
+        if (replications) {
+            caption.setWidth(caption.width() - kRoom);
+            value.setLeft(value.left() - kRoom);
         }
-        box->setFont(small);
-        box->setCursorPosition(0);
+        p.caption->setGeometry(caption);
+        p.value->setGeometry(value);
+        FitCaption(p.caption);
     }
 }
 
@@ -260,6 +287,38 @@ void TIndicatorsPage::CopyButtonClick() {
         return;
     }
     CopyIndicatorReport(Context().ExperimentCopy());
+}
+
+void TIndicatorsPage::ShowTableButtonClick() {
+    TTableForm* window = Context().TableWindow();
+    if (window != nullptr) {
+        ShowResultTable(Context().Dialogs(), *window, SummaryTable());
+    }
+}
+
+ResultTable TIndicatorsPage::SummaryTable() const {
+    ResultTable table;
+    const ReplicationResult* result = Context().Replications();
+    if (result == nullptr) {
+        return table;
+    }
+    table.caption = QStringLiteral("Таблица показателей");
+    table.title = QStringLiteral("Независимые прогоны: %1; полуширина доверительного интервала "
+                                 "с вероятностью %2")
+                      .arg(result->streams.size())
+                      .arg(QString::fromStdString(FormatGeneral(result->confidence, 15)));
+    table.rows.push_back({QStringLiteral("Показатель"), QStringLiteral("Среднее"),
+                          QStringLiteral("Полуширина"), QStringLiteral("Ст. откл."),
+                          QStringLiteral("Минимум"), QStringLiteral("Максимум"),
+                          QStringLiteral("Прогонов")});
+    for (const IndicatorSeries& series : result->series) {
+        const SampleSummary& s = series.summary;
+        table.rows.push_back({Name(ReportLineLabel(result->model, series.line)),
+                              Format(float(s.mean)), Format(float(s.halfWidth)),
+                              Format(float(s.sd)), Format(float(s.min)), Format(float(s.max)),
+                              QString::number(s.count)});
+    }
+    return table;
 }
 
 void TIndicatorsPage::FullRefill() {
@@ -339,6 +398,7 @@ void TIndicatorsPage::ComboBox3Click() {
 }
 
 void TIndicatorsPage::RefreshValues() {
+    LayOutPairs(Context().ExperimentCopy() != nullptr && Context().Replications() != nullptr);
     for (Group g : {gSystem, gChannel, gQueue, gDispose}) {
         RefreshGroup(g);
     }

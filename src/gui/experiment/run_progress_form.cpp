@@ -333,12 +333,29 @@ void TRunProgressForm::ExecuteStudy(const CQueuingSystem& model, bool factor, Re
     }
     LevelLabel->setVisible(factor);
     ShowStudyParts(true);
-    ChartLabel->setText(chart.caption + QStringLiteral(": среднее и доверительный интервал"));
+    // The indicator's name, cut short when it is long; the whole of it in the tooltip.
+    ChartLabel->setText(
+        ChartLabel->fontMetrics().elidedText(chart.caption, Qt::ElideRight, ChartLabel->width()));
+    ChartLabel->setToolTip(chart.caption + QStringLiteral(": среднее законченных прогонов и "
+                                                          "его доверительный интервал"));
     MeanSeries->clear();
     UpperSeries->clear();
     LowerSeries->clear();
     charted_ = 0;
-    chartX_->setRange(1, std::max<double>(2.0, plan.count));
+    // Whole replications on the axis, at most about eight ticks.
+    const double last = std::max<double>(2.0, plan.count);
+    double step = 1.0;
+    for (const double next : {2.0, 5.0, 10.0, 20.0, 50.0}) {
+        if (last / step <= 8.0) {
+            break;
+        }
+        step = next;
+    }
+    chartX_->setRange(1, last);
+    chartX_->setTickType(QValueAxis::TicksDynamic);
+    chartX_->setTickAnchor(0.0);
+    chartX_->setTickInterval(step);
+    chartX_->setLabelFormat(QStringLiteral("%.0f"));
     chartY_->setRange(0, 1);
     LeftLabel->setText(QStringLiteral("Осталось: —"));
 

@@ -111,20 +111,21 @@ TStatisticsPage::TStatisticsPage(ExperimentContext& context, FieldCheck& checks,
 
     precisionGroup_ = new QGroupBox(QStringLiteral(" Точность "), this);
     precisionGroup_->setGeometry(360, 8, 344, 308);
-    PrecisionCheck = new QCheckBox(QStringLiteral("Добавлять прогоны, пока полуширина не больше"),
-                                   precisionGroup_);
+    PrecisionCheck = new QCheckBox(QStringLiteral("Требуемая точность"), precisionGroup_);
     PrecisionCheck->setObjectName(QStringLiteral("PrecisionCheck"));
-    PrecisionCheck->setGeometry(16, 24, 248, 20);
-    PrecisionEdit = field("PrecisionEdit", QStringLiteral("Точность: доля среднего"),
-                          precisionGroup_, 264, 22, 64);
-    label(QStringLiteral("среднего по модулю; число прогонов тогда наибольшее."), precisionGroup_,
-          16, 50, 316, 16);
+    PrecisionCheck->setGeometry(16, 24, 150, 20);
+    PrecisionEdit = field("PrecisionEdit", QStringLiteral("Требуемая точность, доля среднего"),
+                          precisionGroup_, 168, 22, 64);
+    label(QStringLiteral("доли среднего"), precisionGroup_, 240, 26, 92, 16);
+    label(QStringLiteral("Прогоны добавляются, пока полуширина каждого интервала не станет не "
+                         "больше этой доли среднего по модулю; число прогонов — наибольшее."),
+          precisionGroup_, 16, 48, 316, 42);
     label(QStringLiteral("Для показателей (ни один не отмечен — для всех):"), precisionGroup_, 16,
-          72, 316, 16);
+          92, 316, 16);
     PrecisionList = new QListWidget(precisionGroup_);
     PrecisionList->setObjectName(QStringLiteral("PrecisionList"));
     PrecisionList->setAccessibleName(QStringLiteral("Показатели, для которых задана точность"));
-    PrecisionList->setGeometry(16, 90, 312, 178);
+    PrecisionList->setGeometry(16, 110, 312, 158);
     label(QStringLiteral("В однофакторном эксперименте точность требуется от всех откликов на всех "
                          "уровнях."),
           precisionGroup_, 16, 272, 316, 30);

@@ -517,9 +517,8 @@ void ReplicationsWindowTest::AStudyShowsWhatTheStudyLayerAndSmoRunGive() {
     // The line under the pages tells what is shown, histograms included.
     QVERIFY(form_->RunEndLabel->isVisible());
     QCOMPARE(form_->RunEndLabel->text(),
-             QStringLiteral("Показатели — средние по %1 прогонам ± полуширина доверительного "
-                            "интервала (вероятность 0.95); гистограммы — первого прогона (поток "
-                            "0).")
+             QStringLiteral("Средние по %1 прогонам ± полуширина доверительного интервала "
+                            "(вероятность 0.95); гистограммы — первого прогона.")
                  .arg(replications));
     // The histograms are those of replication 0.
     const CQueuingSystem* copy = main_->ExperimentCopy();
@@ -543,6 +542,29 @@ void ReplicationsWindowTest::AStudyShowsWhatTheStudyLayerAndSmoRunGive() {
 
     // The theory window shows each mean with its interval and whether theory lies inside, as
     // smo-run --theory does with the same replications.
+    // "Показать таблицу" gives every line of the report with the rest of its summary.
+    QVERIFY(form_->ShowTableButton->isVisible());
+    std::vector<QStringList> tableRows;
+    prompts_.ExpectDialog([&tableRows](QDialog& dialog) {
+        auto& window = dynamic_cast<TTableForm&>(dialog);
+        QCOMPARE(window.windowTitle(), QStringLiteral("Таблица показателей"));
+        tableRows = window.Table().rows;
+    });
+    QTest::mouseClick(form_->ShowTableButton, Qt::LeftButton);
+    QCOMPARE(tableRows.size(), expected.series.size() + 1);
+    QCOMPARE(tableRows.front(),
+             (QStringList{QStringLiteral("Показатель"), QStringLiteral("Среднее"),
+                          QStringLiteral("Полуширина"), QStringLiteral("Ст. откл."),
+                          QStringLiteral("Минимум"), QStringLiteral("Максимум"),
+                          QStringLiteral("Прогонов")}));
+    for (size_t k = 0; k < expected.series.size(); ++k) {
+        const SampleSummary& s = expected.series[k].summary;
+        QCOMPARE(tableRows[k + 1],
+                 (QStringList{Text(ReportLineLabel(expected.model, expected.series[k].line)),
+                              Format(s.mean), Format(s.halfWidth), Format(s.sd), Format(s.min),
+                              Format(s.max), QString::number(replications)}));
+    }
+
     if (theory) {
         CompareTheory(path, replications);
     }
@@ -551,7 +573,7 @@ void ReplicationsWindowTest::AStudyShowsWhatTheStudyLayerAndSmoRunGive() {
     form_->done(QDialog::Rejected);
     Open(TResultsForm::pgIndicators);
     QCOMPARE(page->ValueBox("Edit1")->text().contains(QStringLiteral(" ± ")), true);
-    QVERIFY(form_->RunEndLabel->text().startsWith(QStringLiteral("Показатели — средние")));
+    QVERIFY(form_->RunEndLabel->text().startsWith(QStringLiteral("Средние по ")));
 }
 
 void ReplicationsWindowTest::CompareTheory(const QString& path, int replications) {
