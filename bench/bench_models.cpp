@@ -1,5 +1,7 @@
 #include "bench/bench_models.h"
 
+#include <algorithm>
+
 #include "engine/indicator_codes.h"
 
 namespace {
@@ -195,6 +197,70 @@ void BuildTypes(CQueuingSystem& m, int types) {
     Link(m, g, q);
     Link(m, q, k);
     Link(m, k, m.AddDispose("Сток1"));
+}
+
+void LayOutObjects(CQueuingSystem& m) {
+    constexpr int kRows = 8;
+    constexpr int kBandColumns = 10;
+    constexpr int32_t kStepX = 120;
+    constexpr int32_t kStepY = 90;
+    constexpr int32_t kMargin = 20;
+    const int n = m.ObjectCount();
+    // Breadth first from the generators: the order found is the order shown in a column.
+    std::vector<int> layer(std::size_t(n), -1);
+    std::vector<uint8_t> order;
+    for (uint8_t i = 0; i < n; ++i) {
+        if (m.Object(i)->kind == okGenerator) {
+            layer[i] = 0;
+            order.push_back(i);
+        }
+    }
+    for (std::size_t next = 0; next < order.size(); ++next) {
+        const CQSObject& object = *m.Object(order[next]);
+        for (const uint8_t r : object.receivers) {
+            if (r < n && layer[r] < 0) {
+                layer[r] = layer[order[next]] + 1;
+                order.push_back(r);
+            }
+        }
+    }
+    int last = 0;
+    for (const uint8_t i : order)
+        last = std::max(last, layer[i]);
+    for (uint8_t i = 0; i < n; ++i) {
+        if (layer[i] < 0) {
+            layer[i] = last + 1;
+            order.push_back(i);
+        }
+    }
+    // Each layer fills columns of kRows from the top; the columns run in bands of kBandColumns.
+    std::vector<std::vector<uint8_t>> columns;
+    for (int l = 0; l <= last + 1; ++l) {
+        std::size_t filled = kRows;
+        for (const uint8_t i : order) {
+            if (layer[i] != l)
+                continue;
+            if (filled == kRows) {
+                columns.emplace_back();
+                filled = 0;
+            }
+            columns.back().push_back(i);
+            ++filled;
+        }
+    }
+    int32_t bandTop = kMargin;
+    for (std::size_t first = 0; first < columns.size(); first += kBandColumns) {
+        std::size_t rows = 0;
+        for (std::size_t c = first; c < std::min(columns.size(), first + kBandColumns); ++c) {
+            for (std::size_t row = 0; row < columns[c].size(); ++row) {
+                CQSObject& object = *m.Object(columns[c][row]);
+                object.x = kMargin + int32_t(c - first) * kStepX;
+                object.y = bandTop + int32_t(row) * kStepY;
+            }
+            rows = std::max(rows, columns[c].size());
+        }
+        bandTop += int32_t(rows) * kStepY + kStepY / 2;
+    }
 }
 
 std::vector<BenchModel> ShapeModels() {

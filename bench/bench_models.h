@@ -22,6 +22,12 @@ void BuildChannels(CQueuingSystem& model, int channels);
 // One source of λ 0.5 with `types` request types of equal shares into one queue and channel.
 void BuildTypes(CQueuingSystem& model, int types);
 
+// Places the objects in rows and columns, so that a model written for looking at opens as a
+// readable scheme: a column per number of links from the generators (objects no generator
+// reaches, as the refusal dispose, in the last), at most 8 objects a column, and at most 10
+// columns a band, further bands below.
+void LayOutObjects(CQueuingSystem& model);
+
 // The shapes at the sizes the benchmark reports.
 std::vector<BenchModel> ShapeModels();
 // Small models with ties, priorities, failures, reserves, transformations, every queue rule,

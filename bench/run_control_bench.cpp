@@ -19,11 +19,10 @@ public:
     bool RunProgress(const CQueuingSystem&) override { return false; }
 };
 
-// The loop as it was before the checks: the stop criterion, as Stopped () tests it, then Step.
+// The loop as it was before the checks: the stop criterion, then Step.
 void BareRun(CQueuingSystem& m) {
     m.InitRun();
-    while (m.events.active && !(m.stopByTime ? m.now > m.timeLimit || m.RunStalled()
-                                             : m.entered > m.arrivalLimit || m.RunStalled()))
+    while (!m.Stopped())
         m.Step();
     m.FinishRun();
 }

@@ -2,6 +2,7 @@
 // two builds of smo-run on them:
 //     smo-bench-models FOLDER [ARRIVALS]
 // ARRIVALS (default 20000) is the stop criterion of the shapes; the rule models keep their own.
+// The objects are laid out in rows and columns, so the files open as schemes to look at.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     const auto write = [&](const BenchModel& item, bool shape) {
         CQueuingSystem model;
         item.build(model);
+        LayOutObjects(model);
         model.name = item.name;
         if (shape)
             model.arrivalLimit = arrivals;

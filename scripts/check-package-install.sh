@@ -28,8 +28,12 @@ check() {
 check test -x /usr/bin/smo-studio
 check test -x /usr/bin/smo-run
 check desktop-file-validate /usr/share/applications/smo-studio.desktop
-# Without --nonet, so the screenshot the metainfo names is looked up on disk.
-check appstream-util validate-relax /usr/share/metainfo/smo-studio.metainfo.xml
+check appstream-util validate-relax --nonet /usr/share/metainfo/smo-studio.metainfo.xml
+# The component id only draws a warning (not a reverse domain name), taken as a note here.
+check appstreamcli validate --no-net --override=cid-desktopapp-is-not-rdns=info \
+    /usr/share/metainfo/smo-studio.metainfo.xml
+check test -f /usr/share/doc/smo-studio/copyright
+check test -f /usr/share/doc/smo-studio/changelog.gz
 # The triggers of shared-mime-info and desktop-file-utils took the new file type and its program.
 check grep -q 'application/x-smo-model:\*\.qsf' /usr/share/mime/globs2
 check grep -q '^application/x-smo-model=.*smo-studio.desktop' /usr/share/applications/mimeinfo.cache

@@ -11,8 +11,11 @@ packages=(
     # smo-run: JSON, Student's t, model hashes; runs spread with GNU parallel and Slurm in tests
     nlohmann-json3-dev libboost-dev libssl-dev parallel slurm-wlm munge
     # installing: icons, manual pages, the Debian package, its validators and its start-up check
-    librsvg2-bin scdoc groff-base dpkg-dev desktop-file-utils appstream-util xvfb xdotool
+    librsvg2-bin scdoc groff-base dpkg-dev desktop-file-utils appstream appstream-util lintian
+    xvfb xdotool
     qt6-qpa-plugins
+    # the end-to-end tests: a desktop of their own, the accessibility bus and its robot
+    openbox dbus dbus-daemon dbus-bin at-spi2-core python3-pyatspi x11-utils imagemagick
 )
 
 missing=()

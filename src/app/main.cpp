@@ -16,8 +16,10 @@
 #include <QIcon>
 #include <QLocale>
 #include <QMessageBox>
+#include <QSettings>
 
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -64,6 +66,10 @@ int main(int argc, char* argv[]) {
         auto* theoryForm = new TTheoryForm(prompts, mainForm, &mainForm);
         windows.theory = [theoryForm] { theoryForm->Execute(); };
         mainForm.SetWindows(std::move(windows));
+        // "Файл" lists the files last opened or saved, kept between runs in the user's settings.
+        mainForm.KeepRecentFilesIn(std::make_unique<QSettings>(
+            QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("smo-studio"),
+            QStringLiteral("smo-studio")));
         mainForm.showMaximized();
         // A file named on the command line, as the desktop entry passes a double-clicked model,
         // opens as through "Открыть"; the fresh model has nothing to save.

@@ -9,11 +9,11 @@
 #include "analysis/application_data.h"
 #include "analysis/run_checks.h"
 #include "cli/cli_output.h"
+#include "cli/fit_output.h"
 #include "cli/replications.h"
 #include "cli/run_options.h"
 #include "cli/run_watch.h"
 #include "cli/theory_output.h"
-#include "cli/window_setup.h"
 #include "engine/queuing_system.h"
 #include "files/model_file.h"
 #include "stream/text_codec.h"
@@ -66,6 +66,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
 
     if (options.merge) {
         return MergeRuns(options, out, err);
+    }
+    if (!options.fit.path.empty()) {
+        return FitSample(options, out, err);
     }
     std::vector<uint8_t> bytes;
     std::unique_ptr<CQueuingSystem> model;

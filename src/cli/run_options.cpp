@@ -101,7 +101,7 @@ bool TakesValue(const std::string& name) {
            name == "--encoding" || name == "--stream" || name == "--stream-length" ||
            name == "--replications" || name == "--jobs" || name == "--precision" ||
            name == "--confidence" || name == "--warmup" || name == "--max-seconds" ||
-           name == "--max-requests";
+           name == "--max-requests" || IsFitOption(name);
 }
 
 // --merge reads finished runs: what would change a run has no meaning with it.
@@ -265,6 +265,10 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
                 return fail(name + ": " + error);
             }
             options.maxRequests = limit;
+        } else if (IsFitOption(name)) {
+            if (!ParseFitOption(name, value, options.fit, error)) {
+                return fail(name + ": " + error);
+            }
         } else if (name == "--quiet") {
             options.quiet = true;
         } else if (name == "--json") {
@@ -278,6 +282,16 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
         }
     }
 
+    if (const std::string conflict = FitOptionsConflict(options.fit, seen, modelSeen);
+        !conflict.empty()) {
+        return fail(conflict);
+    }
+    if (!options.fit.path.empty()) {
+        if (options.json && options.encoding == OutputEncoding::Cp1251) {
+            return fail("параметр --json нельзя задавать вместе с --encoding cp1251");
+        }
+        return result;
+    }
     if (options.merge) {
         // A model named before --merge is one more file of runs.
         if (modelSeen) {
@@ -344,6 +358,7 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
 std::string UsageText() {
     return "Использование: smo-run МОДЕЛЬ.qsf [параметры]\n"
            "               smo-run --merge ФАЙЛ... [--json] [--confidence C]\n"
+           "               smo-run --fit ДАННЫЕ [--column N] [--intervals K] [--json]\n"
            "\n"
            "Прогоняет модель файла МОДЕЛЬ.qsf тем же алгоритмом и с того же начального\n"
            "состояния датчика случайных чисел, что и окно управления экспериментом\n"
@@ -397,6 +412,19 @@ std::string UsageText() {
            "                    заявок (по умолчанию 10000000, до 400 МБ памяти)\n"
            "  --quiet           не показывать строку хода прогона (она выводится в поток\n"
            "                    ошибок, только если это терминал и прогон идёт дольше секунды)\n"
+           "  --fit ДАННЫЕ      подобрать закон распределения к измеренным значениям файла\n"
+           "                    ДАННЫЕ (\"-\" - стандартный ввод): по числу в строке или столбец\n"
+           "                    CSV; для каждого закона программы - параметры (максимального\n"
+           "                    правдоподобия, для детерминированного - среднее), хи-квадрат\n"
+           "                    с p-значением и степенями свободы, критерий Колмогорова-\n"
+           "                    Смирнова с p-значением; законы по порядку согласия\n"
+           "  --column N        с --fit: номер столбца (по умолчанию 1); поля разделяются\n"
+           "                    точкой с запятой, табуляцией, пробелами и, при десятичной\n"
+           "                    точке, запятой; первая строка без числа - заголовок\n"
+           "  --intervals K     с --fit: число интервалов гистограммы и критерия хи-квадрат,\n"
+           "                    от 2 до 200 (по умолчанию по правилу Стёрджеса 1 + log2 n)\n"
+           "  --decimal D       с --fit: десятичный разделитель point, comma или auto\n"
+           "                    (по умолчанию auto - по первым строкам файла)\n"
            "  -h, --help        эта справка\n"
            "\n"
            "Ctrl-C (SIGINT) и SIGTERM прерывают прогон при ближайшей проверке; показатели\n"
@@ -405,7 +433,8 @@ std::string UsageText() {
            "\n"
            "Коды завершения: 0 - успешно, 2 - ошибка в командной строке, 3 - файл нельзя\n"
            "открыть, прочитать или записать (для --merge: или файлы не подходят друг\n"
-           "к другу), 4 - модель нельзя прогнать (с --theory также: в модели\n"
+           "к другу; для --fit: или в нём нет ни одного числа, он двоичный или больше\n"
+           "1 ГБ), 4 - модель нельзя прогнать (с --theory также: в модели\n"
            "нет частей, которые теория решает точно), 5 - прогон остановлен раньше критерия\n"
            "(прерван, истекло --max-seconds, слишком много заявок или не хватило памяти,\n"
            "модельное время перестало расти, ни одна заявка не может поступить; причина\n"

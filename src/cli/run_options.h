@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/fit_options.h"
 #include "study/replications.h"
 
 enum class OutputEncoding {
@@ -41,6 +42,8 @@ struct RunOptions {
     // --merge: the summary of single runs' JSON read from these files ("-": standard input).
     bool merge = false;
     std::vector<std::string> mergeFiles;
+    // --fit: the laws fitted to a file of measured values instead of a run.
+    FitOptions fit;
 
     static constexpr uint64_t kDefaultStreamLength = ::kDefaultStreamLength;
     static constexpr uint64_t kRandomPeriod = uint64_t(1) << 32;

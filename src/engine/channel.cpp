@@ -57,7 +57,7 @@ void CChannel::ServiceStatistics(float service) {
 void CChannel::Init() {
     CQueuingSystem& m = *model;
     ResetInputCounts();
-    inputs_.Begin(inputCounts);
+    // Stored in model files and counted by nothing: a run leaves them zero.
     reservedCounts.assign(size_t(m.requestTypeCount) + 1, 0);
     utilisation = avgIdle = maxIdle = avgService = maxService = 0.0f;
     minService = kNoMinimum;
@@ -66,12 +66,6 @@ void CChannel::Init() {
     if (collectIdleHistogram)
         idleHistogram.Prepare();
     devices.Init(deviceCount);
-    acceptsAll_ = accepted.size() >= m.requestTypeCount && AllFlagsSet(accepted);
-    inlineSources_.Keep(true, sources, sourceCount);
-    law_ = ServiceLaw(0);
-    oneLaw_ = true;
-    for (uint8_t t = 1; t < m.requestTypeCount && oneLaw_; ++t)
-        oneLaw_ = SameLaw(ServiceLaw(t), law_);
     if (!failuresOn) {
         nextTime = -1.0f;
     } else {
@@ -80,26 +74,47 @@ void CChannel::Init() {
     }
     failed = 0;
     lastSwitch = 0.0f;
-
-    // A reserve index that names no other channel (possible only in a damaged model) counts as
-    // no reserve.
-    reserveChannel_ = nullptr;
-    if (reserve < m.objectCount && reserve != index && m.objects[reserve]->kind == okChannel)
-        reserveChannel_ = static_cast<CChannel*>(m.objects[reserve].get());
-    // LinkReserves lists the channels this one stands in for once every object is ready.
+    // LinkRuns lists the channels this one stands in for once every object is ready.
     dependents.clear();
     dependentCount = 0;
     dependentPos = 0;
     guard = 0;
-    // PrepareReceiverMarks links the senders when a whole run starts.
-    senders_.clear();
-    markFull_ = full_ = false;
+    BeginRun();
+}
+
+void CChannel::BeginRun() {
+    const CQueuingSystem& m = *model;
+    BeginSenderRun();
+    ChannelRun& run = run_;
+    run.inputs.Begin(inputCounts);
+    run.acceptsAll = accepted.size() >= m.requestTypeCount && AllFlagsSet(accepted);
+    run.sources.Keep(true, sources, sourceCount);
+    run.law = ServiceLaw(0);
+    run.oneLaw = true;
+    for (uint8_t t = 1; t < m.requestTypeCount && run.oneLaw; ++t)
+        run.oneLaw = SameLaw(ServiceLaw(t), run.law);
+    // A reserve index that names no other channel (possible only in a damaged model) counts as
+    // no reserve.
+    run.reserve = nullptr;
+    if (reserve < m.objectCount && reserve != index && m.objects[reserve]->kind == okChannel)
+        run.reserve = static_cast<CChannel*>(m.objects[reserve].get());
+    // LinkRuns links the senders when a whole run starts.
+    run.senders.clear();
+    run.markFull = run.full = false;
+}
+
+void CChannel::EndRun() {
+    run_.inputs.End(inputCounts);
+    run_.reserve = nullptr;
+    run_.senders.clear();
+    run_.markFull = run_.full = false;
+    run_.acceptsAll = run_.oneLaw = run_.sources.kept = false;
+    EndSenderRun();
 }
 
 void CChannel::RestartStatistics(float at) {
     ResetInputCounts();
-    inputs_.Begin(inputCounts);
-    std::fill(reservedCounts.begin(), reservedCounts.end(), 0u);
+    run_.inputs.Begin(inputCounts);
     utilisation = avgIdle = maxIdle = avgService = maxService = 0.0f;
     minService = kNoMinimum;
     // A service or idle period under way is added whole when it ends; what of it lies before
@@ -122,14 +137,14 @@ void CChannel::RestartStatistics(float at) {
 
 bool CChannel::CanAccept(uint8_t type) {
     if (failuresOn && failed) {
-        if (reserveChannel_ == nullptr || guard)
+        if (run_.reserve == nullptr || guard)
             return false;
         guard = 1;
-        const bool answer = reserveChannel_->CanAccept(type);
+        const bool answer = run_.reserve->CanAccept(type);
         guard = 0;
         return answer;
     }
-    return devices.busy < deviceCount && (acceptsAll_ || accepted[type]);
+    return devices.busy < deviceCount && (run_.acceptsAll || accepted[type]);
 }
 
 void CChannel::AfterStart() {
@@ -144,8 +159,8 @@ void CChannel::AfterStart() {
 
 void CChannel::Receive(Request request) {
     CQueuingSystem& m = *model;
-    if (failuresOn && failed && reserveChannel_ != nullptr) {
-        reserveChannel_->Receive(request);
+    if (failuresOn && failed && run_.reserve != nullptr) {
+        run_.reserve->Receive(request);
         return;
     }
     const uint8_t t = request.type;
@@ -156,7 +171,7 @@ void CChannel::Receive(Request request) {
             m.Refuse(request);
             return;
         }
-        inputs_.Count(t);
+        run_.inputs.Count(t);
         ++m.passDepth;
         PassOn(ServiceRecord{t, 0.0f, 0.0f, request.birthTime});
         --m.passDepth;
@@ -171,14 +186,14 @@ void CChannel::Receive(Request request) {
     const float old = devices.StartService(record);
     BusyChanged();
     IdleStatistics(float(double(m.now) - double(old)));
-    inputs_.Count(t);
+    run_.inputs.Count(t);
     AfterStart();
 }
 
 void CChannel::ContinueService(ServiceRecord record) {
     CQueuingSystem& m = *model;
-    if (failuresOn && failed && reserveChannel_ != nullptr) {
-        reserveChannel_->ContinueService(record);
+    if (failuresOn && failed && run_.reserve != nullptr) {
+        run_.reserve->ContinueService(record);
         return;
     }
     if (devices.busy >= devices.size) {
@@ -189,7 +204,7 @@ void CChannel::ContinueService(ServiceRecord record) {
     const float old = devices.StartService(record);
     BusyChanged();
     IdleStatistics(float(double(m.now) - double(old)));
-    inputs_.Count(record.type);
+    run_.inputs.Count(record.type);
     AfterStart();
 }
 
@@ -204,7 +219,7 @@ void CChannel::PassOn(const ServiceRecord& record) {
     }
     ServiceStatistics(float(double(record.endTime) - double(record.startTime)));
     const Request request{t, record.birthTime};
-    const uint8_t r = ChooseReceiver(*this, t);
+    const uint8_t r = ChooseReceiver(t);
     if (r != kNone)
         ObjectReceive(*m.objects[r], request);
     else
@@ -216,11 +231,10 @@ uint8_t CChannel::ChooseSource() {
     if (sourceRule != crInOrder || dependentCount != 0 || guard)
         return SelectSource(accepted);
     const auto& all = model->objects;
-    const uint8_t* const own = inlineSources_.Of(sources);
+    const uint8_t* const own = run_.sources.Of(sources);
     for (uint8_t i = 0; i < sourceCount; ++i) {
         CQSObject& source = *all[own[i]];
-        if (acceptsAll_ && source.kind == okQueue ? static_cast<CQueue&>(source).CanGiveAny()
-                                                  : ObjectCanGive(source, accepted))
+        if (run_.acceptsAll ? ObjectCanGiveAny(source) : ObjectCanGive(source, accepted))
             return own[i];
     }
     return kNone;
@@ -321,7 +335,7 @@ void CChannel::ProcessEvent() {
         if (failureRule != frWaitForRepair) {
             CChannel* target =
                 failureRule == frContinueInReserve || failureRule == frRestartInReserve
-                    ? reserveChannel_
+                    ? run_.reserve
                     : nullptr;
             while (devices.busy > 0) {
                 ServiceRecord& own = devices.First();
@@ -365,10 +379,9 @@ void CChannel::ProcessEvent() {
     if (!failed) {
         while (devices.busy < deviceCount) {
             const uint8_t s = ChooseSource();
-            if (s == kNone || m.objects[s]->kind != okQueue)
+            if (s == kNone)
                 break;
-            const QueueRequest q =
-                static_cast<CQueue*>(m.objects[s].get())->TakeRequest(accepted, acceptsAll_);
+            const QueueRequest q = ObjectTakeRequest(*m.objects[s], accepted, run_.acceptsAll);
             if (q.type == kNone)
                 break;
             const double service = Duration(RunServiceLaw(q.type));
@@ -377,7 +390,7 @@ void CChannel::ProcessEvent() {
             BusyChanged();
             if (switchEvent)
                 IdleStatistics(float(double(now) - double(old)));
-            inputs_.Count(q.type);
+            run_.inputs.Count(q.type);
         }
     }
 
@@ -397,7 +410,7 @@ void CChannel::ProcessEvent() {
     }
 }
 
-void CChannel::LinkReserves(CQueuingSystem& model) {
+void CChannel::LinkRuns(CQueuingSystem& model) {
     for (const auto& object : model.objects) {
         if (object->kind != okChannel)
             continue;
@@ -410,30 +423,35 @@ void CChannel::LinkReserves(CQueuingSystem& model) {
         reserve.dependents.push_back(channel);
         reserve.dependentCount = uint8_t(reserve.dependents.size());
     }
+    for (const auto& object : model.objects) {
+        if (object->kind == okChannel)
+            static_cast<CChannel&>(*object).LinkSenders();
+    }
 }
 
 void CChannel::LinkSenders() {
-    senders_.clear();
-    full_ = false;
+    run_.senders.clear();
+    run_.full = false;
     for (const auto& object : model->objects) {
-        if (!object->openReceiversKept)
+        if (!object->sender_.marksKept)
             continue;
         for (uint8_t p = 0; p < object->receiverCount; ++p) {
             if (object->receivers[p] == index)
-                senders_.emplace_back(&object->openReceivers[p / 64], uint64_t(1) << (p % 64));
+                run_.senders.emplace_back(&object->receiverMarks_[p / 64], uint64_t(1) << (p % 64));
         }
     }
-    markFull_ = !failuresOn && !senders_.empty();
+    run_.markFull = !failuresOn && !run_.senders.empty();
     BusyChanged();
 }
 
 void CChannel::MarkFull(bool full) {
-    full_ = full;
-    for (const auto& [word, bit] : senders_)
+    run_.full = full;
+    for (const auto& [word, bit] : run_.senders)
         *word = full ? *word & ~bit : *word | bit;
 }
 
 void CChannel::Finish() {
+    EndRun();
     const double now = model->now;
     const uint8_t n = devices.size;
     if (failuresOn && failed && failureRule == frWaitForRepair) {
@@ -460,7 +478,6 @@ void CChannel::Finish() {
                 avgIdle = float(double(avgIdle) + double(float(now - double(record.endTime))));
         }
     }
-    inputs_.End(inputCounts);
     SumInputCounts();
     const uint32_t served = inputCounts.empty() ? 0 : inputCounts[0];
     if (served == 0) {
@@ -474,10 +491,6 @@ void CChannel::Finish() {
     devices.Release();
     dependents.clear();
     dependentCount = 0;
-    reserveChannel_ = nullptr;
-    senders_.clear();
-    markFull_ = full_ = false;
-    acceptsAll_ = oneLaw_ = inlineSources_.kept = false;
 }
 
 uint8_t CChannel::Validate() const {

@@ -24,7 +24,6 @@ void CDispose::Init() {
     minLifeTime.assign(entries, kNoMinimum);
     maxLifeTime.assign(entries, 0.0f);
     SizeForTypes(model->requestTypeCount);
-    lifeHistograms = AnyFlagSet(lifeHistOn);
     for (size_t e = 0; e < entries; ++e) {
         if (!lifeHistOn[e])
             continue;
@@ -32,6 +31,7 @@ void CDispose::Init() {
             lifeHist[e] = std::make_unique<CFDistribution>();
         lifeHist[e]->Prepare();
     }
+    BeginRun();
 }
 
 void CDispose::RestartStatistics(float /*at*/) {
@@ -56,7 +56,7 @@ void CDispose::Receive(Request request) {
         minLifeTime[e] = life;
     if (life > maxLifeTime[e])
         maxLifeTime[e] = life;
-    if (!lifeHistograms)
+    if (!run_.lifeHistograms)
         return;
     if (lifeHistOn[e])
         lifeHist[e]->AddValue(life);
@@ -65,7 +65,7 @@ void CDispose::Receive(Request request) {
 }
 
 void CDispose::Finish() {
-    lifeHistograms = true;
+    EndRun();
     const size_t entries = inputCounts.size();
     minLifeTime[0] = kNoMinimum;
     maxLifeTime[0] = 0.0f;

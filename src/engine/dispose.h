@@ -5,6 +5,9 @@
 #include "stat/random_stat.h"
 
 class CDispose final : public CQSObject {
+private:
+    DisposeRun run_;
+
 public:
     // Per-entry arrays (entry 0 all types, t + 1 type t). The statistics are empty until a run
     // (or a model file with results) fills them; the flags and histograms always exist.
@@ -12,8 +15,6 @@ public:
     std::vector<float> minLifeTime;
     std::vector<float> maxLifeTime;
     std::vector<uint8_t> lifeHistOn;
-    // Run-only, set by Init: some lifetime histogram is kept.
-    bool lifeHistograms = true;
     std::vector<std::unique_ptr<CFDistribution>> lifeHist; // an entry may be null
 
     CDispose();
@@ -21,12 +22,7 @@ public:
     void Init() override;
     void Finish() override;
     void RestartStatistics(float at) override;
-    void Receive(Request request) override;
-    void ProcessEvent() override {}
-    bool CanAccept(uint8_t) override { return true; }
-    bool CanGive(const std::vector<uint8_t>&) override { return false; }
-    float NextTime() const override { return 0.0f; }
-    uint32_t RequestCount() const override { return 0; }
+    void Receive(Request request);
     void Save(ModelWriter& out) override;
     bool Load(ModelReader& in) override;
     uint8_t Validate() const override { return 0; }
@@ -38,4 +34,9 @@ public:
 
     // Sizes the flag and histogram arrays for n request types (entry 0 gets its histogram).
     void SizeForTypes(uint8_t n);
+
+private:
+    // The run state, from Init and Finish.
+    void BeginRun() { run_.lifeHistograms = AnyFlagSet(lifeHistOn); }
+    void EndRun() { run_ = DisposeRun{}; }
 };

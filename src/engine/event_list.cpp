@@ -4,54 +4,22 @@
 #include <array>
 #include <cstring>
 
-#include "engine/channel.h"
-#include "engine/generator.h"
-#include "engine/queue.h"
+#include "engine/object_calls.h"
 
 namespace {
-
-// Disposes have no events of their own.
-const float kNoEventTime = 0.0f;
-
-const float* TimeOf(const CQSObject& object) {
-    switch (object.kind) {
-    case okGenerator:
-        return &static_cast<const CGenerator&>(object).nextTime;
-    case okChannel:
-        return &static_cast<const CChannel&>(object).nextTime;
-    case okQueue:
-        return &static_cast<const CQueue&>(object).nextTimeout;
-    default:
-        return &kNoEventTime;
-    }
-}
 
 bool IsNumber(float x) {
     return x == x;
 }
 
-// Whether the object can ever be listed: disposes never are, and a queue only when its waiting
-// requests leave at random deadlines of their own.
-bool CanHaveEvents(const CQSObject& object) {
-    switch (object.kind) {
-    case okDispose:
-        return false;
-    case okQueue:
-        return static_cast<const CQueue&>(object).UsesTimeoutEvents();
-    default:
-        return true;
-    }
-}
-
 } // namespace
 
 void CEventList::Init(uint8_t n, const std::unique_ptr<CQSObject>* objects) {
-    count = n;
     active = 0;
     objects_ = objects;
     times_.resize(n);
     for (uint8_t i = 0; i < n; ++i)
-        times_[i] = TimeOf(*objects[i]);
+        times_[i] = ObjectEventTime(*objects[i]);
     // Only the objects that can have events get a leaf: the fewer leaves, the shorter a climb.
     // One or two generators, which have an event at every arrival, keep their keys beside the
     // root instead, where a new key needs no climb.
@@ -65,7 +33,7 @@ void CEventList::Init(uint8_t n, const std::unique_ptr<CQSObject>* objects) {
     unsigned eventObjects = 0;
     unsigned sideObjects = 0;
     for (uint8_t i = 0; i < n; ++i) {
-        if (!CanHaveEvents(*objects[i]))
+        if (!ObjectCanHaveEvents(*objects[i]))
             continue;
         if (sideGenerators && objects[i]->kind == okGenerator)
             sideOf_[i] = uint8_t(++sideObjects);
@@ -86,10 +54,9 @@ void CEventList::Init(uint8_t n, const std::unique_ptr<CQSObject>* objects) {
     next_.assign(n, kUnlisted);
     prev_.assign(n, kUnlisted);
     // A short list is scanned faster than a tree is kept.
-    linked_ = eventObjects + sideObjects <= scanLimit;
+    linked_ = eventObjects + sideObjects <= scanLimit_;
     for (uint8_t i = 0; i < n; ++i) {
-        const CQSObject& object = *objects[i];
-        if (object.kind != okGenerator || static_cast<const CGenerator&>(object).typeCount == 0)
+        if (!ObjectListedFirst(*objects[i]))
             continue;
         AddEvent(i);
         active = 1;
@@ -97,14 +64,12 @@ void CEventList::Init(uint8_t n, const std::unique_ptr<CQSObject>* objects) {
     if (!active)
         return;
     for (uint8_t i = 0; i < n; ++i) {
-        const CQSObject& object = *objects[i];
-        if (object.kind == okChannel && static_cast<const CChannel&>(object).failuresOn)
+        if (ObjectListedWithArrivals(*objects[i]))
             AddEvent(i);
     }
 }
 
 void CEventList::Release() {
-    count = 0;
     active = 0;
     size_ = 0;
     linked_ = false;
@@ -130,7 +95,7 @@ void CEventList::ResetTree(unsigned leaves) {
 }
 
 bool CEventList::Listed(uint8_t object) const {
-    if (object >= count)
+    if (object >= times_.size())
         return false;
     if (linked_)
         return position_[object] != kUnlisted;
@@ -158,7 +123,7 @@ std::vector<uint8_t> CEventList::Order() const {
             return order;
         for (uint8_t c = head_;; c = next_[c]) {
             order.push_back(c);
-            if (c == tail_ || order.size() > count)
+            if (c == tail_ || order.size() > times_.size())
                 break;
         }
         return order;
@@ -180,7 +145,7 @@ uint64_t CEventList::TimeBits(float time) {
 }
 
 CEventList::Entry CEventList::Key(float time, uint8_t object) {
-    if (sequence_ >= sequenceLimit)
+    if (sequence_ >= sequenceLimit_)
         Renumber();
     return TimeBits(time) | uint64_t(++sequence_) << 8 | object;
 }

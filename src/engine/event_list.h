@@ -21,14 +21,7 @@ class CQSObject;
 
 class CEventList {
 public:
-    uint8_t count = 0;
     uint8_t active = 0; // 1 once an object was listed
-    // Up to this many objects that can have events (not disposes) Init starts the linked list;
-    // beyond, the tree. Tests set it to reach either form.
-    uint8_t scanLimit = 8;
-    // The tree numbers its equal times afresh when the placing sequence reaches this (at most
-    // 2^24 - 1). Tests lower it to reach the renumbering often.
-    uint32_t sequenceLimit = 0xFFFFFFu;
 
     // Lists the generators that have a request-type mix and, when there is one, every channel
     // with failures. The objects' first event times must already be set.
@@ -46,9 +39,6 @@ public:
         const float time = TimeOfKey(top);
         return time != 0.0f ? time : *times_[ObjectOf(top)];
     }
-    bool Listed(uint8_t object) const;
-    // The listed objects from the head on.
-    std::vector<uint8_t> Order() const;
 
     // Inserts an unlisted object after every listed one whose time is not later.
     void AddEvent(uint8_t object);
@@ -58,10 +48,10 @@ public:
     void ReplaceHead(uint8_t object);
     void DelEvent(uint8_t object);
 
-    // Makes the list a linked list from now on (for tests of that form).
-    void UseLinkedList();
-
 private:
+    // Tests reach both forms of the list, its order and the renumbering through it.
+    friend struct EventListTestAccess;
+
     static constexpr uint8_t kUnlisted = 255;
     // The leaf of an object that can have no events (there are at most 255 objects).
     static constexpr uint8_t kNoLeaf = 255;
@@ -111,6 +101,18 @@ private:
     Entry Top() const { return std::min(tree_[1], std::min(side_[0], side_[1])); }
     // The keys of the listed objects, earliest first; returns how many.
     uint8_t SortedEntries(std::array<Entry, 256>& sorted) const;
+    bool Listed(uint8_t object) const;
+    // The listed objects from the head on.
+    std::vector<uint8_t> Order() const;
+
+    // Up to this many objects that can have events (not disposes) Init starts the linked list;
+    // beyond, the tree.
+    uint8_t scanLimit_ = 8;
+    // The tree numbers its equal times afresh when the placing sequence reaches this (at most
+    // 2^24 - 1).
+    uint32_t sequenceLimit_ = 0xFFFFFFu;
+    // Makes the list a linked list from now on.
+    void UseLinkedList();
 
     // The linked form: every time read from its object.
     void LinkAfter(uint8_t object, uint8_t after);

@@ -1,6 +1,7 @@
 #include "engine/generator.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/object_calls.h"
 #include "engine/queuing_system.h"
@@ -29,29 +30,48 @@ uint8_t CGenerator::RemoveType(uint8_t type) {
     return 0;
 }
 
+void CGenerator::SetMix(std::vector<uint8_t> mixTypes, std::vector<float> mixProbs) {
+    types = std::move(mixTypes);
+    typeProbs = std::move(mixProbs);
+    typeCount = uint8_t(types.size());
+}
+
 void CGenerator::Init() {
     nextTime = firstTime;
     ResetInputCounts();
-    inputs_.Begin(inputCounts);
-    oneType_ = typeCount == 1 && !types.empty();
-    onlyType_ = oneType_ ? types[0] : 0;
-    typeSums_.assign(size_t(typeCount) + 1, 0.0f);
-    sumsRise_ = true;
+    BeginRun();
+}
+
+void CGenerator::BeginRun() {
+    BeginSenderRun();
+    GeneratorRun& run = run_;
+    run.inputs.Begin(inputCounts);
+    run.oneType = typeCount == 1 && !types.empty();
+    run.onlyType = run.oneType ? types[0] : 0;
+    run.typeSums.assign(size_t(typeCount) + 1, 0.0f);
+    bool sumsRise = true;
     for (uint8_t e = 0; e < typeCount; ++e) {
-        typeSums_[e + 1u] = float(double(typeSums_[e]) + double(typeProbs[e]));
-        sumsRise_ = sumsRise_ && typeSums_[e + 1u] >= typeSums_[e];
+        run.typeSums[e + 1u] = float(double(run.typeSums[e]) + double(typeProbs[e]));
+        sumsRise = sumsRise && run.typeSums[e + 1u] >= run.typeSums[e];
     }
-    typeStarts_.clear();
-    if (sumsRise_ && typeCount > 1) {
-        typeStarts_.resize(size_t(32768) >> kDrawBucketShift);
+    run.typeStarts.clear();
+    if (sumsRise && typeCount > 1) {
+        run.typeStarts.resize(size_t(32768) >> GeneratorRun::kDrawBucketShift);
         size_t k = 0;
-        for (size_t bucket = 0; bucket < typeStarts_.size(); ++bucket) {
-            const float first = float(double(bucket << kDrawBucketShift) * (1.0 / 32767.0));
-            while (k < typeCount && first > typeSums_[k])
+        for (size_t bucket = 0; bucket < run.typeStarts.size(); ++bucket) {
+            const float first =
+                float(double(bucket << GeneratorRun::kDrawBucketShift) * (1.0 / 32767.0));
+            while (k < typeCount && first > run.typeSums[k])
                 ++k;
-            typeStarts_[bucket] = uint8_t(k);
+            run.typeStarts[bucket] = uint8_t(k);
         }
     }
+}
+
+void CGenerator::EndRun() {
+    run_.inputs.End(inputCounts);
+    run_.oneType = false;
+    EndSenderRun();
 }
 
 uint8_t CGenerator::ChooseType(int draw) const {
@@ -59,8 +79,10 @@ uint8_t CGenerator::ChooseType(int draw) const {
     // last one added (the first for a threshold of 0). A mix of several types starts the walk where
     // it stands at the first draw of the draw's bucket: the threshold only grows with the draw.
     const float threshold = float(double(draw) * (1.0 / 32767.0));
-    const float* const sums = typeSums_.data();
-    size_t k = typeStarts_.empty() ? 0 : typeStarts_[size_t(draw) >> kDrawBucketShift];
+    const float* const sums = run_.typeSums.data();
+    size_t k = run_.typeStarts.empty()
+                   ? 0
+                   : run_.typeStarts[size_t(draw) >> GeneratorRun::kDrawBucketShift];
     while (k < typeCount && threshold > sums[k])
         ++k;
     return uint8_t(k > 0 ? k - 1 : 0);
@@ -68,12 +90,11 @@ uint8_t CGenerator::ChooseType(int draw) const {
 
 void CGenerator::RestartStatistics(float /*at*/) {
     ResetInputCounts();
-    inputs_.Begin(inputCounts);
+    run_.inputs.Begin(inputCounts);
 }
 
 void CGenerator::Finish() {
-    inputs_.End(inputCounts);
-    oneType_ = false;
+    EndRun();
     SumInputCounts();
 }
 
@@ -89,16 +110,16 @@ void CGenerator::ProcessEvent() {
     for (uint32_t k = 0; k < n; ++k) {
         // The draw is made for a mix of one type too: it is part of the random stream.
         const int draw = RandomInt();
-        const uint8_t type = oneType_ ? onlyType_ : types[ChooseType(draw)];
+        const uint8_t type = run_.oneType ? run_.onlyType : types[ChooseType(draw)];
         m.requestTypes[type]->ChangeCount(+1);
         const Request request{type, t};
-        const uint8_t r = ChooseReceiver(*this, type);
+        const uint8_t r = ChooseReceiver(type);
         if (r != kNone)
             ObjectReceive(*m.objects[r], request);
         else
             m.Refuse(request);
         ++m.entered;
-        inputs_.Count(type);
+        run_.inputs.Count(type);
         // A batch may be a billion requests: the run's checks also look in between.
         if ((k + 1) % kBatchCheckInterval == 0 && m.Checkpoint())
             break;

@@ -80,3 +80,32 @@ bool LinksValid(const CQueuingSystem& model) {
     }
     return true;
 }
+
+bool CountsMatchSizes(const CQueuingSystem& model) {
+    if (model.objects.size() != model.objectCount ||
+        model.requestTypes.size() != model.requestTypeCount ||
+        model.responses.items.size() != model.responses.count) {
+        return false;
+    }
+    for (const auto& object : model.objects) {
+        if (object->receivers.size() != object->receiverCount ||
+            object->receiverProbs.size() != object->receiverCount) {
+            return false;
+        }
+        if (object->kind == okGenerator) {
+            const auto& generator = static_cast<const CGenerator&>(*object);
+            if (generator.types.size() != generator.typeCount ||
+                generator.typeProbs.size() != generator.typeCount) {
+                return false;
+            }
+        } else if (object->kind == okChannel) {
+            const auto& channel = static_cast<const CChannel&>(*object);
+            if (channel.sources.size() != channel.sourceCount ||
+                channel.sourceProbs.size() != channel.sourceCount ||
+                channel.dependents.size() != channel.dependentCount) {
+                return false;
+            }
+        }
+    }
+    return true;
+}

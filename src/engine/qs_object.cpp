@@ -18,9 +18,9 @@ uint8_t CQSObject::Validate() const {
 
 uint8_t CQSObject::SelectReceiver(uint8_t type) {
     const auto& all = model->objects;
-    if (routing == crInOrder && openReceiversKept) {
-        for (unsigned word = 0; word < openReceivers.size(); ++word) {
-            for (uint64_t bits = openReceivers[word]; bits != 0; bits &= bits - 1) {
+    if (routing == crInOrder && sender_.marksKept) {
+        for (unsigned word = 0; word < receiverMarks_.size(); ++word) {
+            for (uint64_t bits = receiverMarks_[word]; bits != 0; bits &= bits - 1) {
                 const unsigned i = word * 64 + unsigned(__builtin_ctzll(bits));
                 if (ObjectCanAccept(*all[receivers[i]], type))
                     return receivers[i];
@@ -65,29 +65,13 @@ uint8_t CQSObject::SelectReceiver(uint8_t type) {
     return best;
 }
 
-void PrepareReceiverMarks(CQueuingSystem& model) {
+void CQSObject::BeginSenderRun() {
+    receiverMarks_.fill(0);
+    for (unsigned p = 0; p < receiverCount; ++p)
+        receiverMarks_[p / 64] |= uint64_t(1) << (p % 64);
     // A few receivers are asked faster than marks are kept.
-    constexpr uint8_t kMarkedReceivers = 8;
-    for (const auto& object : model.objects) {
-        object->openReceivers.fill(0);
-        for (unsigned p = 0; p < object->receiverCount; ++p)
-            object->openReceivers[p / 64] |= uint64_t(1) << (p % 64);
-        object->openReceiversKept =
-            object->routing == crInOrder && object->receiverCount >= kMarkedReceivers;
-        object->inlineReceivers.Keep(object->routing == crInOrder && !object->openReceiversKept,
-                                     object->receivers, object->receiverCount);
-    }
-    for (const auto& object : model.objects) {
-        if (object->kind == okChannel)
-            static_cast<CChannel&>(*object).LinkSenders();
-    }
-}
-
-void ReleaseReceiverMarks(CQueuingSystem& model) {
-    for (const auto& object : model.objects) {
-        object->openReceiversKept = 0;
-        object->inlineReceivers.kept = false;
-    }
+    sender_.marksKept = routing == crInOrder && receiverCount >= SenderRun::kMarkedReceivers;
+    sender_.receivers.Keep(routing == crInOrder && !sender_.marksKept, receivers, receiverCount);
 }
 
 void CQSObject::AddReceiver(uint8_t object, float probability) {

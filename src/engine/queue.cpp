@@ -1,6 +1,7 @@
 #include "engine/queue.h"
 
 #include <algorithm>
+#include <cassert>
 #include <numeric>
 
 #include "engine/object_calls.h"
@@ -49,24 +50,55 @@ void CQueue::Init() {
         }
     }
     nextTimeout = -1.0f;
-    admitsAll = AllFlagsSet(admitted);
-    purges_ = waitLimitRule == wlFixed || selectionRule == srLeastTimeLeft;
-    lengthHistograms = AnyFlagSet(lengthHistOn);
-    waitHistograms = AnyFlagSet(waitHistOn);
-    if (entries <= inlineEntries_.size()) {
-        entries_ = inlineEntries_.data();
+    BeginRun();
+}
+
+void CQueue::BeginRun() {
+    BeginSenderRun();
+    QueueRun& run = run_;
+    run.admitsAll = AllFlagsSet(admitted);
+    run.purges = waitLimitRule == wlFixed || selectionRule == srLeastTimeLeft;
+    run.lengthHistograms = AnyFlagSet(lengthHistOn);
+    run.waitHistograms = AnyFlagSet(waitHistOn);
+    const size_t entries = inQueue.size();
+    if (entries <= run.inlineEntries.size()) {
+        run.entries = run.inlineEntries.data();
     } else {
-        moreEntries_.resize(entries);
-        entries_ = moreEntries_.data();
+        run.moreEntries.resize(entries);
+        run.entries = run.moreEntries.data();
     }
     ResetEntries(0.0f, false);
     BuildPriorityClasses();
 }
 
+void CQueue::EndRun() {
+    QueueRun& run = run_;
+    if (run.entries != nullptr) {
+        for (size_t e = 0; e < inputCounts.size(); ++e) {
+            const QueueEntryRun& entry = run.entries[e];
+            inQueue[e] = entry.waiting;
+            inputCounts[e] = entry.inputs;
+            maxLength[e] = entry.maxLength;
+            zeroWaitCount[e] = entry.zeroWaits;
+            waitTime[e] = entry.waitSum;
+            minWaitTime[e] = entry.minWait;
+            maxWaitTime[e] = entry.maxWait;
+        }
+    }
+    // The sequences keep their storage for the next run.
+    for (RequestRing& ring : Rings())
+        ring.Clear();
+    run.entries = nullptr;
+    run.admitsAll = false;
+    run.purges = false;
+    run.lengthHistograms = run.waitHistograms = true;
+    EndSenderRun();
+}
+
 void CQueue::ResetEntries(float at, bool keepLengths) {
     const size_t entries = inQueue.size();
     for (size_t e = 0; e < entries; ++e) {
-        QueueEntryRun& entry = entries_[e];
+        QueueEntryRun& entry = run_.entries[e];
         if (keepLengths) {
             // The longest queue from now on is at least the one there is.
             entry.maxLength = entry.waiting;
@@ -108,10 +140,10 @@ void CQueue::BuildPriorityClasses() {
         classCount = uint8_t(cls + 1);
     }
     if (classCount == 1) {
-        rings_ = &inlineRing_;
+        run_.rings = &run_.inlineRing;
     } else {
-        moreRings_.resize(classCount);
-        rings_ = moreRings_.data();
+        run_.moreRings.resize(classCount);
+        run_.rings = run_.moreRings.data();
     }
     for (RequestRing& ring : Rings())
         ring.Clear();
@@ -130,8 +162,8 @@ void CQueue::RestartStatistics(float at) {
 
 void CQueue::AddLengthWeights(uint8_t type, float at, int change) {
     const size_t e = size_t(type) + 1;
-    const QueueEntryRun& entry = entries_[e];
-    const QueueEntryRun& all = entries_[0];
+    const QueueEntryRun& entry = run_.entries[e];
+    const QueueEntryRun& all = run_.entries[0];
     if (lengthHistOn[e])
         lengthHist[e]->AddWeighted(int32_t(entry.waiting) - change,
                                    float(double(at) - double(entry.lastChange)));
@@ -158,26 +190,26 @@ float CQueue::EarliestDeadline() const {
 }
 
 void CQueue::Remove(const QueueRequest& request) {
-    --entries_[size_t(request.type) + 1].waiting;
-    --entries_[0].waiting;
+    --run_.entries[size_t(request.type) + 1].waiting;
+    --run_.entries[0].waiting;
 }
 
 bool CQueue::CanAccept(uint8_t type) {
-    if (!admitsAll && !admitted[type])
+    if (!run_.admitsAll && !admitted[type])
         return false;
-    if (PurgesOnAccess())
+    if (run_.purges)
         PurgeExpired();
-    return lengthLimit == 0 || entries_[0].waiting < lengthLimit;
+    return lengthLimit == 0 || run_.entries[0].waiting < lengthLimit;
 }
 
 bool CQueue::CanGive(const std::vector<uint8_t>& flags) {
     // An empty queue has nothing to purge either.
-    if (entries_[0].waiting == 0)
+    if (run_.entries[0].waiting == 0)
         return false;
-    if (PurgesOnAccess())
+    if (run_.purges)
         PurgeExpired();
     const size_t n = std::min(flags.size(), inQueue.size() - 1);
-    if (entries_[0].waiting < n) {
+    if (run_.entries[0].waiting < n) {
         // Fewer requests than types: look at the waiting requests themselves.
         for (const RequestRing& ring : Rings()) {
             for (size_t i = 0; i < ring.Size(); ++i) {
@@ -189,7 +221,7 @@ bool CQueue::CanGive(const std::vector<uint8_t>& flags) {
         return false;
     }
     for (size_t t = 0; t < n; ++t) {
-        if (flags[t] && entries_[t + 1].waiting > 0)
+        if (flags[t] && run_.entries[t + 1].waiting > 0)
             return true;
     }
     return false;
@@ -197,14 +229,14 @@ bool CQueue::CanGive(const std::vector<uint8_t>& flags) {
 
 void CQueue::Receive(Request request) {
     CQueuingSystem& m = *model;
-    if (PurgesOnAccess())
+    if (run_.purges)
         PurgeExpired();
     const uint8_t t = request.type;
     const size_t e = size_t(t) + 1;
-    QueueEntryRun& entry = entries_[e];
+    QueueEntryRun& entry = run_.entries[e];
     ++entry.inputs;
     if (entry.waiting == 0) {
-        const uint8_t r = ChooseReceiver(*this, t);
+        const uint8_t r = ChooseReceiver(t);
         if (r != kNone) {
             ObjectReceive(*m.objects[r], request);
             ++entry.zeroWaits;
@@ -221,14 +253,14 @@ void CQueue::Receive(Request request) {
         q.deadline = float(double(m.now) + double(d));
     }
     if (waitLimitRule == wlRandom && selectionRule == srLeastTimeLeft) {
-        RequestRing& ring = rings_[0];
+        RequestRing& ring = run_.rings[0];
         size_t i = ring.Size();
         while (i > 0 && ring.At(i - 1).deadline > q.deadline)
             --i;
         ring.Insert(i, q);
     } else {
         if (waitLimitRule == wlRandom) {
-            if (entries_[0].waiting == 0) {
+            if (run_.entries[0].waiting == 0) {
                 nextTimeout = q.deadline;
                 m.events.AddEvent(index);
             } else if (nextTimeout > q.deadline) {
@@ -238,7 +270,7 @@ void CQueue::Receive(Request request) {
         }
         ClassOf(t).PushBack(q);
     }
-    QueueEntryRun& all = entries_[0];
+    QueueEntryRun& all = run_.entries[0];
     ++all.waiting;
     ++entry.waiting;
     entry.maxLength = std::max(entry.maxLength, entry.waiting);
@@ -279,7 +311,7 @@ void CQueue::PurgeExpired() {
 
 QueueRequest CQueue::TakeRequest(const std::vector<uint8_t>& flags, bool acceptsAll) {
     CQueuingSystem& m = *model;
-    if (PurgesOnAccess())
+    if (run_.purges)
         PurgeExpired();
     const auto acceptedType = [&flags, acceptsAll](const QueueRequest& q) {
         return acceptsAll || (q.type < flags.size() && flags[q.type]);
@@ -287,8 +319,8 @@ QueueRequest CQueue::TakeRequest(const std::vector<uint8_t>& flags, bool accepts
     RequestRing* ring = nullptr;
     size_t position = 0;
     if (selectionRule == srRandom) {
-        RequestRing& only = rings_[0];
-        const uint32_t count = entries_[0].waiting;
+        RequestRing& only = run_.rings[0];
+        const uint32_t count = run_.entries[0].waiting;
         if (count > 0 && !only.Empty()) {
             const size_t size = only.Size();
             const size_t k = size_t(uint32_t(RandomInt()) % count);
@@ -329,7 +361,7 @@ QueueRequest CQueue::TakeRequest(const std::vector<uint8_t>& flags, bool accepts
     ring->Erase(position);
     Remove(r);
     if (UsesTimeoutEvents()) {
-        if (entries_[0].waiting == 0) {
+        if (run_.entries[0].waiting == 0) {
             m.events.DelEvent(index);
         } else if (r.deadline == nextTimeout) {
             nextTimeout = EarliestDeadline();
@@ -354,21 +386,14 @@ void CQueue::ProcessEvent() {
             }
         }
     }
-    if (ring == nullptr) {
-        // Nothing is due (cannot happen while the timeouts are kept right); just re-place.
-        nextTimeout = EarliestDeadline();
-        if (entries_[0].waiting == 0)
-            m.events.DelEvent(index);
-        else
-            m.events.ReplaceHead();
-        return;
-    }
+    // The queue is listed only while some request waits, at the earliest deadline.
+    assert(ring != nullptr);
     const QueueRequest r = ring->At(position);
     ring->Erase(position);
     Remove(r);
     Refuse(r, r.birthTime);
     nextTimeout = EarliestDeadline();
-    if (entries_[0].waiting == 0)
+    if (run_.entries[0].waiting == 0)
         m.events.DelEvent(index);
     else
         m.events.ReplaceHead();
@@ -379,19 +404,8 @@ void CQueue::ProcessEvent() {
 }
 
 void CQueue::Finish() {
+    EndRun();
     const size_t entries = inputCounts.size();
-    if (entries_ != nullptr) {
-        for (size_t e = 0; e < entries; ++e) {
-            const QueueEntryRun& entry = entries_[e];
-            inQueue[e] = entry.waiting;
-            inputCounts[e] = entry.inputs;
-            maxLength[e] = entry.maxLength;
-            zeroWaitCount[e] = entry.zeroWaits;
-            waitTime[e] = entry.waitSum;
-            minWaitTime[e] = entry.minWait;
-            maxWaitTime[e] = entry.maxWait;
-        }
-    }
     minWaitTime[0] = kNoMinimum;
     maxWaitTime[0] = 0.0f;
     for (size_t t = 1; t < entries; ++t) {
@@ -414,14 +428,7 @@ void CQueue::Finish() {
             refusals[e] = 0.0f;
         }
     }
-    // The sequences keep their storage for the next run.
-    for (RequestRing& ring : Rings())
-        ring.Clear();
-    entries_ = nullptr;
     classOfType.clear();
-    admitsAll = false;
-    purges_ = false;
-    lengthHistograms = waitHistograms = true;
 }
 
 std::unique_ptr<CQSObject> CQueue::Clone(CQueuingSystem& owner, bool withResults) const {

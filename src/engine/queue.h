@@ -21,51 +21,24 @@ enum WaitLimitRule : uint8_t {
     wlFixed = 2,
 };
 
-// The running figures of one entry of a queue (all types, or one type) during a run, side by
-// side, so that a request coming or going touches one cache line of them.
-struct QueueEntryRun {
-    uint32_t waiting = 0;
-    uint32_t inputs = 0;
-    uint32_t maxLength = 0;
-    uint32_t zeroWaits = 0;
-    float lastChange = 0.0f; // the time the entry's length last changed
-    float waitSum = 0.0f;
-    float minWait = kNoMinimum;
-    float maxWait = 0.0f;
-};
-
 class CQueue final : public CQSObject {
 public:
-    // What a run reads at every request comes first, so that it shares few cache lines.
+    // What a run reads at every request follows the common part, so that it shares few cache
+    // lines: these settings, then the run state.
     float nextTimeout = -1.0f; // run-only
     float waitLimit = 0.0f;
     uint32_t lengthLimit = 0; // 0: no limit
     uint8_t classCount = 0;   // run-only
     uint8_t selectionRule = srFifo;
     uint8_t usePriority = 0;
-    uint8_t lengthLimited = 0;
     uint8_t waitLimitRule = wlNone;
-    // Run-only, set by Init: every type is admitted; some length or waiting-time histogram is
-    // kept. They spare a run the per-type flags of the usual queue.
-    bool admitsAll = false;
-    bool lengthHistograms = true;
-    bool waitHistograms = true;
 
 private:
-    // Run-only: the expired requests are refused whenever the queue is reached (a fixed
-    // limit, or the least time left first).
-    bool purges_ = false;
-    // Run-only: the running figures per entry and the waiting requests per priority class. A
-    // queue of one type and one class keeps them in place; others in moreEntries_, moreRings_.
-    QueueEntryRun* entries_ = nullptr;
-    RequestRing* rings_ = nullptr;
-    // The two entries of a one-type model share one cache line.
-    alignas(64) std::array<QueueEntryRun, 2> inlineEntries_{};
-    RequestRing inlineRing_;
-    std::vector<QueueEntryRun> moreEntries_;
-    std::vector<RequestRing> moreRings_;
+    // Placed so that its two inline entries start a cache line (a run state test checks it).
+    QueueRun run_;
 
 public:
+    uint8_t lengthLimited = 0;
     // Per-entry arrays (entry 0 all types, t + 1 type t); the statistics are empty until a run
     // (or a model file with results) fills them. During a run the counts, sums and extremes of
     // inputCounts, inQueue, maxLength, zeroWaitCount and the wait times are kept per entry in
@@ -96,27 +69,27 @@ public:
     void Init() override;
     void Finish() override;
     void RestartStatistics(float at) override;
-    void Receive(Request request) override;
+    void Receive(Request request);
     // Refuses the request whose random deadline is now.
-    void ProcessEvent() override;
-    bool CanAccept(uint8_t type) override;
-    bool CanGive(const std::vector<uint8_t>& accepted) override;
+    void ProcessEvent();
+    bool CanAccept(uint8_t type);
+    // Whether a channel with these accepted flags (one per request type) could take a request.
+    bool CanGive(const std::vector<uint8_t>& accepted);
     // CanGive for a channel that accepts every type.
     bool CanGiveAny() {
-        if (entries_[0].waiting == 0)
+        if (run_.entries[0].waiting == 0)
             return false;
-        if (PurgesOnAccess())
+        if (run_.purges)
             PurgeExpired();
-        return entries_[0].waiting > 0;
+        return run_.entries[0].waiting > 0;
     }
-    float NextTime() const override { return nextTimeout; }
     // The requests of an entry waiting now, during a run as after it.
     uint32_t Waiting(size_t entry) const {
-        if (entries_ != nullptr)
-            return entries_[entry].waiting;
+        if (run_.entries != nullptr)
+            return run_.entries[entry].waiting;
         return entry < inQueue.size() ? inQueue[entry] : 0;
     }
-    uint32_t RequestCount() const override { return Waiting(0); }
+    uint32_t RequestCount() const { return Waiting(0); }
     void Save(ModelWriter& out) override;
     bool Load(ModelReader& in) override;
 
@@ -124,9 +97,6 @@ public:
     // after CanGive with the same flags was true.
     // acceptsAll: the flags are all set (CanGiveAny was asked).
     QueueRequest TakeRequest(const std::vector<uint8_t>& accepted, bool acceptsAll = false);
-    // Refuses every waiting request whose deadline has passed, in deadline order.
-    void PurgeExpired();
-    void BuildPriorityClasses();
 
     std::unique_ptr<CQSObject> Clone(CQueuingSystem& owner, bool withResults) const override;
     void RequestTypeAdded() override;
@@ -141,30 +111,40 @@ public:
     void SizeForTypes(uint8_t n);
 
 private:
-    bool PurgesOnAccess() const { return purges_; }
+    // The tests of the run state: its cache lines, and its rest between runs.
+    friend struct RunStateTestAccess;
+
+    // The run state, from Init and Finish.
+    void BeginRun();
+    void EndRun();
+    // The priority classes of the run: classCount, classOfType and a ring per class.
+    void BuildPriorityClasses();
+    // Refuses every waiting request whose deadline has passed, in deadline order.
+    void PurgeExpired();
     RequestRing& ClassOf(uint8_t type) {
         // One class: the type map, far from the run state, need not be read.
-        return rings_[classCount <= 1 ? 0 : classOfType[type]];
+        return run_.rings[classCount <= 1 ? 0 : classOfType[type]];
     }
-    std::span<RequestRing> Rings() const { return {rings_, classCount}; }
-    // The run figures start as at the start of a run (Init) or of the statistics (Restart).
+    std::span<RequestRing> Rings() const { return {run_.rings, classCount}; }
+    // The run figures start as at the start of a run (BeginRun) or of the statistics
+    // (RestartStatistics).
     void ResetEntries(float at, bool keepLengths);
     // change: +1 or -1, applied to the entry's count of waiting requests already. In line,
     // as they come at almost every request; the histograms, when kept, are called.
     void RecordLengthChange(uint8_t type, float at, int change) {
-        if (lengthHistograms)
+        if (run_.lengthHistograms)
             AddLengthWeights(type, at, change);
-        entries_[size_t(type) + 1].lastChange = at;
-        entries_[0].lastChange = at;
+        run_.entries[size_t(type) + 1].lastChange = at;
+        run_.entries[0].lastChange = at;
     }
     void RecordWait(uint8_t type, float wait) {
-        QueueEntryRun& entry = entries_[size_t(type) + 1];
+        QueueEntryRun& entry = run_.entries[size_t(type) + 1];
         entry.waitSum = float(double(entry.waitSum) + double(wait));
         if (wait < entry.minWait)
             entry.minWait = wait;
         if (wait > entry.maxWait)
             entry.maxWait = wait;
-        if (waitHistograms)
+        if (run_.waitHistograms)
             AddWaitValues(type, wait);
     }
     void AddLengthWeights(uint8_t type, float at, int change);

@@ -1,7 +1,11 @@
 #include "engine/queuing_system.h"
 
 #include <algorithm>
+#include <cassert>
 #include <new>
+
+#include "engine/model_links.h"
+#include "engine/object_calls.h"
 
 CQueuingSystem::~CQueuingSystem() {
     events.Release();
@@ -309,7 +313,9 @@ void CQueuingSystem::RunOnce() {
     try {
         if (runEnd_ == rnCriterion) {
             while (!Stopped()) {
-                if (warmupPending_ && events.Head()->NextTime() >= warmupTime)
+                // An event exactly at the warm-up time comes after the restart: an arrival then
+                // is counted in the new statistics, once.
+                if (warmupPending_ && *ObjectEventTime(*events.Head()) >= warmupTime)
                     RestartStatistics(warmupTime);
                 Step();
                 if (--checkCountdown_ == 0 && Checkpoint())
@@ -338,7 +344,9 @@ void CQueuingSystem::RestartStatistics(float at) {
         requestTypes[i]->RestartStatistics(at);
 }
 
-void CQueuingSystem::InitRun() {
+// The start and the end of a run stay out of line: inlined into RunOnce, their code changed how
+// the compiler kept the run loop's values in registers, at some ten instructions an event.
+[[gnu::noinline]] void CQueuingSystem::InitRun() {
     entered = 0;
     avgInSystem = 0.0f;
     maxInSystem = 0;
@@ -358,9 +366,10 @@ void CQueuingSystem::InitRun() {
         requestTypes[i]->index = i;
         requestTypes[i]->Init();
     }
-    CChannel::LinkReserves(*this);
+    CChannel::LinkRuns(*this);
+    // The run reads the counts, and the arrays only as far as the counts go.
+    assert(CountsMatchSizes(*this));
     events.Init(objectCount, objects.data());
-    PrepareReceiverMarks(*this);
     now = 0.0f;
 }
 
@@ -380,24 +389,11 @@ void CQueuingSystem::Step() {
     else
         stallCount_ = 0;
     now = time;
-    // The classes are final: calls through the known kind are direct.
-    switch (object.kind) {
-    case okGenerator:
-        static_cast<CGenerator&>(object).ProcessEvent();
-        break;
-    case okChannel:
-        static_cast<CChannel&>(object).ProcessEvent();
-        break;
-    case okQueue:
-        static_cast<CQueue&>(object).ProcessEvent();
-        break;
-    default:
-        object.ProcessEvent();
-        break;
-    }
+    ObjectProcessEvent(object);
 }
 
-void CQueuingSystem::FinishRun() {
+// Out of line, as InitRun.
+[[gnu::noinline]] void CQueuingSystem::FinishRun() {
     // The arrivals the results report are those after the warm-up.
     entered -= enteredBeforeWarmup_;
     for (uint8_t i = 0; i < objectCount; ++i)
@@ -408,5 +404,4 @@ void CQueuingSystem::FinishRun() {
         avgInSystem = float(double(avgInSystem) + double(requestTypes[i]->avgInSystem));
     }
     events.Release();
-    ReleaseReceiverMarks(*this);
 }

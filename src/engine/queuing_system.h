@@ -123,8 +123,6 @@ public:
     // Processes the event at the head of the event list.
     void Step();
     void FinishRun();
-    // Whether the last run ended because the model time could no longer advance.
-    bool RunStalled() const { return stallCount_ >= kStallLimit; }
     // Starts every statistic afresh at model time `at`; the requests stay where they are and the
     // stop criterion goes on counting from the start of the run.
     void RestartStatistics(float at);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/object_calls.h"
 #include "engine/queuing_system.h"
 
 namespace {
@@ -49,7 +50,7 @@ bool RequestsCanArrive(const CQueuingSystem& model) {
 uint32_t CQueuingSystem::RequestsHeld() const {
     uint64_t held = 0;
     for (uint8_t i = 0; i < objectCount; ++i)
-        held += objects[i]->RequestCount();
+        held += ObjectRequestCount(*objects[i]);
     return uint32_t(std::min<uint64_t>(held, UINT32_MAX));
 }
 
@@ -57,7 +58,7 @@ uint8_t CQueuingSystem::FullestObjectNow() const {
     uint8_t fullest = kNone;
     uint32_t most = 0;
     for (uint8_t i = 0; i < objectCount; ++i) {
-        const uint32_t held = objects[i]->RequestCount();
+        const uint32_t held = ObjectRequestCount(*objects[i]);
         if (held > most) {
             most = held;
             fullest = i;

@@ -29,6 +29,59 @@ TEST(ChiSquareVerdictText, OutsideTheTableOnlyTheObservedValue) {
     }
 }
 
+// Outside 1..30 degrees of freedom the reason names them and the intervals that would do, by
+// the number of degrees of freedom the law's parameters take.
+TEST(ChiSquareVerdictText, WithoutAVerdictTheReason) {
+    struct Case {
+        int df;
+        int intervals;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {97, 100,
+         "Гипотеза не проверена: число степеней свободы - 97, а критические значения хи-квадрат "
+         "известны только для 1 - 30.\nЧисло интервалов гистограммы - 100, а для этого закона "
+         "нужно не больше 33."},
+        {31, 33,
+         "Гипотеза не проверена: число степеней свободы - 31, а критические значения хи-квадрат "
+         "известны только для 1 - 30.\nЧисло интервалов гистограммы - 33, а для этого закона нужно "
+         "не больше 32."},
+        {0, 3,
+         "Гипотеза не проверена: число степеней свободы - 0, а критические значения хи-квадрат "
+         "известны только для 1 - 30.\nЧисло интервалов гистограммы - 3, а для этого закона нужно "
+         "не меньше 4."},
+        {-1, 1,
+         "Гипотеза не проверена: число степеней свободы - -1, а критические значения хи-квадрат "
+         "известны только для 1 - 30.\nЧисло интервалов гистограммы - 1, а для этого закона нужно "
+         "не меньше 3."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(NoVerdictReason(c.df, c.intervals), c.reason) << c.df;
+    }
+    EXPECT_EQ(NoVerdictReason(1, 3), "");
+    EXPECT_EQ(NoVerdictReason(30, 33), "");
+}
+
+TEST(ChiSquareVerdictText, TheTestGivesTheReasonBesideTheObservedValue) {
+    CFDistribution histogram;
+    histogram.intervals = 100;
+    histogram.lower = 0.0f;
+    histogram.upper = 10.0f;
+    histogram.Prepare();
+    const std::optional<HypothesisTest> test =
+        TestHypothesis(histogram, DLaw{lkExponential, 1.0f, 0.0f});
+    ASSERT_TRUE(test.has_value());
+    EXPECT_EQ(test->verdict.reason, NoVerdictReason(98, 100));
+    EXPECT_EQ(VerdictMessage(test->verdict), test->verdict.text + "\n" + test->verdict.reason);
+    histogram.intervals = 10;
+    histogram.Prepare();
+    const std::optional<HypothesisTest> ten =
+        TestHypothesis(histogram, DLaw{lkExponential, 1.0f, 0.0f});
+    ASSERT_TRUE(ten.has_value());
+    EXPECT_TRUE(ten->verdict.reason.empty());
+    EXPECT_EQ(VerdictMessage(ten->verdict), ten->verdict.text);
+}
+
 class HypothesisTestFixture : public ::testing::Test {
 protected:
     void SetUp() override {

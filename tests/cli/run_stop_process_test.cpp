@@ -265,4 +265,66 @@ TEST_F(RunStopProcess, RunsThatCannotEndWellStopWithStatus5) {
     }
 }
 
+// G1 -> Q1 and G2 -> Q2, arrivals every 1 from 0, G1's first, and the queues keep everything: at
+// the run's look after 4096 events each holds 2048.
+TEST_F(RunStopProcess, MaxRequestsStopsOnlyAboveTheBoundNamingTheFirstFullest) {
+    CQueuingSystem model;
+    model.AddRequestType("A");
+    for (const char* suffix : {"1", "2"}) {
+        CGenerator* g = model.AddGenerator(std::string("G") + suffix);
+        g->AddType(0);
+        g->typeProbs[0] = 1.0f;
+        g->intervalLaw = Det(1.0f);
+        CQueue* q = model.AddQueue(std::string("Q") + suffix);
+        model.AddLink(g->index, q->index);
+    }
+    model.AddDispose("Сток отказов");
+    model.SetRefusalDispose("Сток отказов");
+    const std::string path = Temp("two_queues.qsf");
+    ASSERT_TRUE(SaveModelFile(path, model, nullptr));
+
+    const Outcome equal = Run({path, "--arrivals", "6000", "--max-requests", "4096"});
+    EXPECT_EQ(equal.status, 0);
+    EXPECT_EQ(equal.err, "");
+    EXPECT_EQ(Value(equal.out, "Число поступивших заявок"), 6001.0);
+
+    const Outcome above = Run({path, "--arrivals", "6000", "--max-requests", "4095"});
+    EXPECT_EQ(above.status, 5);
+    EXPECT_EQ(above.err, "smo-run: В модели одновременно больше 4095 заявок. Больше всего их в "
+                         "объекте \"Q1\".\nПрогон остановлен на модельном времени " +
+                             FormatValue(2047.0f) + " после 4096 поступивших заявок.\n");
+    EXPECT_EQ(Value(above.out, "Число поступивших заявок"), 4096.0);
+}
+
+// --runs K goes on only while the runs end at their criterion: the report, or the message,
+// is that of the run that stopped, as if it had been the only one asked for.
+TEST_F(RunStopProcess, NoRunStartsAfterOneThatStoppedEarly) {
+    const std::string factor = std::string(EXAMPLES_DIR) + "/factor_devices.qsf";
+    const std::vector<std::vector<std::string>> cases{
+        {Mm1(), "--time", "3.4e38", "--max-requests", "3"},
+        {factor, "--factor", "--max-requests", "3"},
+        {Mm1(), "--time", "3.4e38", "--max-requests", "3", "--replications", "2", "--jobs", "1"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        std::string line;
+        for (const std::string& arg : args)
+            line += " " + arg;
+        SCOPED_TRACE(line);
+        std::vector<std::string> once = args;
+        once.insert(once.end(), {"--runs", "1"});
+        std::vector<std::string> thrice = args;
+        thrice.insert(thrice.end(), {"--runs", "3"});
+        const Outcome first = Run(once);
+        const Outcome all = Run(thrice);
+        EXPECT_EQ(first.status, 5);
+        EXPECT_NE(first.err, "");
+        EXPECT_EQ(all.status, first.status);
+        EXPECT_EQ(all.out, first.out);
+        EXPECT_EQ(all.err, first.err);
+    }
+    // Runs that end well go on from where the one before left the random source.
+    EXPECT_NE(Run({Mm1(), "--arrivals", "3000", "--runs", "2"}).out,
+              Run({Mm1(), "--arrivals", "3000", "--runs", "1"}).out);
+}
+
 } // namespace

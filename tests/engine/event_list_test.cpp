@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/queuing_system.h"
+#include "event_list_access.h"
 
 namespace {
 
@@ -29,12 +30,12 @@ protected:
         objects.clear();
         for (float t : times)
             objects.push_back(GeneratorAt(t < 0 ? 0.0f : t, t >= 0));
-        list.scanLimit = GetParam() ? 255 : 0;
+        EventListTestAccess::SetScanLimit(list, GetParam() ? 255 : 0);
         list.Init(uint8_t(objects.size()), objects.data());
     }
     void SetTime(uint8_t i, float t) { static_cast<CGenerator&>(*objects[i]).nextTime = t; }
     std::vector<int> Order() const {
-        const std::vector<uint8_t> order = list.Order();
+        const std::vector<uint8_t> order = EventListTestAccess::Order(list);
         if (!order.empty()) {
             EXPECT_EQ(list.HeadIndex(), order[0]);
         }
@@ -52,7 +53,7 @@ TEST_P(EventListTest, InitOrdersGeneratorsAndKeepsIndexOrderForEqualTimes) {
     Build({5.0f, 2.0f, -1.0f, 2.0f, 0.0f});
     EXPECT_EQ(list.active, 1);
     EXPECT_EQ(Order(), (std::vector<int>{4, 1, 3, 0}));
-    EXPECT_FALSE(list.Listed(2));
+    EXPECT_FALSE(EventListTestAccess::Listed(list, 2));
     EXPECT_EQ(list.Head(), objects[4].get());
 }
 
@@ -123,7 +124,7 @@ TEST_P(EventListTest, DelEventUnlinksHeadTailAndMiddle) {
     EXPECT_EQ(Order(), (std::vector<int>{1, 2}));
     list.DelEvent(2);
     EXPECT_EQ(Order(), (std::vector<int>{1}));
-    EXPECT_FALSE(list.Listed(0));
+    EXPECT_FALSE(EventListTestAccess::Listed(list, 0));
     EXPECT_EQ(list.active, 1);
 }
 
@@ -193,15 +194,15 @@ TEST_P(TreeOrderTest, TreeKeepsTheOrderOfTheLinkedList) {
         return static_cast<CGenerator&>(object).nextTime;
     };
     CEventList linked;
-    linked.scanLimit = 255;
+    EventListTestAccess::SetScanLimit(linked, 255);
     linked.Init(uint8_t(kObjects), objects.data());
     CEventList tree;
-    tree.scanLimit = 0;
+    EventListTestAccess::SetScanLimit(tree, 0);
     tree.Init(uint8_t(kObjects), objects.data());
-    ASSERT_EQ(tree.Order(), linked.Order());
+    ASSERT_EQ(EventListTestAccess::Order(tree), EventListTestAccess::Order(linked));
     CEventList renumbered;
-    renumbered.scanLimit = 0;
-    renumbered.sequenceLimit = 300;
+    EventListTestAccess::SetScanLimit(renumbered, 0);
+    EventListTestAccess::SetSequenceLimit(renumbered, 300);
     renumbered.Init(uint8_t(kObjects), objects.data());
 
     std::mt19937 random(7);
@@ -220,7 +221,7 @@ TEST_P(TreeOrderTest, TreeKeepsTheOrderOfTheLinkedList) {
             renumbered.ReplaceHead();
             break;
         case 1:
-            if (linked.Listed(uint8_t(object)))
+            if (EventListTestAccess::Listed(linked, uint8_t(object)))
                 continue;
             time(object) = grid(now, 6);
             linked.AddEvent(uint8_t(object));
@@ -228,7 +229,7 @@ TEST_P(TreeOrderTest, TreeKeepsTheOrderOfTheLinkedList) {
             renumbered.AddEvent(uint8_t(object));
             break;
         case 2: {
-            if (!linked.Listed(uint8_t(object)))
+            if (!EventListTestAccess::Listed(linked, uint8_t(object)))
                 continue;
             const int steps = int((time(object) - now) / 0.5f);
             time(object) = grid(now, steps);
@@ -238,16 +239,19 @@ TEST_P(TreeOrderTest, TreeKeepsTheOrderOfTheLinkedList) {
             break;
         }
         default:
-            if (!linked.Listed(uint8_t(object)) || isHead || linked.Order().size() < 3)
+            if (!EventListTestAccess::Listed(linked, uint8_t(object)) || isHead ||
+                EventListTestAccess::Order(linked).size() < 3)
                 continue;
             linked.DelEvent(uint8_t(object));
             tree.DelEvent(uint8_t(object));
             renumbered.DelEvent(uint8_t(object));
             break;
         }
-        ASSERT_EQ(tree.Order(), linked.Order()) << "step " << step;
+        ASSERT_EQ(EventListTestAccess::Order(tree), EventListTestAccess::Order(linked))
+            << "step " << step;
         ASSERT_EQ(tree.HeadIndex(), linked.HeadIndex());
-        ASSERT_EQ(renumbered.Order(), linked.Order()) << "step " << step;
+        ASSERT_EQ(EventListTestAccess::Order(renumbered), EventListTestAccess::Order(linked))
+            << "step " << step;
     }
 }
 
@@ -262,19 +266,19 @@ TEST(EventListForms, TreeSkipsTheDisposes) {
         objects.push_back(GeneratorAt(t));
     }
     CEventList list;
-    list.scanLimit = 0;
+    EventListTestAccess::SetScanLimit(list, 0);
     list.Init(uint8_t(objects.size()), objects.data());
-    EXPECT_EQ(list.Order(), (std::vector<uint8_t>{3, 4, 1}));
-    EXPECT_FALSE(list.Listed(0));
-    EXPECT_FALSE(list.Listed(2));
-    EXPECT_TRUE(list.Listed(4));
+    EXPECT_EQ(EventListTestAccess::Order(list), (std::vector<uint8_t>{3, 4, 1}));
+    EXPECT_FALSE(EventListTestAccess::Listed(list, 0));
+    EXPECT_FALSE(EventListTestAccess::Listed(list, 2));
+    EXPECT_TRUE(EventListTestAccess::Listed(list, 4));
     list.DelEvent(4);
-    EXPECT_EQ(list.Order(), (std::vector<uint8_t>{3, 1}));
-    EXPECT_FALSE(list.Listed(4));
+    EXPECT_EQ(EventListTestAccess::Order(list), (std::vector<uint8_t>{3, 1}));
+    EXPECT_FALSE(EventListTestAccess::Listed(list, 4));
     static_cast<CGenerator&>(*objects[3]).nextTime = 5.0f;
     list.ReplaceHead();
     EXPECT_EQ(list.HeadIndex(), 1);
-    EXPECT_EQ(list.Order(), (std::vector<uint8_t>{1, 3}));
+    EXPECT_EQ(EventListTestAccess::Order(list), (std::vector<uint8_t>{1, 3}));
 }
 
 // A queue has a leaf only when it keeps random deadlines; the head's time keeps the sign of a
@@ -288,17 +292,17 @@ TEST(EventListForms, TreeLeavesAreForObjectsThatCanHaveEvents) {
     timeouts->waitLimitRule = wlRandom;
     objects.push_back(std::move(timeouts));
     CEventList list;
-    list.scanLimit = 0;
+    EventListTestAccess::SetScanLimit(list, 0);
     list.Init(uint8_t(objects.size()), objects.data());
-    EXPECT_EQ(list.Order(), (std::vector<uint8_t>{2, 1}));
+    EXPECT_EQ(EventListTestAccess::Order(list), (std::vector<uint8_t>{2, 1}));
     EXPECT_TRUE(std::signbit(list.HeadTime()));
     static_cast<CQueue&>(*objects[3]).nextTimeout = 1.0f;
     list.AddEvent(3);
-    EXPECT_EQ(list.Order(), (std::vector<uint8_t>{2, 3, 1}));
+    EXPECT_EQ(EventListTestAccess::Order(list), (std::vector<uint8_t>{2, 3, 1}));
     // Listing an object without a leaf still works: the list takes its linked form.
     static_cast<CQueue&>(*objects[0]).nextTimeout = 1.5f;
     list.AddEvent(0);
-    EXPECT_EQ(list.Order(), (std::vector<uint8_t>{2, 3, 0, 1}));
+    EXPECT_EQ(EventListTestAccess::Order(list), (std::vector<uint8_t>{2, 3, 0, 1}));
     EXPECT_TRUE(std::signbit(list.HeadTime()));
 }
 

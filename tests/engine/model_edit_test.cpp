@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
+#include <utility>
 
+#include "engine/model_links.h"
 #include "test_models.h"
 
 namespace {
@@ -54,6 +57,58 @@ TEST_F(DeletionTest, DeletingAnObjectRenumbersEveryReference) {
     m.factorRun = 1;
     m.factor.object = kNone;
     EXPECT_EQ(m.Run(), 1);
+}
+
+// A run reads the counts kept beside the arrays, and the arrays only as far as the counts go.
+TEST_F(DeletionTest, EveryEditKeepsTheCountsBesideTheArrays) {
+    m.AddRequestType("T1");
+    const std::vector<std::pair<const char*, std::function<void()>>> edits = {
+        {"the model as built", [] {}},
+        {"a link removed", [&] { m.RemoveLink(4, 2); }},
+        {"a link added", [&] { m.AddLink(0, 2); }},
+        {"a type in the mix", [&] { g->AddType(0); }},
+        {"a request type added", [&] { m.AddRequestType("T2"); }},
+        {"the mix set whole",
+         [&] {
+             g->SetMix({1, 0}, {0.5f, 0.5f});
+         }},
+        {"a type out of the mix", [&] { g->RemoveType(1); }},
+        {"a request type deleted", [&] { m.DeleteRequestType("T1"); }},
+        {"an object deleted", [&] { m.DeleteObject("A"); }},
+        {"a response removed", [&] { m.RemoveResponse(255, 255, 25); }},
+        {"a run started", [&] { m.InitRun(); }},
+        {"the run ended", [&] { m.FinishRun(); }},
+    };
+    for (const auto& [what, edit] : edits) {
+        SCOPED_TRACE(what);
+        edit();
+        EXPECT_TRUE(CountsMatchSizes(m));
+    }
+    CQueuingSystem copy;
+    copy.Copy(m, true);
+    EXPECT_TRUE(CountsMatchSizes(copy));
+}
+
+TEST_F(DeletionTest, ACountThatDisagreesWithItsArrayIsFound) {
+    c->failuresOn = 1; // so that it stands among the dependents of its reserve A
+    m.InitRun();
+    ASSERT_EQ(a->dependentCount, 1);
+    const std::vector<std::pair<const char*, uint8_t*>> counts = {
+        {"objectCount", &m.objectCount},      {"requestTypeCount", &m.requestTypeCount},
+        {"receiverCount", &c->receiverCount}, {"typeCount", &g->typeCount},
+        {"sourceCount", &b->sourceCount},     {"dependentCount", &a->dependentCount},
+    };
+    for (const auto& [name, count] : counts) {
+        SCOPED_TRACE(name);
+        ++*count;
+        EXPECT_FALSE(CountsMatchSizes(m));
+        --*count;
+        EXPECT_TRUE(CountsMatchSizes(m));
+    }
+    ++m.responses.count;
+    EXPECT_FALSE(CountsMatchSizes(m));
+    --m.responses.count;
+    m.FinishRun();
 }
 
 TEST_F(DeletionTest, DeletingAnUnknownNameChangesNothing) {

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "event_list_access.h"
 #include "test_models.h"
 
 namespace {
@@ -111,7 +112,7 @@ TEST_F(QueueTest, LeastTimeLeftKeepsDeadlineOrder) {
     Arrive(1, 1.0f); // 4
     Arrive(2, 0.0f); // 5
     Arrive(1, 2.0f); // 5, after the earlier arrival with the same deadline
-    EXPECT_FALSE(t.m.events.Listed(q->index));
+    EXPECT_FALSE(EventListTestAccess::Listed(t.m.events, q->index));
     std::vector<float> deadlines;
     for (int i = 0; i < 4; ++i) {
         const QueueRequest r = q->TakeRequest({1, 1, 1});
@@ -251,11 +252,11 @@ TEST(QueueRunTest, EqualRandomDeadlinesAreRefusedAtTheSameTime) {
         t.m.Step();
     EXPECT_EQ(t.m.now, 5.0f);
     EXPECT_EQ(t.refusal->inputCounts[2], 1u);
-    EXPECT_EQ(q->NextTime(), 5.0f);
+    EXPECT_EQ(q->nextTimeout, 5.0f);
     t.m.Step();
     EXPECT_EQ(t.m.now, 5.0f);
     EXPECT_EQ(t.refusal->inputCounts[1], 1u);
-    EXPECT_FALSE(t.m.events.Listed(q->index));
+    EXPECT_FALSE(EventListTestAccess::Listed(t.m.events, q->index));
     t.m.FinishRun();
     EXPECT_EQ(q->refusals[0], 1.0f);
     EXPECT_EQ(q->waitTime[1], 5.0f);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/object_calls.h"
 #include "stream/model_stream.h"
 #include "test_models.h"
 
@@ -70,14 +71,13 @@ TEST(StopTest, AZeroIntervalGeneratorCannotHangARun) {
     t.Link(g, t.refusal);
     t.StopByTime(10.0f);
     t.m.Run();
-    EXPECT_TRUE(t.m.RunStalled());
     EXPECT_EQ(t.m.LastRunEnd(), rnStalled);
     EXPECT_EQ(t.m.now, 0.0f);
     t.StopByCount(10);
     g->intervalLaw = Det(1.0f);
     g->batchLaw = Det(1.0f);
     t.m.Run();
-    EXPECT_FALSE(t.m.RunStalled());
+    EXPECT_EQ(t.m.LastRunEnd(), rnCriterion);
     EXPECT_EQ(t.m.entered, 11u);
 }
 
@@ -356,7 +356,7 @@ TEST(RunTest, InOrderRoutingChoosesTheFirstReceiverThatCanTakeTheRequest) {
         for (uint8_t type = 0; type < 2; ++type) {
             uint8_t expected = kNone;
             for (uint8_t i = 0; i < g->receiverCount && expected == kNone; ++i) {
-                if (t.m.Object(g->receivers[i])->CanAccept(type))
+                if (ObjectCanAccept(*t.m.Object(g->receivers[i]), type))
                     expected = g->receivers[i];
             }
             ASSERT_EQ(g->SelectReceiver(type), expected) << "type " << int(type);

@@ -1,7 +1,7 @@
 // The files `cmake --install` lays out under /usr, checked where a desktop finds them: the menu
 // entry and the software-centre file by their validators, the model file type by Qt's MIME
 // database (which reads the installed package), the icons as images, the manual pages through
-// groff, and smo-run's page against its --help.
+// groff, smo-run's page against its --help, and the package's copyright and changelog.
 #include "engine/queuing_system.h"
 #include "files/model_file.h"
 
@@ -90,6 +90,7 @@ private slots:
     void IconsHaveTheirSizes();
     void DesktopEntryOpensModels();
     void MetainfoIsValid();
+    void PackageDocumentsAgree();
     void ModelFilesAreRecognised_data();
     void ModelFilesAreRecognised();
     void ManualPagesRender_data();
@@ -111,6 +112,9 @@ void InstalledFilesTest::EveryFileInItsPlace() {
         "share/man/ru/man1/smo-studio.1.gz",
         "share/man/ru/man1/smo-run.1.gz",
         "share/smo-studio/examples/README.md",
+        "share/doc/smo-studio/copyright",
+        "share/doc/smo-studio/changelog.gz",
+        "share/smo-studio/examples/service_times.csv",
     };
     for (const QString& file : files) {
         QVERIFY2(QFileInfo(Installed(file)).isFile(), qPrintable(file));
@@ -157,12 +161,13 @@ void InstalledFilesTest::DesktopEntryOpensModels() {
     const QString entry = Installed("share/applications/smo-studio.desktop");
     const ProcessResult check = Run(QStringLiteral("desktop-file-validate"), {entry});
     QVERIFY2(check.exitCode == 0, qPrintable(check.out + check.err));
-    QVERIFY2(!check.out.contains(QStringLiteral("error")), qPrintable(check.out));
+    // Not even a hint: one main category, so the menu lists the program once.
+    QVERIFY2(check.out.isEmpty() && check.err.isEmpty(), qPrintable(check.out + check.err));
 
     const QHash<QString, QString> keys = DesktopKeys(ReadAll(entry));
     QCOMPARE(keys.value("Exec"), QStringLiteral("smo-studio %f"));
     QCOMPARE(keys.value("MimeType"), kModelType + QLatin1Char(';'));
-    QCOMPARE(keys.value("Categories"), QStringLiteral("Education;Science;"));
+    QCOMPARE(keys.value("Categories"), QStringLiteral("Education;Math;"));
     for (const char* key : {"Name", "Name[ru]", "Comment", "Comment[ru]"}) {
         QVERIFY2(!keys.value(QString::fromLatin1(key)).isEmpty(), key);
     }
@@ -181,18 +186,63 @@ void InstalledFilesTest::MetainfoIsValid() {
         Run(QStringLiteral("appstream-util"), {"validate-relax", "--nonet", metainfo});
     QVERIFY2(check.exitCode == 0, qPrintable(check.out + check.err));
 
+    // The reference validator, on the installed tree with its menu entry. The component id is
+    // the name the program is known by (menu entry, icon, file type): the validator only warns
+    // that it is not a reverse domain name, the project having no domain.
+    const ProcessResult reference =
+        Run(QStringLiteral("appstreamcli"),
+            {"validate-tree", "--no-net", "--pedantic",
+             "--override=cid-desktopapp-is-not-rdns=info", QStringLiteral(INSTALL_ROOT)});
+    QVERIFY2(reference.exitCode == 0, qPrintable(reference.out + reference.err));
+    QVERIFY2(!reference.out.contains(QStringLiteral("E: ")), qPrintable(reference.out));
+
     const QString text = QString::fromUtf8(ReadAll(metainfo));
     // The launchable is the installed menu entry and the media type is the installed one.
     QVERIFY(text.contains(QStringLiteral("<launchable type=\"desktop-id\">smo-studio.desktop<")));
     QVERIFY(text.contains(QStringLiteral("<mediatype>") + kModelType + QStringLiteral("<")));
-    // Every screenshot points at a picture the package installs.
-    static const QRegularExpression image(QStringLiteral("<image>file:///usr/([^<]+)</image>"));
-    int shots = 0;
-    for (auto it = image.globalMatch(text); it.hasNext(); ++shots) {
-        const QString path = Installed(it.next().captured(1));
+    QVERIFY(text.contains(QStringLiteral("<project_license>GPL-3.0-or-later</project_license>")));
+    QVERIFY(text.contains(QStringLiteral("<metadata_license>FSFAP</metadata_license>")));
+    QVERIFY(text.contains(
+        QStringLiteral("<release version=\"" SMO_VERSION "\" date=\"" SMO_RELEASE_DATE "\"/>")));
+    // A screenshot needs a web address, which the project has not: the pictures are in the
+    // package, the metainfo names none.
+    QVERIFY(!text.contains(QStringLiteral("<screenshot")));
+    for (const char* picture : {"main-window.png", "experiment-window.png"}) {
+        const QString path = Installed("share/smo-studio/screenshots/") + QLatin1String(picture);
         QVERIFY2(!QImage(path).isNull(), qPrintable(path));
     }
-    QVERIFY(shots >= 1);
+}
+
+// The package's copyright file is in the machine-readable format and licenses the program under
+// the GPL, version 3 or later; the changelog's release is the project's, by its maintainer.
+void InstalledFilesTest::PackageDocumentsAgree() {
+    const QString copyright =
+        QString::fromUtf8(ReadAll(Installed("share/doc/smo-studio/copyright")));
+    QVERIFY(copyright.startsWith(QStringLiteral(
+        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n")));
+    QVERIFY(copyright.contains(QStringLiteral("\nFiles: *\n")));
+    QVERIFY(copyright.contains(QStringLiteral("\nLicense: GPL-3+\n")));
+    QVERIFY(copyright.contains(QStringLiteral("\"/usr/share/common-licenses/GPL-3\"")));
+    QVERIFY(copyright.contains(QStringLiteral("\nUpstream-Contact: " SMO_MAINTAINER "\n")));
+    QVERIFY(ReadAll(QStringLiteral(SOURCE_DIR "/LICENSE"))
+                .startsWith("                    GNU GENERAL PUBLIC LICENSE\n"
+                            "                       Version 3, 29 June 2007\n"));
+    QVERIFY(ReadAll(QStringLiteral(SOURCE_DIR "/README.md"))
+                .contains("SPDX-License-Identifier: GPL-3.0-or-later"));
+
+    const ProcessResult changelog =
+        Run(QStringLiteral("gzip"), {"-dc", Installed("share/doc/smo-studio/changelog.gz")});
+    QCOMPARE(changelog.exitCode, 0);
+    QVERIFY2(changelog.out.startsWith(QStringLiteral("smo-studio (" SMO_VERSION ") unstable;")),
+             qPrintable(changelog.out));
+    QVERIFY2(changelog.out.contains(QStringLiteral("\n -- " SMO_MAINTAINER "  ")),
+             qPrintable(changelog.out));
+    QVERIFY(!QStringLiteral(SMO_MAINTAINER).contains(QStringLiteral("@localhost")));
+    // The changelog's date is the metainfo's release date.
+    const ProcessResult date =
+        Run(QStringLiteral("date"),
+            {"-u", "-d", changelog.out.section(QStringLiteral("  "), -1).trimmed(), "+%Y-%m-%d"});
+    QCOMPARE(date.out.trimmed(), QStringLiteral(SMO_RELEASE_DATE));
 }
 
 void InstalledFilesTest::ModelFilesAreRecognised_data() {

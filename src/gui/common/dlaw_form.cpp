@@ -2,6 +2,7 @@
 
 #include "analysis/application_data.h"
 #include "gui/common/field_check.h"
+#include "gui/common/law_fit_form.h"
 #include "gui/common/prompts.h"
 
 #include <QComboBox>
@@ -76,6 +77,10 @@ TDLawForm::TDLawForm(Prompts& prompts, QWidget* parent) : QDialog(parent), promp
     box->addLayout(LabelRow(Label2, Label2v));
     box->addWidget(Edit2);
 
+    DataButton = new QPushButton(QStringLiteral("По данным…"), this);
+    DataButton->setObjectName(QStringLiteral("DataButton"));
+    DataButton->setToolTip(QStringLiteral("Подобрать закон и его параметры по измеренным "
+                                          "значениям из файла или буфера обмена"));
     BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setDefault(true);
@@ -88,6 +93,7 @@ TDLawForm::TDLawForm(Prompts& prompts, QWidget* parent) : QDialog(parent), promp
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(8, 8, 8, 8);
     layout_->addWidget(DLawGroupBox);
+    layout_->addWidget(DataButton);
     layout_->addLayout(buttons);
 
     // Wide enough for the longest label of any kind, so no kind cuts its text.
@@ -112,6 +118,7 @@ TDLawForm::TDLawForm(Prompts& prompts, QWidget* parent) : QDialog(parent), promp
     checks_->Add(Edit2, [this] { return Edit2Exit(); });
     checks_->AddCloseButton(BitBtn2);
     connect(ComboBox1, &QComboBox::activated, this, &TDLawForm::ComboBox1Change);
+    connect(DataButton, &QPushButton::clicked, this, &TDLawForm::DataButtonClick);
     connect(BitBtn1, &QPushButton::clicked, this, &TDLawForm::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -204,29 +211,35 @@ void TDLawForm::FitLawToHistogram(const CDistribution& histogram) {
     RefreshLawControls();
 }
 
+bool TDLawForm::FirstAccepted(float value, QString& rule) const {
+    switch (editedLaw.kind) {
+    case lkDeterministic:
+        rule = zeroAllowed != 0 ? kNonNegative : kPositive;
+        return zeroAllowed != 0 ? value >= 0.0f : value > 0.0f;
+    case lkUniform:
+        rule = QStringLiteral("Правильным значением является любое неотрицательное число a < b.");
+        return value >= 0.0f;
+    case lkExponential:
+        rule = kPositive;
+        return value > 0.0f;
+    default:
+        rule = kNonNegative;
+        return value >= 0.0f;
+    }
+}
+
+bool TDLawForm::SecondAccepted(float value, QString& rule) const {
+    rule = editedLaw.kind == lkUniform
+               ? QStringLiteral("Правильным значением является любое положительное число b > a.")
+               : kPositive;
+    return value > 0.0f;
+}
+
 bool TDLawForm::Edit1Exit() {
     float value = 0.0f;
     const bool number = ParseTypedNumber(Edit1->text().toStdString(), value);
     QString rule;
-    bool accepted = false;
-    switch (editedLaw.kind) {
-    case lkDeterministic:
-        accepted = zeroAllowed != 0 ? value >= 0.0f : value > 0.0f;
-        rule = zeroAllowed != 0 ? kNonNegative : kPositive;
-        break;
-    case lkUniform:
-        accepted = value >= 0.0f;
-        rule = QStringLiteral("Правильным значением является любое неотрицательное число a < b.");
-        break;
-    case lkExponential:
-        accepted = value > 0.0f;
-        rule = kPositive;
-        break;
-    default:
-        accepted = value >= 0.0f;
-        rule = kNonNegative;
-        break;
-    }
+    const bool accepted = FirstAccepted(value, rule);
     if (number && accepted) {
         editedLaw.p1 = value;
         return true;
@@ -238,15 +251,31 @@ bool TDLawForm::Edit1Exit() {
 bool TDLawForm::Edit2Exit() {
     float value = 0.0f;
     const bool number = ParseTypedNumber(Edit2->text().toStdString(), value);
-    if (number && value > 0.0f) {
+    QString rule;
+    const bool accepted = SecondAccepted(value, rule);
+    if (number && accepted) {
         editedLaw.p2 = value;
         return true;
     }
-    FieldWarning(
-        editedLaw.kind == lkUniform
-            ? QStringLiteral("Правильным значением является любое положительное число b > a.")
-            : kPositive);
+    FieldWarning(rule);
     return false;
+}
+
+bool TDLawForm::ApplyFittedLaw(const DLaw& law) {
+    editedLaw = law;
+    RefreshLawControls();
+    QString rule;
+    if (!FirstAccepted(editedLaw.p1, rule)) {
+        FieldWarning(rule);
+        Edit1->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    if (Edit2->isEnabled() && !SecondAccepted(editedLaw.p2, rule)) {
+        FieldWarning(rule);
+        Edit2->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    return ValidateLaw();
 }
 
 void TDLawForm::TakeBackGroupBox() {
@@ -294,6 +323,16 @@ void TDLawForm::ComboBox1Change(int index) {
     }
     editedLaw.kind = static_cast<uint8_t>(index);
     RefreshLawControls();
+}
+
+void TDLawForm::DataButtonClick() {
+    TLawFitForm form(prompts_, this);
+    if (prompts_.ExecDialog(&form) != QDialog::Accepted) {
+        return;
+    }
+    if (const std::optional<DLaw> law = form.ChosenLaw()) {
+        ApplyFittedLaw(*law);
+    }
 }
 
 void TDLawForm::FieldWarning(const QString& rule) {

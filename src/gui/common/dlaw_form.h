@@ -30,6 +30,9 @@ public:
     bool ValidateLaw();
     // editedLaw takes the parameters of its kind fitted to the histogram.
     void FitLawToHistogram(const CDistribution& histogram);
+    // editedLaw becomes the law fitted to measured values; the fields' rules and ValidateLaw
+    // check it as they check typed values, with their warnings. True when it passes.
+    bool ApplyFittedLaw(const DLaw& law);
     // The field checks; a window that borrows the group box runs them on its own focus changes.
     bool Edit1Exit();
     bool Edit2Exit();
@@ -48,6 +51,7 @@ public:
     QLabel* Label2;
     QLabel* Label2v;
     QLineEdit* Edit2;
+    QPushButton* DataButton; // "По данным…": the window that fits a law to measured values
     QPushButton* BitBtn1;
     QPushButton* BitBtn2;
 
@@ -60,6 +64,11 @@ private:
     void FormShow();
     void BitBtn1Click();
     void ComboBox1Change(int index);
+    void DataButtonClick();
+    // Whether a value passes the rule of the first or the second field for the edited kind;
+    // rule receives the rule's text.
+    bool FirstAccepted(float value, QString& rule) const;
+    bool SecondAccepted(float value, QString& rule) const;
     // "Введено некорректное значение." with the field's rule; FieldCheck returns the focus.
     void FieldWarning(const QString& rule);
     void LawWarning(const QString& text);

@@ -89,10 +89,88 @@ int BesideLabelWidth(QMessageBox& box, const QLabel& label) {
     return std::max(0, layout->totalMinimumSize().width() - label.minimumWidth());
 }
 
+// The pieces of a line: its sentences, or with clauses set its clauses. A piece ends after a
+// sentence's or a clause's mark that a space follows, or before an opening parenthesis; the
+// spaces between pieces are dropped. A dash stays at the end of its line, as Russian sets it.
+QStringList SplitLine(const QString& line, bool clauses) {
+    QStringList pieces;
+    qsizetype start = 0;
+    const auto cut = [&](qsizetype end, qsizetype next) {
+        const QString piece = line.mid(start, end - start).trimmed();
+        if (!piece.isEmpty()) {
+            pieces.append(piece);
+        }
+        start = next;
+    };
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        const bool spaceBefore = i > 0 && line[i - 1] == QLatin1Char(' ');
+        const bool spaceAfter = i + 1 < line.size() && line[i + 1] == QLatin1Char(' ');
+        const bool sentenceEnd =
+            c == QLatin1Char('.') || c == QLatin1Char('!') || c == QLatin1Char('?');
+        const bool clauseEnd = c == QLatin1Char(',') || c == QLatin1Char(';') ||
+                               c == QLatin1Char(':') || c == QLatin1Char(')') ||
+                               (c == QChar(0x2014) && spaceBefore);
+        if (spaceAfter && (sentenceEnd || (clauses && clauseEnd))) {
+            cut(i + 1, i + 1);
+        } else if (clauses && c == QLatin1Char('(') && spaceBefore && i > start) {
+            cut(i, i);
+        }
+    }
+    cut(line.size(), line.size());
+    return pieces;
+}
+
+// Puts as many pieces on each line as fit in maxChars; a piece longer than that has a line
+// of its own. A short last piece ("1.") stays with the line before rather than alone.
+void Pack(const QStringList& pieces, int maxChars, QStringList& lines) {
+    constexpr qsizetype kShortTail = 10;
+    QString current;
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const QString& piece = pieces[i];
+        const bool shortTail = i + 1 == pieces.size() && piece.size() <= kShortTail;
+        if (current.isEmpty()) {
+            current = piece;
+        } else if (current.size() + 1 + piece.size() <= maxChars || shortTail) {
+            current += QLatin1Char(' ') + piece;
+        } else {
+            lines.append(current);
+            current = piece;
+        }
+    }
+    if (!current.isEmpty()) {
+        lines.append(current);
+    }
+}
+
 } // namespace
 
+QString WrapMessageText(const QString& text, int maxChars) {
+    QStringList lines;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (line.size() <= maxChars) {
+            lines.append(line);
+            continue;
+        }
+        // Short sentences share lines; a long one is broken at its clauses on lines of its own.
+        QStringList sentences;
+        for (const QString& sentence : SplitLine(line, false)) {
+            if (sentence.size() <= maxChars) {
+                sentences.append(sentence);
+                continue;
+            }
+            Pack(sentences, maxChars, lines);
+            sentences.clear();
+            Pack(SplitLine(sentence, true), maxChars, lines);
+        }
+        Pack(sentences, maxChars, lines);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 MessageButton QtPrompts::Message(QWidget* parent, MessageIcon icon, const QString& caption,
-                                 const QString& text, int buttons) {
+                                 const QString& givenText, int buttons) {
+    const QString text = WrapMessageText(givenText);
     QMessageBox box(BoxIcon(icon), caption, text, QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
     struct Choice {
@@ -129,8 +207,8 @@ MessageButton QtPrompts::Message(QWidget* parent, MessageIcon icon, const QStrin
     if (escape != nullptr) {
         box.setEscapeButton(escape);
     }
-    // The box is as wide as its longest line, so lines break only where the text has "\n";
-    // a line too long for a sensible box wraps at word boundaries instead.
+    // The box is as wide as its longest line, so lines break only where the text has "\n" or
+    // WrapMessageText broke it; a clause too long for a sensible box wraps at words instead.
     if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
         int widest = 0;
         for (const QString& line : text.split(QLatin1Char('\n'))) {

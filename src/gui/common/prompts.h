@@ -66,3 +66,10 @@ QString QtFileFilter(const QString& filter);
 QString ShownFilterName(const QString& qtFilter);
 // The path with "." + suffix added when its file name has no extension; otherwise unchanged.
 QString WithDefaultSuffix(const QString& path, const QString& suffix);
+
+// The longest line, in characters, a message box shows as written; longer lines read badly.
+inline constexpr int kMessageLineLength = 80;
+// The text with every line longer than maxChars broken where a reader pauses: between sentences
+// first, then after a comma, colon or semicolon and around a parenthesis, packing as much as fits
+// on each line. A clause longer than maxChars stays whole; shorter lines are left as written.
+QString WrapMessageText(const QString& text, int maxChars = kMessageLineLength);

@@ -30,6 +30,7 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
 
     auto* text = new QPlainTextEdit(this);
     text->setObjectName(QStringLiteral("Memo1"));
+    text->setAccessibleName(QStringLiteral("О программе"));
     text->setReadOnly(true);
     text->setFrameShape(QFrame::NoFrame);
     text->setFocusPolicy(Qt::NoFocus);

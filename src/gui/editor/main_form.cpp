@@ -12,9 +12,11 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -22,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
@@ -35,6 +38,7 @@ const QString kRefusalDisposeName = QStringLiteral("Сток отказов");
 const QString kWarning = QStringLiteral("Предупреждение");
 const QString kMessage = QStringLiteral("Сообщение");
 const QString kConfirmDelete = QStringLiteral("Подтверждение удаления");
+const QString kRecentFilesKey = QStringLiteral("recentFiles");
 // M6 and M7 share their text.
 const QString kDisposeNotSource =
     QStringLiteral("Сток не может быть выбран в качестве источника заявок.");
@@ -76,6 +80,20 @@ void TMainForm::SetWindows(MainFormWindows windows) {
     }
 }
 
+void TMainForm::KeepRecentFilesIn(std::unique_ptr<QSettings> settings) {
+    recentStore_ = std::move(settings);
+    recentFiles_.clear();
+    if (recentStore_ != nullptr) {
+        for (const QString& path : recentStore_->value(kRecentFilesKey).toStringList()) {
+            if (!path.isEmpty() && !recentFiles_.contains(path) &&
+                recentFiles_.size() < kRecentFileCount) {
+                recentFiles_.append(path);
+            }
+        }
+    }
+    UpdateRecentFilesMenu();
+}
+
 void TMainForm::SetExperimentCopy(std::unique_ptr<CQueuingSystem> copy) {
     experimentCopy_ = std::move(copy);
     experimentCopyShared_ = false;
@@ -104,6 +122,16 @@ void TMainForm::CreateActions() {
         file->addAction(QStringLiteral("Сохранить как"), this, &TMainForm::SaveAsCommand);
     saveAs->setObjectName(QStringLiteral("SaveAsAction"));
     file->addSeparator();
+    // The recent files, shown once there are some; each tells its whole path as its tooltip.
+    file->setToolTipsVisible(true);
+    for (int i = 0; i < kRecentFileCount; ++i) {
+        QAction* recent = file->addAction(QString(), this, [this, i] { OpenRecentFile(i); });
+        recent->setObjectName(QStringLiteral("RecentFileAction%1").arg(i + 1));
+        recent->setVisible(false);
+        recentActions_[std::size_t(i)] = recent;
+    }
+    recentSeparator_ = file->addSeparator();
+    recentSeparator_->setVisible(false);
     QAction* exit = file->addAction(QStringLiteral("Выход"), this, &QWidget::close);
     exit->setObjectName(QStringLiteral("ExitAction"));
 
@@ -138,6 +166,7 @@ void TMainForm::CreateActions() {
                         }
                     })
         ->setObjectName(QStringLiteral("AboutAction"));
+    about->actions().constLast()->setShortcut(QKeySequence::HelpContents);
 
     // The context menus are shown through the prompts, which return the chosen action; their
     // commands are dispatched on that, so nothing is connected to the actions themselves.
@@ -165,10 +194,13 @@ void TMainForm::CreateToolBar() {
         auto* b = new QToolButton(bar);
         b->setObjectName(QString::fromLatin1(name));
         b->setToolTip(QString::fromUtf8(hint));
+        // A button with only a picture is known by its hint.
+        b->setAccessibleName(QString::fromUtf8(hint));
         b->setIcon(SmallIcon(picture));
         b->setCheckable(check);
         b->setAutoRaise(true);
-        b->setFocusPolicy(Qt::NoFocus);
+        // Tab reaches the buttons, and Space presses them; a click leaves the focus where it is.
+        b->setFocusPolicy(Qt::TabFocus);
         bar->addWidget(b);
         return b;
     };
@@ -195,9 +227,12 @@ void TMainForm::CreateToolBar() {
         AddByTreeSelection();
     });
 
-    bar->addWidget(new QLabel(QStringLiteral("  Сток отказов: "), bar));
+    auto* refusalLabel = new QLabel(QStringLiteral("  Сток отказов: "), bar);
+    bar->addWidget(refusalLabel);
     RefDisComboBox = new QComboBox(bar);
     RefDisComboBox->setObjectName(QStringLiteral("RefDisComboBox"));
+    RefDisComboBox->setAccessibleName(QStringLiteral("Сток отказов"));
+    refusalLabel->setBuddy(RefDisComboBox);
     RefDisComboBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     RefDisComboBox->setMinimumContentsLength(16);
     connect(RefDisComboBox, &QComboBox::activated, this, &TMainForm::RefDisComboBoxSelect);
@@ -230,6 +265,7 @@ void TMainForm::CreateCentre() {
     QFont bold = closeTree->font();
     bold.setBold(true);
     closeTree->setFont(bold);
+    closeTree->setAccessibleName(QStringLiteral("Закрыть дерево объектов"));
     closeTree->setAutoRaise(true);
     closeTree->setFocusPolicy(Qt::NoFocus);
     connect(closeTree, &QToolButton::clicked, TreePanel, &QWidget::hide);
@@ -245,6 +281,7 @@ void TMainForm::CreateCentre() {
     ObjectTree->SetPictures(SmallIcon(10), groupIcons);
     CommentMemo = new QPlainTextEdit(treeSplitter);
     CommentMemo->setObjectName(QStringLiteral("CommentMemo"));
+    CommentMemo->setAccessibleName(QStringLiteral("Комментарий к модели"));
     CommentMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     treeSplitter->setStretchFactor(0, 3);
     treeSplitter->setStretchFactor(1, 1);
@@ -262,12 +299,15 @@ void TMainForm::CreateCentre() {
     MainScrollBox->viewport()->setAutoFillBackground(true);
 
     Image1 = new SchemeImage(MainScrollBox);
+    Image1->SetView(view_.get());
+    Image1->installEventFilter(this);
     ResizeDrawing(600, 400);
     MainScrollBox->setWidget(Image1);
     connect(Image1, &SchemeImage::MouseDown, this, &TMainForm::Image1MouseDown);
     connect(Image1, &SchemeImage::MouseMove, this, &TMainForm::Image1MouseMove);
     connect(Image1, &SchemeImage::MouseUp, this, &TMainForm::Image1MouseUp);
     connect(Image1, &SchemeImage::DoubleClick, this, &TMainForm::Image1DblClick);
+    connect(Image1, &SchemeImage::KeyDown, this, &TMainForm::Image1KeyDown);
     MainScrollBox->viewport()->installEventFilter(this);
     // The ghost lives in the visible area, above the drawing, so it never scrolls away.
     DragImage = new DragGhost(MainScrollBox->viewport());
@@ -316,7 +356,13 @@ void TMainForm::ReleaseToolButtons() {
 }
 
 void TMainForm::ChooseTool(ToolMode mode) {
+    // The marks belong to the mode they were made in.
+    const bool marked = view_->Current != kNone || view_->LinkSource != kNone;
+    view_->Current = kNone;
     ReleaseToolButtons();
+    if (marked && shown_) {
+        DrawScheme();
+    }
     modeButtons_[mode]->setChecked(true);
     mode_ = mode;
     switch (mode) {
@@ -336,19 +382,83 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == MainScrollBox->viewport() && event->type() == QEvent::Resize && shown_) {
         FitDrawing();
     }
+    if (watched == Image1 && event->type() == QEvent::KeyPress &&
+        Image1Key(static_cast<QKeyEvent*>(event))) {
+        return true;
+    }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool TMainForm::Image1Key(QKeyEvent* event) {
+    const uint8_t count = model_->ObjectCount();
+    const uint8_t current = Image1->Current() < count ? Image1->Current() : kNone;
+    const bool menuKey = event->key() == Qt::Key_Menu ||
+                         (event->key() == Qt::Key_F10 && (event->modifiers() & Qt::ShiftModifier));
+    switch (menuKey ? int(Qt::Key_Menu) : event->key()) {
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Up: {
+        // The arrows go through the objects in their order, round at the ends.
+        if (count == 0) {
+            return true;
+        }
+        const bool forward = event->key() == Qt::Key_Right || event->key() == Qt::Key_Down;
+        const int next = current == kNone ? (forward ? 0 : count - 1)
+                                          : (current + (forward ? 1 : count - 1)) % count;
+        // In the pointer mode the current object is framed, as after a click.
+        if (mode_ == tmPointer) {
+            SetCurrent(uint8_t(next));
+        } else {
+            Image1->SetCurrent(uint8_t(next));
+        }
+        MainScrollBox->ensureVisible(model_->Object(uint8_t(next))->x + kIconSize / 2,
+                                     model_->Object(uint8_t(next))->y + kIconSize / 2, kIconSize,
+                                     kIconSize);
+        return true;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        // As a click on the object: its properties in pointer mode, a link end in link mode.
+        if (current != kNone && mode_ == tmPointer) {
+            EditObject(current);
+        } else if (current != kNone && mode_ == tmLink) {
+            LinkClick(current);
+        }
+        return true;
+    case Qt::Key_Menu:
+        if (current != kNone) {
+            view_->MenuObject = current;
+            const CQSObject* object = model_->Object(current);
+            ObjectMenu(
+                Image1->mapToGlobal(QPoint(object->x + kIconSize / 2, object->y + kIconSize / 2)),
+                false);
+        }
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TMainForm::Image1MouseDown(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     if (event->button() == Qt::LeftButton) {
         switch (mode_) {
-        case tmPointer:
-            view_->Selected = view_->ObjectAt(at.x(), at.y());
+        case tmPointer: {
+            const uint8_t hit = view_->ObjectAt(at.x(), at.y());
+            SetCurrent(hit);
+            view_->Selected = hit;
             break;
-        case tmLink:
-            LinkClick(view_->ObjectAt(at.x(), at.y()));
+        }
+        case tmLink: {
+            const uint8_t a = view_->ObjectAt(at.x(), at.y());
+            if (a != kNone) {
+                Image1->SetCurrent(a);
+            }
+            LinkClick(a);
             break;
+        }
         default:
             PlaceObject(at.x(), at.y());
             break;
@@ -359,10 +469,37 @@ void TMainForm::Image1MouseDown(QMouseEvent* event) {
         const uint8_t o = view_->ObjectAt(at.x(), at.y());
         if (o != kNone) {
             view_->MenuObject = o;
+            // The menu's object is marked as a click would mark it, in the pointer mode.
+            if (mode_ == tmPointer) {
+                SetCurrent(o);
+            }
             ObjectMenu(event->globalPosition().toPoint(), false);
         } else if (view_->LinkAt(at.x(), at.y())) {
             LinkMenu(event->globalPosition().toPoint());
         }
+    }
+}
+
+void TMainForm::SetCurrent(uint8_t i) {
+    // A screen reader keeps the object last told until another one is chosen; the frame, and
+    // with it Delete, goes with a click on empty room.
+    if (i != kNone) {
+        Image1->SetCurrent(i);
+    }
+    if (i == view_->Current) {
+        return;
+    }
+    view_->Current = i;
+    // A drag's focus rectangle is drawn only once the drag moves.
+    view_->Selected = kNone;
+    DrawScheme();
+}
+
+void TMainForm::Image1KeyDown(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier &&
+        mode_ == tmPointer && view_->Current < model_->ObjectCount()) {
+        event->accept();
+        ConfirmDeleteObject(view_->Current);
     }
 }
 
@@ -375,7 +512,9 @@ void TMainForm::LinkClick(uint8_t a) {
         if (model_->Object(a)->kind == okDispose) {
             prompts_.Message(this, MessageIcon::Information, kMessage, kDisposeNotSource, mbOk);
         } else {
+            // The picked source is framed until the link is set or given up.
             view.LinkSource = a;
+            DrawScheme();
         }
         return;
     }
@@ -385,7 +524,7 @@ void TMainForm::LinkClick(uint8_t a) {
     const uint8_t source = view.LinkSource;
     switch (model_->AddLink(source, a)) {
     case 0:
-        view.DrawLink(source, a, *Image1);
+        // The repaint below draws the new arrow and drops the source's frame.
         view.LinkSource = kNone;
         break;
     case 14:
@@ -412,6 +551,9 @@ void TMainForm::LinkClick(uint8_t a) {
         prompts_.Message(this, MessageIcon::Warning, kMessage, QStringLiteral("Объект не найден."),
                          mbOk);
         break;
+    }
+    if (view.LinkSource == kNone) {
+        DrawScheme();
     }
 }
 
@@ -449,6 +591,7 @@ void TMainForm::PlaceObject(int x, int y) {
     object->x = x < 25 ? 1 : x - 24;
     object->y = y < 25 ? 1 : y - 24;
     view_->DrawObject(object->index, *Image1);
+    Image1->SetCurrent(object->index);
 }
 
 void TMainForm::Image1MouseMove(QMouseEvent* event) {
@@ -633,6 +776,8 @@ void TMainForm::ConfirmDeleteObject(uint8_t i) {
     }
     // Indices above the deleted object moved down, so a picked source would now name another one.
     view_->LinkSource = kNone;
+    Image1->SetCurrent(kNone);
+    view_->Current = kNone;
     view_->Selected = kNone;
     DrawScheme();
 }
@@ -876,6 +1021,7 @@ void TMainForm::ReplaceModel(std::unique_ptr<CQueuingSystem> model,
     CQSView& view = *view_;
     view.ShownModel = model.get();
     view.Selected = kNone;
+    view.Current = kNone;
     view.LinkSource = kNone;
     view.MenuObject = kNone;
     view.HitLinkSource = kNone;
@@ -883,6 +1029,7 @@ void TMainForm::ReplaceModel(std::unique_ptr<CQueuingSystem> model,
     model_ = std::move(model);
     experimentCopy_ = std::move(copy);
     experimentCopyShared_ = false;
+    Image1->SetCurrent(kNone);
     // Replications of the model replaced belong to none of the new one's results.
     ForgetReplications();
 }
@@ -928,6 +1075,60 @@ void TMainForm::ShowFileError(const QString& text) {
     prompts_.Message(this, MessageIcon::Warning, QStringLiteral("Ошибка"), text, mbOk);
 }
 
+void TMainForm::RememberRecentFile(const QString& path) {
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    recentFiles_.removeAll(absolute);
+    recentFiles_.prepend(absolute);
+    while (recentFiles_.size() > kRecentFileCount) {
+        recentFiles_.removeLast();
+    }
+    UpdateRecentFilesMenu();
+}
+
+void TMainForm::OpenRecentFile(int index) {
+    if (index < 0 || index >= recentFiles_.size()) {
+        return;
+    }
+    const QString path = recentFiles_.at(index);
+    if (!QFileInfo(path).isFile()) {
+        recentFiles_.removeAt(index);
+        UpdateRecentFilesMenu();
+        ShowFileError(QStringLiteral("Невозможно открыть файл \"%1\" для чтения.").arg(path));
+        return;
+    }
+    if (AskSaveBeforeReplacing()) {
+        OpenFile(path);
+    }
+}
+
+void TMainForm::UpdateRecentFilesMenu() {
+    for (int i = 0; i < kRecentFileCount; ++i) {
+        QAction* action = recentActions_[std::size_t(i)];
+        if (i >= recentFiles_.size()) {
+            action->setVisible(false);
+            continue;
+        }
+        const QString& path = recentFiles_.at(i);
+        QString shown = QFileInfo(path).fileName();
+        // Two files of one name are told apart by their folders.
+        for (int j = 0; j < recentFiles_.size(); ++j) {
+            if (j != i && QFileInfo(recentFiles_.at(j)).fileName() == shown) {
+                shown = QDir::toNativeSeparators(path);
+                break;
+            }
+        }
+        action->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(
+            shown.replace(QLatin1Char('&'), QStringLiteral("&&"))));
+        action->setToolTip(QDir::toNativeSeparators(path));
+        action->setVisible(true);
+    }
+    recentSeparator_->setVisible(!recentFiles_.isEmpty());
+    if (recentStore_ != nullptr) {
+        recentStore_->setValue(kRecentFilesKey, recentFiles_);
+        recentStore_->sync();
+    }
+}
+
 bool TMainForm::AskSaveBeforeReplacing() {
     if (prompts_.Message(this, MessageIcon::Question, QStringLiteral("Новая модель"),
                          QStringLiteral("Сохранить текущую модель?"), mbYes | mbNo) == mbYes) {
@@ -969,6 +1170,7 @@ bool TMainForm::SaveModel(const QString& path) {
     }
     fileName_ = path;
     UpdateCaption();
+    RememberRecentFile(path);
     return true;
 }
 
@@ -1008,6 +1210,7 @@ bool TMainForm::OpenFile(const QString& path) {
     CommentMemo->setPlainText(FromStd(model_->description));
     FillRefusalList();
     UpdateCaption();
+    RememberRecentFile(path);
 
     DrawScheme();
     const int width = std::max(Image1->width(), view_->SchemeRight() + 10);

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -19,10 +20,12 @@ class ObjectTreeWidget;
 class Prompts;
 class QAction;
 class QComboBox;
+class QKeyEvent;
 class QMenu;
 class QMouseEvent;
 class QPlainTextEdit;
 class QScrollArea;
+class QSettings;
 class QSplitter;
 class QToolButton;
 class QWidget;
@@ -66,6 +69,12 @@ public:
     ~TMainForm() override;
 
     void SetWindows(MainFormWindows windows);
+    // Keeps the list of recent files in these settings from now on, starting from the list they
+    // hold; without settings the list lasts as long as the window.
+    void KeepRecentFilesIn(std::unique_ptr<QSettings> settings);
+    // The files last opened or saved, the latest first; at most kRecentFileCount.
+    const QStringList& RecentFiles() const { return recentFiles_; }
+    static constexpr int kRecentFileCount = 5;
 
     CQueuingSystem& Model() const override { return *model_; }
     CQueuingSystem* ExperimentCopy() const override {
@@ -125,6 +134,12 @@ private:
     void Image1MouseMove(QMouseEvent* event);
     void Image1MouseUp(QMouseEvent* event);
     void Image1DblClick(QMouseEvent* event);
+    // Keys on the drawing: the arrows choose the current object, Enter and Space act on it as a
+    // click does, the menu key opens its menu. True when the key was taken.
+    bool Image1Key(QKeyEvent* event);
+    void Image1KeyDown(QKeyEvent* event);
+    // Makes the object (255: none) the current one, repainting when that changes what is marked.
+    void SetCurrent(uint8_t i);
     void LinkClick(uint8_t a);
     void PlaceObject(int x, int y);
     void ObjectMenu(const QPoint& globalPos, bool fromTree);
@@ -143,6 +158,12 @@ private:
     // Asks Q1 and saves on Yes; false when the save failed and the command must stop.
     bool AskSaveBeforeReplacing();
     void ShowFileError(const QString& text);
+    // Puts the file first in the recent files, each file once.
+    void RememberRecentFile(const QString& path);
+    // "Файл" → a recent file: a file no longer there is told and leaves the list; otherwise it
+    // opens as through "Открыть", after the question whether to save the current model.
+    void OpenRecentFile(int index);
+    void UpdateRecentFilesMenu();
     // Replaces the current model and the experiment copy, clearing the view's references.
     void ReplaceModel(std::unique_ptr<CQueuingSystem> model, std::unique_ptr<CQueuingSystem> copy);
 
@@ -167,6 +188,11 @@ private:
     QScrollArea* MainScrollBox = nullptr;
     SchemeImage* Image1 = nullptr;
     QWidget* DragImage = nullptr;
+
+    QStringList recentFiles_;
+    std::unique_ptr<QSettings> recentStore_;
+    std::array<QAction*, kRecentFileCount> recentActions_{};
+    QAction* recentSeparator_ = nullptr;
 
     QMenu* ObjectPopupMenu = nullptr;
     QAction* addObjectAction_ = nullptr;

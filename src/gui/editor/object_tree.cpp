@@ -14,7 +14,12 @@
 namespace {
 
 const QCollator& RussianCollator() {
-    static const QCollator collator(QLocale(QLocale::Russian));
+    static const QCollator collator = [] {
+        QCollator russian{QLocale(QLocale::Russian)};
+        // Numbers inside names go by value, as file managers sort: Канал8 before Канал79.
+        russian.setNumericMode(true);
+        return russian;
+    }();
     return collator;
 }
 
@@ -29,6 +34,7 @@ void SortRussian(QStringList& texts) {
 
 ObjectTreeWidget::ObjectTreeWidget(QWidget* parent) : QTreeWidget(parent) {
     setObjectName(QStringLiteral("ObjectTree"));
+    setAccessibleName(QStringLiteral("Дерево объектов"));
     setHeaderHidden(true);
     setColumnCount(1);
     setIndentation(19);

@@ -43,7 +43,8 @@ public:
     void RemoveTreeItem(TreeGroup group, const QString& name);
     // The first child with the old text takes the new one; the group is sorted again.
     void RenameTreeItem(TreeGroup group, const QString& oldName, const QString& newName);
-    // Sorts the children of one group in Russian alphabetical order; the groups keep theirs.
+    // Sorts the children of one group in Russian alphabetical order, numbers inside the names by
+    // their value; the groups keep their order.
     void SortGroup(TreeGroup group);
     // Selects every item in turn, so every group opens and the last item stays selected.
     void OpenEveryGroup();

@@ -65,6 +65,12 @@ QHBoxLayout* LawRow(QLineEdit*& edit, QPushButton*& button, QWidget* parent) {
     return row;
 }
 
+// The row's caption names its field, and the button says which law it changes.
+void NameLawRow(QLabel* caption, QLineEdit* edit, QPushButton* button) {
+    caption->setBuddy(edit);
+    button->setAccessibleName(QStringLiteral("Изменить: ") + caption->text().trimmed());
+}
+
 // The stated width, or more when the heading would not fit.
 void FitColumn(QTableWidget* grid, int column, int width) {
     const QTableWidgetItem* heading = grid->horizontalHeaderItem(column);
@@ -112,7 +118,9 @@ TAccumulatorForm::TAccumulatorForm(Prompts& prompts, TDLawForm& lawForm, QWidget
     PrioritySpin->setObjectName(QStringLiteral("PrioritySpin"));
     auto* priorityLayout = new QHBoxLayout(PriorityPanel);
     priorityLayout->setContentsMargins(0, 0, 0, 0);
-    priorityLayout->addWidget(new QLabel(QStringLiteral("Приоритет"), PriorityPanel));
+    auto* priorityLabel = new QLabel(QStringLiteral("Приоритет"), PriorityPanel);
+    priorityLabel->setBuddy(PrioritySpin);
+    priorityLayout->addWidget(priorityLabel);
     priorityLayout->addWidget(PrioritySpin);
     priorityLayout->addStretch();
 
@@ -171,6 +179,7 @@ void TAccumulatorForm::CreateTypeArea() {
     RejectedList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     TransformCombo = new QComboBox(TypeGrid->viewport());
     TransformCombo->setObjectName(QStringLiteral("TransformCombo"));
+    TransformCombo->setAccessibleName(QStringLiteral("Тип заявки после преобразования"));
     TransformCombo->hide();
     TransformCombo->installEventFilter(this);
 
@@ -184,6 +193,11 @@ void TAccumulatorForm::CreateTypeArea() {
     AcceptAllButton = makeButton("<<", "AcceptAllButton");
     RejectButton = makeButton(">", "RejectButton");
     RejectAllButton = makeButton(">>", "RejectAllButton");
+    // The arrows say where the types go, which a screen reader cannot show.
+    AcceptButton->setAccessibleName(QStringLiteral("Сделать выделенные типы допустимыми"));
+    AcceptAllButton->setAccessibleName(QStringLiteral("Сделать все типы допустимыми"));
+    RejectButton->setAccessibleName(QStringLiteral("Сделать выделенные типы недопустимыми"));
+    RejectAllButton->setAccessibleName(QStringLiteral("Сделать все типы недопустимыми"));
     auto* moves = new QVBoxLayout;
     moves->addStretch();
     for (QPushButton* button : {AcceptButton, AcceptAllButton, RejectButton, RejectAllButton}) {
@@ -192,11 +206,18 @@ void TAccumulatorForm::CreateTypeArea() {
     moves->addStretch();
 
     auto* left = new QVBoxLayout;
-    left->addWidget(new QLabel(QStringLiteral(" Допустимые типы заявок "), TypeArea));
+    auto* acceptedLabel = new QLabel(QStringLiteral(" Допустимые типы заявок "), TypeArea);
+    acceptedLabel->setBuddy(TypeGrid);
+    // A grid or a list takes its name only from itself, not from the label beside it.
+    TypeGrid->setAccessibleName(acceptedLabel->text().trimmed());
+    left->addWidget(acceptedLabel);
     left->addWidget(TypeGrid, 1);
     left->addWidget(EqualTypesButton, 0, Qt::AlignLeft);
     auto* right = new QVBoxLayout;
-    right->addWidget(new QLabel(QStringLiteral(" Недопустимые типы заявок "), TypeArea));
+    auto* rejectedLabel = new QLabel(QStringLiteral(" Недопустимые типы заявок "), TypeArea);
+    rejectedLabel->setBuddy(RejectedList);
+    RejectedList->setAccessibleName(rejectedLabel->text().trimmed());
+    right->addWidget(rejectedLabel);
     right->addWidget(RejectedList, 1);
     auto* area = new QHBoxLayout(TypeArea);
     area->setContentsMargins(0, 0, 0, 0);
@@ -217,10 +238,14 @@ void TAccumulatorForm::CreateTypeArea() {
 void TAccumulatorForm::CreateGeneratorPanel() {
     FlowGroup = new QGroupBox(QStringLiteral(" Поток событий "), ParamsPage);
     auto* grid = new QGridLayout(FlowGroup);
-    grid->addWidget(new QLabel(QStringLiteral("Закон распределения интервалов"), FlowGroup), 0, 0);
+    auto* intervalLabel = new QLabel(QStringLiteral("Закон распределения интервалов"), FlowGroup);
+    grid->addWidget(intervalLabel, 0, 0);
     grid->addLayout(LawRow(IntervalEdit, IntervalButton, FlowGroup), 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Число заявок при одном событии"), FlowGroup), 1, 0);
+    auto* batchLabel = new QLabel(QStringLiteral("Число заявок при одном событии"), FlowGroup);
+    grid->addWidget(batchLabel, 1, 0);
     grid->addLayout(LawRow(BatchEdit, BatchButton, FlowGroup), 1, 1);
+    NameLawRow(intervalLabel, IntervalEdit, IntervalButton);
+    NameLawRow(batchLabel, BatchEdit, BatchButton);
     grid->setColumnStretch(1, 1);
     IntervalEdit->setObjectName(QStringLiteral("IntervalEdit"));
     IntervalButton->setObjectName(QStringLiteral("IntervalButton"));
@@ -246,6 +271,7 @@ void TAccumulatorForm::CreateQueuePanel() {
     LengthCheck->setObjectName(QStringLiteral("LengthCheck"));
     LengthSpin = ArrowSpin(1, 10000000, lengthGroup);
     LengthSpin->setObjectName(QStringLiteral("LengthSpin"));
+    LengthSpin->setAccessibleName(QStringLiteral("Предельная длина очереди"));
     LengthSpin->setValue(10);
     auto* lengthLayout = new QHBoxLayout(lengthGroup);
     lengthLayout->addWidget(LengthCheck);
@@ -258,6 +284,7 @@ void TAccumulatorForm::CreateQueuePanel() {
     WaitFixedRadio = new QRadioButton(QStringLiteral("ограничено предельным значением"), waitGroup);
     WaitLimitEdit = new QLineEdit(QStringLiteral("10"), waitGroup);
     WaitLimitEdit->setObjectName(QStringLiteral("WaitLimitEdit"));
+    WaitLimitEdit->setAccessibleName(QStringLiteral("Предельное время ожидания"));
     WaitLimitEdit->setMinimumWidth(60);
     WaitNoneRadio->setObjectName(QStringLiteral("WaitNoneRadio"));
     WaitRandomRadio->setObjectName(QStringLiteral("WaitRandomRadio"));
@@ -314,8 +341,9 @@ void TAccumulatorForm::CreateChannelPanel() {
     TransformCheck = new QCheckBox(QStringLiteral("Преобразовывать тип заявки"), serviceGroup);
     TransformCheck->setObjectName(QStringLiteral("TransformCheck"));
     auto* serviceLayout = new QGridLayout(serviceGroup);
-    serviceLayout->addWidget(
-        new QLabel(QStringLiteral(" Число обслуживающих устройств"), serviceGroup), 0, 0);
+    auto* deviceLabel = new QLabel(QStringLiteral(" Число обслуживающих устройств"), serviceGroup);
+    deviceLabel->setBuddy(DeviceSpin);
+    serviceLayout->addWidget(deviceLabel, 0, 0);
     serviceLayout->addWidget(DeviceSpin, 0, 1);
     serviceLayout->addWidget(TransformCheck, 1, 0, 1, 2);
 
@@ -328,6 +356,7 @@ void TAccumulatorForm::CreateChannelPanel() {
     ReserveCheck->setObjectName(QStringLiteral("ReserveCheck"));
     ReserveCombo = new QComboBox(failureGroup);
     ReserveCombo->setObjectName(QStringLiteral("ReserveCombo"));
+    ReserveCombo->setAccessibleName(QStringLiteral("Резервный канал"));
     auto* failureLayout = new QGridLayout(failureGroup);
     failureLayout->addWidget(FailureCheck, 0, 0, 1, 2);
     failureLayout->addWidget(WorkLabel, 1, 0);
@@ -337,6 +366,8 @@ void TAccumulatorForm::CreateChannelPanel() {
     failureLayout->addWidget(ReserveCheck, 3, 0);
     failureLayout->addWidget(ReserveCombo, 3, 1);
     failureLayout->setColumnStretch(1, 1);
+    NameLawRow(WorkLabel, WorkEdit, WorkButton);
+    NameLawRow(repairLabel, RepairEdit, RepairButton);
     WorkEdit->setObjectName(QStringLiteral("WorkEdit"));
     WorkButton->setObjectName(QStringLiteral("WorkButton"));
     RepairEdit->setObjectName(QStringLiteral("RepairEdit"));
@@ -1064,9 +1095,7 @@ void TAccumulatorForm::WriteBack() {
                                                               : frToRefusal;
     } else {
         auto* generator = static_cast<CGenerator*>(object);
-        generator->typeCount = static_cast<uint8_t>(genTypes_.size());
-        generator->types = genTypes_;
-        generator->typeProbs = genProbs_;
+        generator->SetMix(genTypes_, genProbs_);
         generator->intervalLaw = intervalLaw_;
         generator->batchLaw = batchLaw_;
     }

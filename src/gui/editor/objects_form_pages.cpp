@@ -139,6 +139,8 @@ TRoutingPage::TRoutingPage(Prompts& prompts, FieldCheck& checks, bool sources, Q
                                this);
     Grid = new ProbabilityGrid(prompts, checks, this);
     Grid->setObjectName(QStringLiteral("RoutingGrid"));
+    heading->setBuddy(Grid);
+    Grid->setAccessibleName(heading->text().trimmed());
     Grid->setColumnCount(2);
     Grid->setHorizontalHeaderLabels(
         {QStringLiteral("Наименование"), QStringLiteral("Вероятность")});
@@ -152,10 +154,12 @@ TRoutingPage::TRoutingPage(Prompts& prompts, FieldCheck& checks, bool sources, Q
     UpButton->setObjectName(QStringLiteral("UpButton"));
     UpButton->setArrowType(Qt::UpArrow);
     UpButton->setToolTip(QStringLiteral("Вверх"));
+    UpButton->setAccessibleName(UpButton->toolTip());
     DownButton = new QToolButton(this);
     DownButton->setObjectName(QStringLiteral("DownButton"));
     DownButton->setArrowType(Qt::DownArrow);
     DownButton->setToolTip(QStringLiteral("Вниз"));
+    DownButton->setAccessibleName(DownButton->toolTip());
     EqualButton = new QPushButton(QStringLiteral("Установить равные вероятности"), this);
     EqualButton->setObjectName(QStringLiteral("EqualButton"));
     auto* strip = new QHBoxLayout;

@@ -3,21 +3,226 @@
 #include "engine/queuing_system.h"
 #include "gui/common/pictures.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QClipboard>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
+#include <vector>
+
+namespace {
+
+QString KindName(const CQueuingSystem& model, const CQSObject& object) {
+    switch (object.kind) {
+    case okGenerator:
+        return QStringLiteral("Генератор");
+    case okQueue:
+        return QStringLiteral("Накопитель");
+    case okChannel:
+        return QStringLiteral("Канал");
+    default:
+        return &object == model.RefusalDispose() ? QStringLiteral("Сток отказов")
+                                                 : QStringLiteral("Сток");
+    }
+}
+
+// One object of the scheme as the accessibility bus sees it: its name, its kind and where its
+// requests go, and its square on the screen.
+class SchemeObjectAccessible final : public QAccessibleInterface {
+public:
+    SchemeObjectAccessible(SchemeImage* scheme, uint8_t index) : scheme_(scheme), index_(index) {}
+
+    bool isValid() const override { return scheme_ != nullptr && Object() != nullptr; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override {
+        return scheme_ ? scheme_->window()->windowHandle() : nullptr;
+    }
+    QAccessibleInterface* parent() const override {
+        return QAccessible::queryAccessibleInterface(scheme_.data());
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessible::Role role() const override { return QAccessible::Graphic; }
+
+    QString text(QAccessible::Text t) const override {
+        const CQSObject* object = Object();
+        if (object == nullptr) {
+            return {};
+        }
+        if (t == QAccessible::Name) {
+            return QString::fromStdString(object->name);
+        }
+        if (t != QAccessible::Description) {
+            return {};
+        }
+        const CQueuingSystem& model = *scheme_->View()->ShownModel;
+        QString text = KindName(model, *object);
+        QStringList receivers;
+        for (uint8_t r : object->receivers) {
+            if (r < model.ObjectCount()) {
+                receivers << QString::fromStdString(model.Object(r)->name);
+            }
+        }
+        if (!receivers.isEmpty()) {
+            text += QStringLiteral(", заявки уходят в: ") + receivers.join(QStringLiteral(", "));
+        }
+        return text;
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+
+    QRect rect() const override {
+        const CQSObject* object = Object();
+        if (object == nullptr) {
+            return {};
+        }
+        return QRect(scheme_->mapToGlobal(QPoint(object->x, object->y)),
+                     QSize(CQSView::IconSize, CQSView::IconSize));
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.focusable = true;
+        state.selectable = true;
+        const CQSView* view = scheme_ ? scheme_->View() : nullptr;
+        const bool current = scheme_ && scheme_->Current() == index_;
+        state.focused = current && scheme_->hasFocus();
+        state.selected = current || (view != nullptr &&
+                                     (view->LinkSource == index_ || view->Selected == index_));
+        state.invisible = !isValid() || !scheme_->isVisible();
+        return state;
+    }
+
+private:
+    const CQSObject* Object() const {
+        if (scheme_ == nullptr || scheme_->View() == nullptr) {
+            return nullptr;
+        }
+        const CQueuingSystem* model = scheme_->View()->ShownModel;
+        return model != nullptr && index_ < model->ObjectCount() ? model->Object(index_) : nullptr;
+    }
+
+    QPointer<SchemeImage> scheme_;
+    uint8_t index_;
+};
+
+// The drawing: named "Схема модели", described by the current object and the picked link
+// source, with the objects as its children in index order.
+class SchemeAccessible final : public QAccessibleWidget {
+public:
+    explicit SchemeAccessible(SchemeImage* scheme)
+        : QAccessibleWidget(scheme, QAccessible::Canvas) {}
+    ~SchemeAccessible() override {
+        for (QAccessible::Id id : children_) {
+            QAccessible::deleteAccessibleInterface(id);
+        }
+    }
+
+    int childCount() const override {
+        const CQueuingSystem* model = Model();
+        return model != nullptr ? model->ObjectCount() : 0;
+    }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount()) {
+            return nullptr;
+        }
+        // Each object keeps one interface, so the bus sees the same child each time.
+        while (int(children_.size()) <= index) {
+            auto* object = new SchemeObjectAccessible(Scheme(), uint8_t(children_.size()));
+            children_.push_back(QAccessible::registerAccessibleInterface(object));
+        }
+        return QAccessible::accessibleInterface(children_[std::size_t(index)]);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (std::size_t i = 0; i < children_.size(); ++i) {
+            if (QAccessible::accessibleInterface(children_[i]) == child) {
+                return int(i) < childCount() ? int(i) : -1;
+            }
+        }
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const CQSView* view = Scheme()->View();
+        const QPoint at = Scheme()->mapFromGlobal(QPoint(x, y));
+        // The object drawn last lies on top, as for a click.
+        for (int i = childCount() - 1; i >= 0; --i) {
+            if (view->IsOnObject(uint8_t(i), at.x(), at.y())) {
+                return child(i);
+            }
+        }
+        return nullptr;
+    }
+    QAccessibleInterface* focusChild() const override {
+        const uint8_t current = Scheme()->Current();
+        return current < childCount() ? child(current) : nullptr;
+    }
+
+    QString text(QAccessible::Text t) const override {
+        if (t != QAccessible::Description) {
+            return QAccessibleWidget::text(t);
+        }
+        const CQueuingSystem* model = Model();
+        if (model == nullptr) {
+            return {};
+        }
+        QStringList parts;
+        const uint8_t current = Scheme()->Current();
+        if (current < model->ObjectCount()) {
+            const CQSObject& object = *model->Object(current);
+            parts << QStringLiteral("Текущий объект: ") + KindName(*model, object) +
+                         QStringLiteral(" ") + QString::fromStdString(object.name);
+        }
+        const uint8_t source = Scheme()->View()->LinkSource;
+        if (source < model->ObjectCount()) {
+            parts << QStringLiteral("источник связи: ") +
+                         QString::fromStdString(model->Object(source)->name);
+        }
+        return parts.join(QStringLiteral("; "));
+    }
+
+private:
+    SchemeImage* Scheme() const { return static_cast<SchemeImage*>(widget()); }
+    const CQueuingSystem* Model() const {
+        return Scheme()->View() != nullptr ? Scheme()->View()->ShownModel : nullptr;
+    }
+
+    mutable std::vector<QAccessible::Id> children_;
+};
+
+QAccessibleInterface* SchemeAccessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("SchemeImage") && object != nullptr && object->isWidgetType()) {
+        return new SchemeAccessible(static_cast<SchemeImage*>(object));
+    }
+    return nullptr;
+}
+
+} // namespace
 
 SchemeImage::SchemeImage(QWidget* parent) : QWidget(parent) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(SchemeAccessibleFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
     setObjectName(QStringLiteral("Image1"));
+    setAccessibleName(QStringLiteral("Схема модели"));
+    // The keyboard reaches the drawing, to choose an object and act on it.
+    setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // A click gives the drawing the keys, so Delete acts on the object clicked.
+    setFocusPolicy(Qt::ClickFocus);
     SetDrawingSize(QSize(100, 100));
 }
 
@@ -47,10 +252,35 @@ void SchemeImage::SetPicture(QImage picture) {
     update();
 }
 
+void SchemeImage::SetCurrent(uint8_t object) {
+    if (object == current_) {
+        return;
+    }
+    current_ = object;
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    QAccessibleEvent described(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&described);
+    if (object != 255 && hasFocus()) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild(object);
+        QAccessible::updateAccessibility(&focus);
+    }
+}
+
 void SchemeImage::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
     painter.drawImage(QPoint(0, 0), picture_);
+}
+
+void SchemeImage::keyPressEvent(QKeyEvent* event) {
+    event->ignore();
+    emit KeyDown(event);
+    if (!event->isAccepted()) {
+        QWidget::keyPressEvent(event);
+    }
 }
 
 void SchemeImage::mousePressEvent(QMouseEvent* event) {
@@ -145,6 +375,8 @@ void CQSView::DrawScheme(SchemeImage& target) {
                     }
                 }
             }
+            DrawMark(Current, painter, false);
+            DrawMark(LinkSource, painter, true);
         }
     }
     if (scheme.size() == target.Picture().size()) {
@@ -196,6 +428,24 @@ void CQSView::DrawObject(uint8_t i, QPainter& painter) {
         painter.drawRect(QRect(x, y, IconSize - 1, IconSize - 1));
         painter.restore();
     }
+}
+
+void CQSView::DrawMark(uint8_t i, QPainter& painter, bool linkSource) const {
+    if (!Valid(i)) {
+        return;
+    }
+    const CQSObject* object = ShownModel->Object(i);
+    // Just outside the picture's square, clear of the arrows' ends on its sides.
+    const QRect frame(object->x - 3, object->y - 3, IconSize + 5, IconSize + 5);
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    if (linkSource) {
+        painter.setPen(QPen(QColor(0, 90, 200), 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    } else {
+        painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    }
+    painter.drawRect(frame);
+    painter.restore();
 }
 
 void CQSView::LinkEnds(uint8_t a, uint8_t b, int32_t& x1, int32_t& y1, int32_t& x2,

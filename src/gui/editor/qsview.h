@@ -11,11 +11,15 @@
 #include <cstdint>
 #include <string>
 
+class CQSView;
 class CQueuingSystem;
 class QPainter;
 
 // The drawing (the main window's Image1): a fixed-size widget showing the scheme's picture,
-// white where nothing is drawn. Its mouse events are passed on as signals in drawing pixels.
+// white where nothing is drawn. Its mouse events are passed on as signals in drawing pixels, its
+// keys (it takes the focus when clicked) as they come. On the accessibility bus it is "Схема
+// модели" with one child per object, and it tells which object is the current one: the last one
+// clicked or placed, or chosen with the keyboard.
 class SchemeImage final : public QWidget {
     Q_OBJECT
 
@@ -34,14 +38,23 @@ public:
     // A fresh white picture of the given size at this widget's pixel density.
     QImage BlankPicture(const QSize& size) const;
 
+    // The view whose model the drawing shows; the accessibility bus reads the objects there.
+    void SetView(const CQSView* view) { view_ = view; }
+    const CQSView* View() const { return view_; }
+    // The object the keyboard acts on and a screen reader names, or 255.
+    uint8_t Current() const { return current_; }
+    void SetCurrent(uint8_t object);
+
 signals:
     void MouseDown(QMouseEvent* event);
     void MouseMove(QMouseEvent* event);
     void MouseUp(QMouseEvent* event);
     void DoubleClick(QMouseEvent* event);
+    void KeyDown(QKeyEvent* event);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -49,6 +62,8 @@ protected:
 
 private:
     QImage picture_;
+    const CQSView* view_ = nullptr;
+    uint8_t current_ = 255;
 };
 
 // The ghost that follows the mouse while an object is dragged (the main window's DragImage):
@@ -94,6 +109,7 @@ public:
     QImage DisposePicture;
     // Object indices; 255 means none.
     uint8_t Selected = None;   // being dragged: its focus rectangle is drawn
+    uint8_t Current = None;    // picked on the drawing: the commands of the keys act on it
     uint8_t LinkSource = None; // picked as the source of a link being set
     uint8_t MenuObject = None; // the drawing's context menu is for it; 255: the tree's menu
     uint8_t HitLinkSource = None;
@@ -102,9 +118,12 @@ public:
 
     CQSView();
 
-    // Builds the whole scheme off-screen (objects, then links on top) and puts it on the
-    // drawing in one step.
+    // Builds the whole scheme off-screen (objects, then links on top, then the frames that mark
+    // Current and LinkSource) and puts it on the drawing in one step.
     void DrawScheme(SchemeImage& target);
+    // The frame around a picked object: a dotted focus frame for the current object, a solid one
+    // in the highlight colour for a link's source.
+    void DrawMark(uint8_t i, QPainter& painter, bool linkSource) const;
     // Draws one object; an object whose x or y is 0 is placed first from the random source and
     // keeps that position.
     void DrawObject(uint8_t i, SchemeImage& target);

@@ -161,14 +161,18 @@ QImage MarkerImage(int shape, const QColor& color) {
 
 // A range that shows every value with round ticks (1, 2 or 5 times a power of ten); a single
 // value gets a unit around it. A point on a round end would be cut in half by the plot's edge,
-// so such an end gets a little room past its last tick.
-void SetRange(QValueAxis& axis, double low, double high) {
+// so such an end gets a little room past its last tick. A whole quantity (a number of devices)
+// is ticked at whole values only.
+void SetRange(QValueAxis& axis, double low, double high, bool whole = false) {
     if (!(low < high)) {
         const double room = low == 0.0 ? 1.0 : std::fabs(low) * 0.1;
         low -= room;
         high += room;
     }
-    const double step = RoundTickStep(high - low, 5);
+    double step = RoundTickStep(high - low, 5);
+    if (whole) {
+        step = std::max(step, 1.0);
+    }
     const double first = TickFloor(low, step);
     const double last = TickCeil(high, step);
     const double room = (last - first) * 0.03;
@@ -229,6 +233,7 @@ TDependenciesPage::TDependenciesPage(ExperimentContext& context, QWidget* parent
     auto* responses = new QVBoxLayout(responseGroup_);
     DependListBox = new QListWidget(responseGroup_);
     DependListBox->setObjectName(QStringLiteral("DependListBox"));
+    DependListBox->setAccessibleName(QStringLiteral("Отклики"));
     DependListBox->setSelectionMode(QAbstractItemView::ExtendedSelection);
     DependListBox->setSortingEnabled(true);
     DependListBox->setToolTip(QStringLiteral("Для вывода графика зависимости\n"
@@ -258,6 +263,8 @@ TDependenciesPage::TDependenciesPage(ExperimentContext& context, QWidget* parent
         label = new QLabel(caption, responseGroup_);
         auto* box = new QComboBox(responseGroup_);
         box->setObjectName(name);
+        label->setBuddy(box);
+        box->setAccessibleName(QStringLiteral("Отклик: ") + caption);
         responses->addWidget(label);
         responses->addWidget(box);
         return box;
@@ -301,6 +308,7 @@ TDependenciesPage::TDependenciesPage(ExperimentContext& context, QWidget* parent
     const std::array<Qt::PenStyle, 3> styles{Qt::SolidLine, Qt::DotLine, Qt::DashLine};
     DependChart = new DependChartView(chart_, chartGroup_);
     DependChart->setObjectName(QStringLiteral("DependChart"));
+    DependChart->setAccessibleName(QStringLiteral("Графики зависимостей откликов от фактора"));
     DependChart->setRenderHint(QPainter::Antialiasing);
     // The confidence bands of replications lie under the lines.
     for (int k = 0; k < 3; ++k) {
@@ -347,7 +355,10 @@ TDependenciesPage::TDependenciesPage(ExperimentContext& context, QWidget* parent
     factor->addLayout(rows[0]);
     factor->addLayout(rows[1]);
     auto addField = [&](int row, int stretch, const QString& caption, QWidget* field) {
-        rows[std::size_t(row)]->addWidget(new QLabel(caption, factorGroup_));
+        auto* label = new QLabel(caption, factorGroup_);
+        label->setBuddy(field);
+        field->setAccessibleName(QStringLiteral("Фактор: ") + caption);
+        rows[std::size_t(row)]->addWidget(label);
         rows[std::size_t(row)]->addWidget(field, stretch);
     };
     ComboBox18 = new QComboBox(factorGroup_);
@@ -359,6 +370,8 @@ TDependenciesPage::TDependenciesPage(ExperimentContext& context, QWidget* parent
     ComboBox19->setObjectName(QStringLiteral("ComboBox19"));
     ComboBox19->setToolTip(QStringLiteral("Наименование типа заявки, с которым связан фактор."));
     Label19 = new QLabel(QStringLiteral("Тип заявки"), factorGroup_);
+    Label19->setBuddy(ComboBox19);
+    ComboBox19->setAccessibleName(QStringLiteral("Фактор: Тип заявки"));
     rows[0]->addWidget(Label19);
     rows[0]->addWidget(ComboBox19, 2);
     ComboBox20 = new QComboBox(factorGroup_);
@@ -430,7 +443,11 @@ void TDependenciesPage::LayoutLegend() {
     const qreal height = std::max(rows, 1) * rowHeight + 6.0;
     legend->setGeometry(QRectF(10.0, 4.0, width, height));
     legend->update();
-    chart_->setMargins(QMargins(6, int(height) + 4, 12, 4));
+    // The top value label stands half above the plot: it needs that room below the legend, which
+    // may have kept a taller size of its own.
+    const int labelRoom = QFontMetrics(axisY_->labelsFont()).height() / 2 + 2;
+    const int legendBottom = int(std::ceil(legend->geometry().bottom()));
+    chart_->setMargins(QMargins(6, legendBottom + labelRoom, 12, 4));
     FitAxisTitle();
 }
 
@@ -669,7 +686,8 @@ void TDependenciesPage::DrawCharts() {
     axisX_->setTitleText(
         plotted ? Text(FactorCaption(plan.object, plan.requestType, plan.parameter, model))
                 : QString());
-    SetRange(*axisX_, plotted ? minX : 0.0, plotted ? maxX : 1.0);
+    SetRange(*axisX_, plotted ? minX : 0.0, plotted ? maxX : 1.0,
+             plotted && IsIntegerCode(plan.parameter));
     SetRange(*axisY_, plotted ? minY : 0.0, plotted ? maxY : 1.0);
     plotted_ = plotted;
     LayoutLegend();

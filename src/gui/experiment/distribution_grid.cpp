@@ -110,9 +110,11 @@ DistributionGrid::DistributionGrid(Prompts& prompts, QWidget* parent)
     : QGroupBox(QStringLiteral(" Планирование распределений "), parent), prompts_(prompts) {
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("Объект"), this));
+    auto* objectLabel = new QLabel(QStringLiteral("Объект"), this);
+    top->addWidget(objectLabel);
     ComboBox7 = new QComboBox(this);
     ComboBox7->setObjectName(QStringLiteral("ComboBox7"));
+    objectLabel->setBuddy(ComboBox7);
     ComboBox7->setToolTip(
         QStringLiteral("Выберите объект, для котого нужно построить распределение"));
     ComboBox7->setMinimumWidth(200);
@@ -122,6 +124,7 @@ DistributionGrid::DistributionGrid(Prompts& prompts, QWidget* parent)
 
     DistrSG = new QTableWidget(this);
     DistrSG->setObjectName(QStringLiteral("DistrSG"));
+    DistrSG->setAccessibleName(QStringLiteral("Планирование распределений"));
     DistrSG->horizontalHeader()->hide();
     DistrSG->verticalHeader()->hide();
     DistrSG->verticalHeader()->setDefaultSectionSize(20);

@@ -100,6 +100,7 @@ TDistributionsPage::TDistributionsPage(ExperimentContext& context, TDLawForm* la
     leftPanel_->setMinimumWidth(185);
     DistrListBox = new QListWidget(leftPanel_);
     DistrListBox->setObjectName(QStringLiteral("DistrListBox"));
+    DistrListBox->setAccessibleName(QStringLiteral("Распределения"));
     DistrListBox->setGeometry(1, 1, 183, 160);
     DistrListBox->setSortingEnabled(true);
     DistrListBox->setToolTip(
@@ -111,6 +112,7 @@ TDistributionsPage::TDistributionsPage(ExperimentContext& context, TDLawForm* la
     Label25->setGeometry(8, 192, 90, 20);
     Edit22 = new QLineEdit(leftPanel_);
     Edit22->setObjectName(QStringLiteral("Edit22"));
+    Label25->setBuddy(Edit22);
     Edit22->setReadOnly(true);
     Edit22->setGeometry(100, 191, 77, 21);
     AutoParamsButton = new QPushButton(QStringLiteral("Вычислить параметры"), leftPanel_);
@@ -129,6 +131,9 @@ TDistributionsPage::TDistributionsPage(ExperimentContext& context, TDLawForm* la
     chart_ = new QChart;
     chart_->legend()->hide();
     chart_->setBackgroundRoundness(0);
+    // A plain colour rather than the theme's gradient, so the colour dialog starts from what is
+    // shown.
+    chart_->setBackgroundBrush(QColor(Qt::white));
     // The white chart fills its view to the edges, on screen and in the exported picture.
     chart_->layout()->setContentsMargins(0, 0, 0, 0);
     series_ = new QBarSeries(chart_);
@@ -158,6 +163,7 @@ TDistributionsPage::TDistributionsPage(ExperimentContext& context, TDLawForm* la
     series_->attachAxis(axisY_);
     Chart1 = new QChartView(chart_, splitter);
     Chart1->setObjectName(QStringLiteral("Chart1"));
+    Chart1->setAccessibleName(QStringLiteral("Гистограмма распределения"));
     Chart1->viewport()->installEventFilter(this);
     splitter->addWidget(leftPanel_);
     splitter->addWidget(Chart1);
@@ -449,7 +455,7 @@ void TDistributionsPage::Button11Click() {
     FitChart();
     Context().Dialogs().Message(Context().DialogParent(), MessageIcon::Information,
                                 QStringLiteral("Результат"),
-                                QString::fromStdString(test->verdict.text), mbOk);
+                                QString::fromStdString(VerdictMessage(test->verdict)), mbOk);
 }
 
 void TDistributionsPage::Chart1ClickSeries(QBarSet* set) {

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QStyle>
 #include <QTabWidget>
 
@@ -74,6 +75,12 @@ std::string MeansOf(const ReplicationOutcome& outcome, const std::string& means 
            FormatGeneral(outcome.confidence, 15) + ")";
 }
 
+// The window's own size is the smallest; the bottom strip holds one line of text and the buttons.
+constexpr int kWidth = 720;
+constexpr int kHeight = 524;
+constexpr int kBottomHeight = 57;
+constexpr int kLineHeight = 15;
+
 } // namespace
 
 TResultsForm::TResultsForm(Prompts& prompts, ModelSession& session, TDLawForm* lawForm,
@@ -81,7 +88,9 @@ TResultsForm::TResultsForm(Prompts& prompts, ModelSession& session, TDLawForm* l
     : QDialog(parent), prompts_(prompts), session_(session) {
     setObjectName(QStringLiteral("ResultsForm"));
     setWindowTitle(QStringLiteral("Управление экспериментом"));
-    setFixedSize(720, 524);
+    setMinimumSize(kWidth, kHeight);
+    resize(kWidth, kHeight);
+    setSizeGripEnabled(true);
     // The layout is in fixed pixels made for a small dialog font.
     QFont small = font();
     small.setPointSizeF(7.5);
@@ -89,7 +98,7 @@ TResultsForm::TResultsForm(Prompts& prompts, ModelSession& session, TDLawForm* l
     checks_ = new FieldCheck(this);
 
     PageControl = new QTabWidget(this);
-    PageControl->setGeometry(0, 0, 720, 524 - 57);
+    PageControl->setGeometry(0, 0, kWidth, kHeight - kBottomHeight);
     PageControl->addTab(CreatePlanningPage(), QStringLiteral(" Планирование эксперимента"));
     StatisticsPage = new TStatisticsPage(*this, *checks_);
     PageControl->addTab(StatisticsPage, QStringLiteral("Статистическая обработка"));
@@ -101,7 +110,8 @@ TResultsForm::TResultsForm(Prompts& prompts, ModelSession& session, TDLawForm* l
     PageControl->addTab(DependenciesPage, QStringLiteral("Зависимости"));
 
     auto* bottom = new QWidget(this);
-    bottom->setGeometry(0, 524 - 57, 720, 57);
+    bottom->setGeometry(0, kHeight - kBottomHeight, kWidth, kBottomHeight);
+    bottom_ = bottom;
     const auto button = [bottom](const char* name, const QString& caption, int width) {
         auto* b = new QPushButton(caption, bottom);
         b->setObjectName(QString::fromLatin1(name));
@@ -111,6 +121,8 @@ TResultsForm::TResultsForm(Prompts& prompts, ModelSession& session, TDLawForm* l
     };
     RunButton = button("RunButton", QStringLiteral("Выполнить эксперимент"), 161);
     RunButton->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    // F5 runs wherever the button is offered; a hidden button takes no key.
+    RunButton->setShortcut(Qt::Key_F5);
     ShowTableButton = button("ShowTableButton", QStringLiteral("Показать таблицу"), 129);
     SaveResultsButton = button("SaveResultsButton", QStringLiteral("Сохранить"), 129);
     CopyButton = button("CopyButton", QStringLiteral("Копировать"), 129);
@@ -120,7 +132,9 @@ TResultsForm::TResultsForm(Prompts& prompts, ModelSession& session, TDLawForm* l
 
     RunEndLabel = new QLabel(bottom);
     RunEndLabel->setObjectName(QStringLiteral("RunEndLabel"));
-    RunEndLabel->setGeometry(8, 0, 704, 15);
+    RunEndLabel->setGeometry(8, 0, kWidth - 16, kLineHeight);
+    RunEndLabel->setWordWrap(true);
+    RunEndLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     RunEndLabel->hide();
     Progress = new TRunProgressForm(this);
 
@@ -138,7 +152,10 @@ TResultsForm::~TResultsForm() = default;
 
 QWidget* TResultsForm::CreatePlanningPage() {
     auto* page = new QWidget;
+    planningPage_ = page;
+    page->installEventFilter(this);
     auto* stop = new QGroupBox(QStringLiteral(" Критерий остановки эксперимента "), page);
+    stopGroup_ = stop;
     stop->setGeometry(8, 8, 696, 113);
     RadioButton1 = new QRadioButton(QStringLiteral("Время моделирования"), stop);
     RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
@@ -146,12 +163,14 @@ QWidget* TResultsForm::CreatePlanningPage() {
     RadioButton1->setChecked(true);
     Edit25 = new QLineEdit(QStringLiteral("10000"), stop);
     Edit25->setObjectName(QStringLiteral("Edit25"));
+    Edit25->setAccessibleName(QStringLiteral("Время моделирования"));
     Edit25->setGeometry(232, 24, 97, 21);
     RadioButton2 = new QRadioButton(QStringLiteral("Число поступивших заявок"), stop);
     RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
     RadioButton2->setGeometry(16, 52, 210, 20);
     Edit26 = new QLineEdit(QStringLiteral("10000"), stop);
     Edit26->setObjectName(QStringLiteral("Edit26"));
+    Edit26->setAccessibleName(QStringLiteral("Число поступивших заявок"));
     Edit26->setGeometry(232, 52, 97, 21);
     Button9 =
         new QPushButton(QStringLiteral("Определить по методу доверительных интервалов"), stop);
@@ -167,12 +186,14 @@ QWidget* TResultsForm::CreatePlanningPage() {
     Label42->setGeometry(374, 84, 10, 20);
     ComboBox17 = new QComboBox(stop);
     ComboBox17->setObjectName(QStringLiteral("ComboBox17"));
+    ComboBox17->setAccessibleName(QStringLiteral("Квантиль tα"));
     ComboBox17->addItem(QStringLiteral("1.95"));
     ComboBox17->setGeometry(388, 83, 73, 22);
     Label43 = new QLabel(QStringLiteral("ε ="), stop);
     Label43->setGeometry(496, 84, 24, 20);
     Edit27 = new QLineEdit(QStringLiteral("0.01"), stop);
     Edit27->setObjectName(QStringLiteral("Edit27"));
+    Edit27->setAccessibleName(QStringLiteral("Точность ε"));
     Edit27->setGeometry(524, 83, 73, 21);
     CheckBox1 = new QCheckBox(QStringLiteral("Сообщать об окончании эксперимента"), page);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
@@ -258,9 +279,7 @@ void TResultsForm::FormShow() {
     // are still shown.
     const bool study = !studyLine_.empty() && (studyLineFactor_ ? FactorReplications() != nullptr
                                                                 : Replications() != nullptr);
-    ShowRunEndLine(study                  ? studyLine_
-                   : model.resultsPresent ? RunEndMessage(model)
-                                          : std::string());
+    ShowRunEnd(study ? studyLine_ : model.resultsPresent ? RunEndMessage(model) : std::string());
     DependenciesPage->WindowOpened();
     DistributionsPage->BorrowLawBox();
     PageControl->blockSignals(true);
@@ -300,6 +319,57 @@ void TResultsForm::FormClose() {
     MakeCopySeparate();
     Model().resultsPresent = 0;
     DistributionsPage->ReturnLawBox();
+}
+
+void TResultsForm::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    LayOutWindow();
+}
+
+bool TResultsForm::eventFilter(QObject* watched, QEvent* event) {
+    // The planning page has no layout: its group boxes widen and the grid takes the rest.
+    if (watched == planningPage_ && event->type() == QEvent::Resize) {
+        const QSize page = planningPage_->size();
+        stopGroup_->resize(std::max(696, page.width() - 16), stopGroup_->height());
+        Grid->resize(std::max(696, page.width() - 16), std::max(283, page.height() - 158));
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TResultsForm::ShowRunEnd(const std::string& line) {
+    // A long line wraps rather than being cut; the tooltip repeats it for a narrow window.
+    const QString text = QString::fromStdString(line).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    RunEndLabel->setText(text);
+    RunEndLabel->setToolTip(text);
+    RunEndLabel->setVisible(!line.empty());
+    LayOutWindow();
+}
+
+void TResultsForm::LayOutWindow() {
+    const int width = this->width();
+    const int lineWidth = width - 16;
+    const int lineHeight = RunEndLabel->isVisibleTo(this)
+                               ? std::max(kLineHeight, RunEndLabel->heightForWidth(lineWidth))
+                               : kLineHeight;
+    const int bottomHeight = kBottomHeight + lineHeight - kLineHeight;
+    // The pages keep at least their own size under a line of several rows.
+    const int minimumHeight = kHeight + bottomHeight - kBottomHeight;
+    if (minimumHeight != minimumSize().height()) {
+        // The window system may answer the taller size later, or not at all (a maximised
+        // window): the strip is laid out at once in the room there is, and again on the answer.
+        setMinimumHeight(minimumHeight);
+        if (height() < minimumHeight) {
+            resize(width, minimumHeight);
+        }
+    }
+    const int height = this->height();
+    PageControl->setGeometry(0, 0, width, height - bottomHeight);
+    bottom_->setGeometry(0, height - bottomHeight, width, bottomHeight);
+    RunEndLabel->setGeometry(8, 0, lineWidth, lineHeight);
+    for (QPushButton* b :
+         {RunButton, ShowTableButton, SaveResultsButton, CopyButton, CloseButton}) {
+        b->move(b->x(), bottomHeight - kBottomHeight + 16);
+    }
 }
 
 ExperimentPage* TResultsForm::ActivePage() const {
@@ -358,8 +428,9 @@ void TResultsForm::ArrangeButtons() {
     for (QPushButton* b : {RunButton, ShowTableButton, SaveResultsButton, CopyButton}) {
         b->hide();
     }
-    const auto place = [](QPushButton* b, int left) {
-        b->move(left, 16);
+    const int top = bottom_->height() - kBottomHeight + 16;
+    const auto place = [top](QPushButton* b, int left) {
+        b->move(left, top);
         b->show();
     };
     switch (PageControl->currentIndex()) {
@@ -626,7 +697,7 @@ void TResultsForm::RunStudy() {
     }
     chart.line = size_t(std::find(lines.begin(), lines.end(), chartLine) - lines.begin());
     auto result = std::make_shared<ReplicationResult>();
-    ShowRunEndLine(std::string());
+    ShowRunEnd(std::string());
     Progress->ExecuteStudy(model, false, plan, chart,
                            [&result](const ReplicationPlan& p) { *result = RunReplications(p); });
     if (Progress->OutOfMemory() || result->end == ReplicationEnd::Unreadable) {
@@ -672,7 +743,7 @@ void TResultsForm::RunFactorStudy() {
     chart.level = factor.levels > 0 ? size_t(factor.levels) - 1 : 0;
     auto result = std::make_shared<FactorReplicationResult>();
     model.factorRun = 1;
-    ShowRunEndLine(std::string());
+    ShowRunEnd(std::string());
     Progress->ExecuteStudy(model, true, plan, chart, [&result](const ReplicationPlan& p) {
         *result = RunFactorReplications(p);
     });
@@ -736,7 +807,7 @@ bool TResultsForm::ReportStudyEnd(const ReplicationOutcome& outcome, bool factor
     }
     studyLine_ = done == 0 ? std::string() : line;
     studyLineFactor_ = factor;
-    ShowRunEndLine(line);
+    ShowRunEnd(line);
     // The user's own stop needs only the line; the other early ends are news.
     if (outcome.end == ReplicationEnd::RunEndedEarly && !interrupted) {
         Warn(QStringLiteral("Прогон на потоке %1: ").arg(outcome.failedStream) +
@@ -753,11 +824,6 @@ bool TResultsForm::ReportStudyEnd(const ReplicationOutcome& outcome, bool factor
     return outcome.end == ReplicationEnd::Completed;
 }
 
-void TResultsForm::ShowRunEndLine(const std::string& line) {
-    RunEndLabel->setText(QString::fromStdString(line).replace(QLatin1Char('\n'), QLatin1Char(' ')));
-    RunEndLabel->setVisible(!line.empty());
-}
-
 bool TResultsForm::RunAllowed(const CQueuingSystem& model) {
     const std::string refusal = NoArrivalsMessage(model);
     if (!refusal.empty()) {
@@ -772,7 +838,7 @@ bool TResultsForm::RunWatched(CQueuingSystem& model, uint8_t& code) {
     if (Progress->Running()) {
         return false;
     }
-    RunEndLabel->hide();
+    ShowRunEnd(std::string());
     code = Progress->Execute(model);
     if (Progress->OutOfMemory()) {
         Warn(QStringLiteral("Не хватило памяти для прогона модели.\nПрогон не выполнен."));
@@ -783,7 +849,7 @@ bool TResultsForm::RunWatched(CQueuingSystem& model, uint8_t& code) {
 
 bool TResultsForm::ReportRunEnd(const CQueuingSystem& model) {
     const std::string line = RunEndMessage(model);
-    ShowRunEndLine(line);
+    ShowRunEnd(line);
     const RunEnd end = model.LastRunEnd();
     // An interruption asked for by the user needs only the line; the other early ends are news.
     if (end != rnCriterion && end != rnInterrupted) {

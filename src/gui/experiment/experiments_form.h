@@ -15,6 +15,7 @@ class DistributionGrid;
 class FieldCheck;
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -101,8 +102,15 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The pages take the window's room above the bottom strip, which holds the run-end line,
+    // wrapped to as many lines as it needs, and the buttons under it.
+    void LayOutWindow();
+    // Shows the line that tells how a run ended; empty text hides it.
+    void ShowRunEnd(const std::string& line);
     QWidget* CreatePlanningPage();
     void FormShow();
     void FormClose();
@@ -132,7 +140,6 @@ private:
     // The line and messages after replications; true when all the planned (or as many as the
     // precision needed) completed.
     bool ReportStudyEnd(const ReplicationOutcome& outcome, bool factor);
-    void ShowRunEndLine(const std::string& line);
     void Inform(const QString& text, const QString& caption);
     void Warn(const QString& text);
     void MakeCopySeparate();
@@ -140,6 +147,9 @@ private:
     Prompts& prompts_;
     ModelSession& session_;
     TTableForm* tableForm_ = nullptr;
+    QWidget* planningPage_ = nullptr;
+    QGroupBox* stopGroup_ = nullptr;
+    QWidget* bottom_ = nullptr;
     FieldCheck* checks_;
     // The line of the last replications, shown again at opening while their results are.
     std::string studyLine_;

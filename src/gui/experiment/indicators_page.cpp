@@ -90,18 +90,25 @@ TIndicatorsPage::TIndicatorsPage(ExperimentContext& context, QWidget* parent)
         box->setGeometry(x, y, width, 21);
         return box;
     };
-    label(QStringLiteral("Показатели СМО по типу заявки"), 8, 28, true);
     ComboBox1 = list("ComboBox1", 216, 24, 209);
-    label(QStringLiteral("Показатели канала"), 8, 128, true);
+    label(QStringLiteral("Показатели СМО по типу заявки"), 8, 28, true)->setBuddy(ComboBox1);
     ComboBox2 = list("ComboBox2", 160, 124, 209);
-    label(QStringLiteral("Показатели накопителя"), 8, 228, true);
+    label(QStringLiteral("Показатели канала"), 8, 128, true)->setBuddy(ComboBox2);
     ComboBox3 = list("ComboBox3", 160, 224, 209);
-    label(QStringLiteral("по типу заявки"), 376, 228, false);
+    label(QStringLiteral("Показатели накопителя"), 8, 228, true)->setBuddy(ComboBox3);
     ComboBox4 = list("ComboBox4", 464, 224, 209);
-    label(QStringLiteral("Показатели стока"), 8, 348, true);
+    label(QStringLiteral("по типу заявки"), 376, 228, false)->setBuddy(ComboBox4);
     ComboBox5 = list("ComboBox5", 160, 344, 209);
-    label(QStringLiteral("по типу заявки"), 376, 348, false);
+    label(QStringLiteral("Показатели стока"), 8, 348, true)->setBuddy(ComboBox5);
     ComboBox6 = list("ComboBox6", 464, 344, 209);
+    label(QStringLiteral("по типу заявки"), 376, 348, false)->setBuddy(ComboBox6);
+    // The lists say their chosen entry; their names tell what is chosen there.
+    ComboBox1->setAccessibleName(QStringLiteral("Показатели СМО по типу заявки"));
+    ComboBox2->setAccessibleName(QStringLiteral("Показатели канала"));
+    ComboBox3->setAccessibleName(QStringLiteral("Показатели накопителя"));
+    ComboBox4->setAccessibleName(QStringLiteral("Показатели накопителя по типу заявки"));
+    ComboBox5->setAccessibleName(QStringLiteral("Показатели стока"));
+    ComboBox6->setAccessibleName(QStringLiteral("Показатели стока по типу заявки"));
 
     // Three pairs per row: caption at 8, 232, 464; values at 158, 391, 638.
     const auto pair = [this](Group g, const char* cn, const char* caption, const char* hint,
@@ -210,14 +217,23 @@ void TIndicatorsPage::AddPair(Group group, const char* captionName, const QStrin
                               const QString& hint, const char* valueName, uint8_t code,
                               Written written, int left, int top, int captionWidth, int valueLeft,
                               int valueWidth) {
+    // The value is named by its group and caption, as the same captions recur in each group;
+    // the caption box is named by its own text, and its hint tells more.
+    static const QString groupNames[] = {QStringLiteral("СМО"), QStringLiteral("Канал"),
+                                         QStringLiteral("Накопитель"), QStringLiteral("Сток")};
     auto* captionBox = new QLineEdit(caption, this);
     captionBox->setObjectName(QString::fromLatin1(captionName));
+    captionBox->setAccessibleName(caption.isEmpty() ? QStringLiteral("Пустое поле") : caption);
     captionBox->setReadOnly(true);
     captionBox->setToolTip(hint);
     captionBox->setCursorPosition(0);
     captionBox->setGeometry(left, top, captionWidth, 20);
     auto* valueBox = new QLineEdit(this);
     valueBox->setObjectName(QString::fromLatin1(valueName));
+    valueBox->setAccessibleName(caption.isEmpty()
+                                    ? QStringLiteral("Пустое поле")
+                                    : groupNames[group] + QStringLiteral(": ") + caption);
+    valueBox->setAccessibleDescription(hint);
     valueBox->setReadOnly(true);
     valueBox->setGeometry(valueLeft, top, valueWidth, 20);
     pairs_.push_back(Pair{group, valueBox, code, written, captionBox, valueBox->geometry(),

@@ -121,15 +121,16 @@ void CopyChartPicture(QWidget& chart) {
     QGuiApplication::clipboard()->setImage(ChartPicture(chart));
 }
 
-QString TableHtml(const std::vector<QStringList>& rows) {
+QString TableHtml(const std::vector<QStringList>& rows, int leftColumns) {
     QString html = QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body>"
                                   "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" "
                                   "style=\"border-collapse:collapse;font-size:12pt\">");
     for (const QStringList& row : rows) {
         html += QStringLiteral("<tr>");
         for (int c = 0; c < row.size(); ++c) {
-            html += c == 0 ? QStringLiteral("<td align=\"left\" style=\"font-size:12pt\">")
-                           : QStringLiteral("<td align=\"right\" style=\"font-size:12pt\">");
+            html += c < leftColumns
+                        ? QStringLiteral("<td align=\"left\" style=\"font-size:12pt\">")
+                        : QStringLiteral("<td align=\"right\" style=\"font-size:12pt\">");
             html += row[c].toHtmlEscaped() + QStringLiteral("</td>");
         }
         html += QStringLiteral("</tr>");
@@ -138,7 +139,7 @@ QString TableHtml(const std::vector<QStringList>& rows) {
     return html;
 }
 
-QByteArray TableRtf(const std::vector<QStringList>& rows) {
+QByteArray TableRtf(const std::vector<QStringList>& rows, int leftColumns) {
     int columns = 0;
     for (const QStringList& row : rows) {
         columns = std::max(columns, int(row.size()));
@@ -164,8 +165,8 @@ QByteArray TableRtf(const std::vector<QStringList>& rows) {
     for (const QStringList& row : rows) {
         rtf += QStringLiteral("\\trowd\\trgaph108") + cellDefinitions + QLatin1Char('\n');
         for (int c = 0; c < columns; ++c) {
-            rtf += c == 0 ? QStringLiteral("\\pard\\intbl\\ql ")
-                          : QStringLiteral("\\pard\\intbl\\qr ");
+            rtf += c < leftColumns ? QStringLiteral("\\pard\\intbl\\ql ")
+                                   : QStringLiteral("\\pard\\intbl\\qr ");
             rtf += RtfEscaped(c < row.size() ? row[c] : QString()) + QStringLiteral("\\cell\n");
         }
         rtf += QStringLiteral("\\row\n");
@@ -182,17 +183,17 @@ QString TableText(const std::vector<QStringList>& rows) {
     return text;
 }
 
-std::unique_ptr<QMimeData> TableMimeData(const std::vector<QStringList>& rows) {
+std::unique_ptr<QMimeData> TableMimeData(const std::vector<QStringList>& rows, int leftColumns) {
     auto data = std::make_unique<QMimeData>();
-    data->setHtml(TableHtml(rows));
-    data->setData(QStringLiteral("text/rtf"), TableRtf(rows));
+    data->setHtml(TableHtml(rows, leftColumns));
+    data->setData(QStringLiteral("text/rtf"), TableRtf(rows, leftColumns));
     data->setText(TableText(rows));
     return data;
 }
 
-bool CopyTable(const std::vector<QStringList>& rows) {
+bool CopyTable(const std::vector<QStringList>& rows, int leftColumns) {
     QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->setMimeData(TableMimeData(rows).release());
+    clipboard->setMimeData(TableMimeData(rows, leftColumns).release());
     const QMimeData* placed = clipboard->mimeData();
     return placed != nullptr && placed->hasHtml();
 }

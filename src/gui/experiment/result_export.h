@@ -52,15 +52,15 @@ void SaveChartPicture(Prompts& prompts, QWidget* parent, QWidget& chart);
 // Puts the chart's picture on the clipboard as an image.
 void CopyChartPicture(QWidget& chart);
 
-// The table as an HTML table, first column left-aligned and the others right-aligned, 12-point
-// text; the same as RTF; and as tab-separated lines.
-QString TableHtml(const std::vector<QStringList>& rows);
-QByteArray TableRtf(const std::vector<QStringList>& rows);
+// The table as an HTML table, the first leftColumns columns (names) left-aligned and the others
+// (numbers) right-aligned, 12-point text; the same as RTF; and as tab-separated lines.
+QString TableHtml(const std::vector<QStringList>& rows, int leftColumns = 1);
+QByteArray TableRtf(const std::vector<QStringList>& rows, int leftColumns = 1);
 QString TableText(const std::vector<QStringList>& rows);
 // All three forms for the clipboard (text/html, text/rtf, text/plain).
-std::unique_ptr<QMimeData> TableMimeData(const std::vector<QStringList>& rows);
+std::unique_ptr<QMimeData> TableMimeData(const std::vector<QStringList>& rows, int leftColumns = 1);
 // Puts the table on the clipboard; false when the clipboard did not take it.
-bool CopyTable(const std::vector<QStringList>& rows);
+bool CopyTable(const std::vector<QStringList>& rows, int leftColumns = 1);
 
 // Hands the table to the table window and shows it modally through the prompts. An empty table
 // shows nothing.

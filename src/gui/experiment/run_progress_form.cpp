@@ -147,6 +147,7 @@ TRunProgressForm::TRunProgressForm(QWidget* parent) : QDialog(parent) {
     CriterionLabel->setGeometry(16, 32, 368, 16);
     ProgressBar = new QProgressBar(this);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar->setAccessibleName(QStringLiteral("Ход прогона"));
     ProgressBar->setGeometry(16, 56, 368, 20);
     ProgressBar->setRange(0, 1000);
     ProgressBar->setTextVisible(false);

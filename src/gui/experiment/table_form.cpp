@@ -43,6 +43,7 @@ TTableForm::TTableForm(Prompts& prompts, QWidget* parent) : QDialog(parent), pro
     // columns scroll.
     ResultsSG = new QTableWidget(this);
     ResultsSG->setObjectName(QStringLiteral("ResultsSG"));
+    ResultsSG->setAccessibleName(QStringLiteral("Таблица"));
     ResultsSG->horizontalHeader()->hide();
     ResultsSG->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ResultsSG->verticalHeader()->setMinimumSectionSize(1);
@@ -72,6 +73,10 @@ void TTableForm::SetTable(ResultTable table) {
     table_ = std::move(table);
     setWindowTitle(table_.caption);
     LabelName->setText(table_.title);
+    // The grid is known by what the window shows: its title line, or its caption without one.
+    ResultsSG->setAccessibleName(!table_.title.isEmpty()     ? table_.title
+                                 : !table_.caption.isEmpty() ? table_.caption
+                                                             : QStringLiteral("Таблица"));
 }
 
 QString TTableForm::CellText(int row, int column) const {

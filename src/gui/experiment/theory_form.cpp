@@ -24,8 +24,10 @@ QString Text(const std::string& utf8) {
     return QString::fromStdString(utf8);
 }
 
+const QString kDash = QStringLiteral("—");
+
 QString Number(const std::optional<double>& value) {
-    return value ? Text(FormatValue(float(*value))) : QStringLiteral("—");
+    return value ? Text(FormatValue(float(*value))) : kDash;
 }
 
 } // namespace
@@ -44,17 +46,25 @@ TTheoryForm::TTheoryForm(Prompts& prompts, ModelSession& session, QWidget* paren
 
     ResultsSG = new QTableWidget(this);
     ResultsSG->setObjectName(QStringLiteral("ResultsSG"));
+    ResultsSG->setAccessibleName(QStringLiteral("Сравнение с теорией"));
     ResultsSG->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ResultsSG->verticalHeader()->hide();
     ResultsSG->verticalHeader()->setDefaultSectionSize(20);
     ResultsSG->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(ResultsSG, 1);
 
+    TableNote = new QLabel(this);
+    TableNote->setObjectName(QStringLiteral("TableNote"));
+    TableNote->setWordWrap(true);
+    layout->addWidget(TableNote);
+
     NotesLabel = new QLabel(QStringLiteral("Не учтено теорией:"), this);
     NotesLabel->setObjectName(QStringLiteral("NotesLabel"));
     layout->addWidget(NotesLabel);
     NotesList = new QListWidget(this);
     NotesList->setObjectName(QStringLiteral("NotesList"));
+    NotesLabel->setBuddy(NotesList);
+    NotesList->setAccessibleName(QStringLiteral("Не учтено теорией"));
     NotesList->setMaximumHeight(110);
     layout->addWidget(NotesList);
 
@@ -102,8 +112,7 @@ void TTheoryForm::Fill() {
     } else if (const ReplicationResult* replications = session_.Replications()) {
         results = copy;
         state = QStringLiteral("Средние по %1 независимым прогонам с доверительными интервалами "
-                               "(доверительная вероятность %2) рядом со значениями теории; "
-                               "«да» — теория в интервале.")
+                               "(доверительная вероятность %2) рядом со значениями теории.")
                     .arg(replications->streams.size())
                     .arg(Text(FormatGeneral(replications->confidence, 15)));
         if (replications->end != ReplicationEnd::Completed) {
@@ -142,6 +151,7 @@ void TTheoryForm::Fill() {
     rows_.clear();
     rows_.push_back(head);
     std::vector<int> titleRows;
+    bool dashes = false;
     for (const TheoryComparisonBlock& b : blocks) {
         titleRows.push_back(int(rows_.size()) - 1);
         QStringList title{Text(b.title)};
@@ -152,16 +162,37 @@ void TTheoryForm::Fill() {
         for (const TheoryComparisonRow& r : b.rows) {
             QStringList row{Text(r.object), Text(r.indicator), Number(r.simulated),
                             Text(FormatValue(float(r.theory))),
-                            r.relative ? Number(100.0 * *r.relative) : QStringLiteral("—")};
+                            r.relative ? Number(100.0 * *r.relative) : kDash};
             if (replications != nullptr) {
                 const std::optional<bool> inside = r.TheoryInside();
                 row << Number(r.halfWidth)
-                    << (inside ? (*inside ? QStringLiteral("да") : QStringLiteral("нет"))
-                               : QStringLiteral("—"));
+                    << (inside ? (*inside ? QStringLiteral("да") : QStringLiteral("нет")) : kDash);
             }
             rows_.push_back(row);
+            dashes = dashes || !r.simulated || !r.relative;
         }
     }
+    // A deviation is only worth reading against the noise of the simulation, which one run
+    // cannot measure; replications give the interval theory is checked against.
+    QStringList note;
+    if (dashes) {
+        note << QStringLiteral("Прочерк «—»: для этого значения теории нет значения моделирования "
+                               "(прогон такой показатель не собирает или результатов прогона "
+                               "нет), поэтому нет и отклонения.");
+    }
+    if (replications != nullptr) {
+        note << QStringLiteral("Полуширина — половина доверительного интервала среднего по "
+                               "прогонам; «да» — значение теории лежит в этом интервале, «нет» — "
+                               "вне его.");
+    } else if (results != nullptr) {
+        note << QStringLiteral("Отклонение одного прогона содержит его случайную ошибку: у одного "
+                               "прогона нет доверительного интервала, и по нему не видно, лежит "
+                               "ли отклонение в пределах шума моделирования. Повторные прогоны "
+                               "дают интервал и показывают, попадает ли в него значение теории: "
+                               "smo-run ФАЙЛ.qsf --theory --replications 30.");
+    }
+    TableNote->setText(note.join(QLatin1Char('\n')));
+    TableNote->setVisible(!note.isEmpty());
 
     ResultsSG->clear();
     ResultsSG->clearSpans();
@@ -197,7 +228,7 @@ void TTheoryForm::Fill() {
 }
 
 void TTheoryForm::CopyButtonClick() {
-    if (!CopyTable(rows_)) {
+    if (!CopyTable(rows_, 2)) {
         prompts_.Message(this, MessageIcon::Error, QStringLiteral("Ошибка"),
                          QStringLiteral("Не удалось копировать в буфер таблицу в формате Word."),
                          mbOk);

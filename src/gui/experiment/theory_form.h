@@ -27,12 +27,15 @@ public:
     // and its values.
     const std::vector<QStringList>& Rows() const { return rows_; }
 
-    // Copies the table to the clipboard as a formatted table and as tab-separated text; the
-    // error box when the clipboard does not take it.
+    // Copies the table to the clipboard as a formatted table (the object and indicator columns
+    // left-aligned, the numbers right-aligned) and as tab-separated text; the error box when the
+    // clipboard does not take it.
     void CopyButtonClick();
 
     QLabel* LabelName;
     QTableWidget* ResultsSG;
+    // Under the table: what a dash stands for, and what the deviations of one run can tell.
+    QLabel* TableNote;
     QLabel* NotesLabel;
     QListWidget* NotesList;
     QPushButton* CloseButton;

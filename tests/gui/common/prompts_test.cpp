@@ -1,5 +1,10 @@
 #include "gui/common/prompts.h"
 
+#include "analysis/run_checks.h"
+#include "engine/queuing_system.h"
+#include "files/model_file.h"
+#include "stat/random_stat.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
@@ -14,6 +19,7 @@
 #include <QtTest/QTest>
 
 #include <functional>
+#include <memory>
 
 class PromptsTest : public QObject {
     Q_OBJECT
@@ -28,6 +34,9 @@ private slots:
     void MessageLinesBreakOnlyAtLineBreaks_data();
     void MessageLinesBreakOnlyAtLineBreaks();
     void TooLongLinesWrapInsideTheBox();
+    void LongLinesBreakBetweenPhrases_data();
+    void LongLinesBreakBetweenPhrases();
+    void WarningAfterAShippedExampleReadsInWholePhrases();
 };
 
 namespace {
@@ -199,6 +208,82 @@ void PromptsTest::TooLongLinesWrapInsideTheBox() {
                             QVERIFY(label->fontMetrics().horizontalAdvance(shortLine) <=
                                     label->contentsRect().width());
                         }));
+}
+
+void PromptsTest::LongLinesBreakBetweenPhrases_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    const QString sink = QStringLiteral("Сток не может быть выбран в качестве источника заявок.");
+    QTest::newRow("a short message stays as written") << sink << sink;
+    const QString queues =
+        QStringLiteral("Накопитель не может быть выбран \nв качестве источника заявок для другого "
+                       "накопителя \n(между двумя накопителями нельзя установить связь).");
+    QTest::newRow("the message's own line breaks stay") << queues << queues;
+    QTest::newRow("a long sentence at its parentheses and commas, a short tail kept")
+        << QStringLiteral("С модельного времени 16384 его шаг (время хранится с одинарной "
+                          "точностью) больше 1/1000 наименьшего среднего интервала или времени "
+                          "обслуживания модели, 1.\nПрогон дошёл до времени 125311, и его "
+                          "результаты неточны. Сократите прогон.")
+        << QStringLiteral("С модельного времени 16384 его шаг (время хранится с одинарной "
+                          "точностью)\nбольше 1/1000 наименьшего среднего интервала или времени "
+                          "обслуживания модели, 1.\nПрогон дошёл до времени 125311, и его "
+                          "результаты неточны. Сократите прогон.");
+    QTest::newRow("sentences that fit share a line")
+        << QStringLiteral("Модель изменена. Результаты последнего прогона относятся к прежней "
+                          "модели. Выполните эксперимент снова.")
+        << QStringLiteral("Модель изменена. Результаты последнего прогона относятся к прежней "
+                          "модели.\nВыполните эксперимент снова.");
+    QTest::newRow("a dash ends its line")
+        << QStringLiteral("Число интервалов гистограммы слишком велико для таблицы критических "
+                          "значений — уменьшите его до 32 или задайте другой закон распределения.")
+        << QStringLiteral("Число интервалов гистограммы слишком велико для таблицы критических "
+                          "значений —\nуменьшите его до 32 или задайте другой закон "
+                          "распределения.");
+    const QString clause =
+        QStringLiteral("Генератор не может создать ни одной заявки потому что число заявок за "
+                       "событие всегда меньше половины");
+    QTest::newRow("a clause longer than a line stays whole") << clause << clause;
+}
+
+void PromptsTest::LongLinesBreakBetweenPhrases() {
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(WrapMessageText(text), shown);
+}
+
+// The warning a run of a shipped example ends with comes in a box of comfortable width whose
+// lines end where a phrase ends, never inside one.
+void PromptsTest::WarningAfterAShippedExampleReadsInWholePhrases() {
+    ResetRandomSource();
+    std::unique_ptr<CQueuingSystem> model;
+    std::unique_ptr<CQueuingSystem> copy;
+    QCOMPARE(LoadModelFile(EXAMPLES_DIR "/mm1.qsf", model, copy), LoadResult::Ok);
+    PlaceUnplacedObjects(*model);
+    model->factorRun = 0;
+    QCOMPARE(model->Run(), uint8_t(0));
+    const QString warning = QString::fromStdString(PrecisionWarning(*model));
+    QVERIFY(!warning.isEmpty());
+    QStringList shownLines;
+    QVERIFY(ShowMessage(this, warning, [&](QMessageBox* box, QLabel* label) {
+        shownLines = label->text().split(QLatin1Char('\n'));
+        // Each line fits the label as a whole, so nothing breaks it again; the box stays narrow.
+        QVERIFY(box->width() < 800);
+        for (const QString& line : shownLines) {
+            QVERIFY2(line.size() <= kMessageLineLength, qPrintable(line));
+            QVERIFY2(label->fontMetrics().horizontalAdvance(line) <= label->contentsRect().width(),
+                     qPrintable(line));
+        }
+    }));
+    QVERIFY(shownLines.size() > warning.count(QLatin1Char('\n')) + 1);
+    // The words are those of the warning, only the breaks between them differ.
+    QCOMPARE(shownLines.join(QLatin1Char(' ')).simplified(),
+             QString(warning).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified());
+    static const QString ends = QStringLiteral(".,;:)—");
+    for (qsizetype i = 0; i + 1 < shownLines.size(); ++i) {
+        const QString& line = shownLines[i];
+        QVERIFY2(ends.contains(line.back()) || shownLines[i + 1].startsWith(QLatin1Char('(')),
+                 qPrintable(line + QStringLiteral(" | ") + shownLines[i + 1]));
+    }
 }
 
 QTEST_MAIN(PromptsTest)

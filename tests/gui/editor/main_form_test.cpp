@@ -12,11 +12,13 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidgetItem>
@@ -46,6 +48,9 @@ private slots:
     void DeletionRefused_data();
     void DeletionRefused();
     void DeletionKeepsArrows();
+    void PickedObjectsAreFramed();
+    void DeleteOnTheDrawingAsks_data();
+    void DeleteOnTheDrawingAsks();
     void NewShowsTheDrawingFromItsOrigin();
     void RenamingRefusalDispose_data();
     void RenamingRefusalDispose();
@@ -57,11 +62,13 @@ private slots:
     void TreeAdding();
     void OnlyRequestTypeKept();
     void SaveAsksForPathOnce();
+    void RecentFilesInTheFileMenu();
     void ReplacingAfterSaveQuestion_data();
     void ReplacingAfterSaveQuestion();
     void OpeningBadFileKeepsModel_data();
     void OpeningBadFileKeepsModel();
     void OpeningShowsSortedOpenTree();
+    void NumbersInNamesSortByValue();
     void OpeningNamedFile_data();
     void OpeningNamedFile();
     void OpeningPlacesUnplacedObjectsAsSmoRunDoes();
@@ -117,6 +124,25 @@ private:
         return pairs;
     }
     QString TempPath(const char* name) const { return dir_->filePath(QString::fromUtf8(name)); }
+    // Clicks the object, which gives the drawing the keys, and presses Delete where they go.
+    void PressDeleteOnTheDrawing(uint8_t i) {
+        QApplication::setActiveWindow(form_.get());
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        Click(Centre(i));
+        QCOMPARE(form_->View().Current, i);
+        QCOMPARE(QApplication::focusWidget(), Drawing());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    }
+    // How many pixels of the frame's top edge, 3 pixels above the object's square, have colour c.
+    int FramePixels(uint8_t i, const QColor& c) const {
+        const QImage shown = Drawing()->grab().toImage();
+        const CQSObject* o = Model().Object(i);
+        int count = 0;
+        for (int x = o->x - 3; x <= o->x + 50; ++x) {
+            count += shown.pixelColor(x, o->y - 3) == c ? 1 : 0;
+        }
+        return count;
+    }
     static void ClickOk(QDialog& dialog) {
         QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("OKButton")),
                           Qt::LeftButton);
@@ -325,7 +351,7 @@ void MainFormTest::DeletionRefused_data() {
         "Сток \"Сток отказов\" является стоком отказов,\nпоэтому не может быть удален.");
     const QString generator = QStringLiteral(
         "Генератор заявок \"Генератор1\" является единственным,\nпоэтому не может быть удален.");
-    for (const char* route : {"drawing menu", "tree menu", "Delete key"}) {
+    for (const char* route : {"drawing menu", "tree menu", "Delete key", "Delete on the drawing"}) {
         QTest::addRow("refusal dispose, %s", route) << 1 << route << refusal;
         QTest::addRow("only generator, %s", route) << 0 << route << generator;
     }
@@ -352,16 +378,96 @@ void MainFormTest::DeletionRefused() {
         const auto menu = prompts_->CallsOf(Kind::Menu).at(0);
         QCOMPARE(menu.menuItems.size(), 3);
         QCOMPARE(menu.enabledItems.size(), 3);
-    } else {
+    } else if (route == "Delete key") {
         prompts_->ExpectMessage(mbOk);
         form_->Tree().setCurrentItem(TreeItem(group, name));
         form_->Tree().setFocus();
         QTest::keyClick(&form_->Tree(), Qt::Key_Delete);
+    } else {
+        prompts_->ExpectMessage(mbOk);
+        PressDeleteOnTheDrawing(uint8_t(object));
     }
     QCOMPARE(prompts_->MessageTexts(), QStringList{message});
     QCOMPARE(Model().ObjectCount(), uint8_t(3));
     QVERIFY(TreeItem(group, name) != nullptr);
     QCOMPARE(RefusalList()->count(), 2);
+}
+
+// The object clicked in the pointer mode has a dotted focus frame, the source picked in the link
+// mode a solid blue one; each goes when the pick ends.
+void MainFormTest::PickedObjectsAreFramed() {
+    const uint8_t queue = Place("QueToolButton", QPoint(200, 200));
+    const uint8_t channel = Place("ChanToolButton", QPoint(400, 200));
+    const QColor blue(0, 90, 200);
+    QCOMPARE(FramePixels(queue, Qt::black), 0);
+
+    Click(Centre(queue));
+    QCOMPARE(form_->View().Current, queue);
+    const int dots = FramePixels(queue, Qt::black);
+    QVERIFY2(dots > 10 && dots < 45, qPrintable(QString::number(dots)));
+    Click(Centre(channel));
+    QCOMPARE(FramePixels(queue, Qt::black), 0);
+    QVERIFY(FramePixels(channel, Qt::black) > 10);
+    Click(QPoint(600, 500));
+    QCOMPARE(form_->View().Current, kNone);
+    QCOMPARE(FramePixels(channel, Qt::black), 0);
+
+    Tool("LinkToolButton");
+    Click(Centre(queue));
+    QCOMPARE(form_->View().LinkSource, queue);
+    QCOMPARE(FramePixels(queue, blue), 54);
+    // Empty space keeps the pick; the link ends it.
+    Click(QPoint(600, 500));
+    QCOMPARE(FramePixels(queue, blue), 54);
+    Click(Centre(channel));
+    QCOMPARE(Model().Object(queue)->receivers, std::vector<uint8_t>{channel});
+    QCOMPARE(FramePixels(queue, blue), 0);
+    QCOMPARE(FramePixels(channel, blue), 0);
+    // A refused link ends it too, and so does another tool.
+    prompts_->ExpectMessage(mbOk);
+    Click(Centre(channel));
+    QCOMPARE(FramePixels(channel, blue), 54);
+    Click(Centre(0));
+    QCOMPARE(FramePixels(channel, blue), 0);
+    Click(Centre(queue));
+    QCOMPARE(FramePixels(queue, blue), 54);
+    Tool("CursorToolButton");
+    QCOMPARE(FramePixels(queue, blue), 0);
+    const QString dir = qEnvironmentVariable("SMO_SHOT_DIR");
+    if (!dir.isEmpty()) {
+        Tool("LinkToolButton");
+        Click(Centre(queue));
+        Drawing()->grab(QRect(0, 0, 520, 320)).save(dir + QStringLiteral("/link_source.png"));
+        Tool("CursorToolButton");
+        Click(Centre(channel));
+        Drawing()->grab(QRect(0, 0, 520, 320)).save(dir + QStringLiteral("/current_object.png"));
+    }
+}
+
+void MainFormTest::DeleteOnTheDrawingAsks_data() {
+    QTest::addColumn<int>("answer");
+    QTest::newRow("yes deletes") << int(mbYes);
+    QTest::newRow("no keeps") << int(mbNo);
+}
+
+void MainFormTest::DeleteOnTheDrawingAsks() {
+    QFETCH(int, answer);
+    const uint8_t queue = Place("QueToolButton", QPoint(200, 200));
+    prompts_->ExpectMessage(MessageButton(answer));
+    PressDeleteOnTheDrawing(queue);
+    const auto messages = prompts_->CallsOf(Kind::Message);
+    QCOMPARE(messages.size(), std::size_t(1));
+    QCOMPARE(messages[0].text, QStringLiteral("Вы действительно хотите удалить объект "
+                                              "\"Накопитель1\"?"));
+    QCOMPARE(messages[0].caption, QStringLiteral("Подтверждение удаления"));
+    const bool deleted = answer == mbYes;
+    QCOMPARE(Model().FindObject("Накопитель1") == nullptr, deleted);
+    QCOMPARE(form_->Tree().Names(tgQueues).isEmpty(), deleted);
+    QCOMPARE(form_->View().Current, deleted ? kNone : queue);
+    // Nothing is current after a click on empty space: Delete does nothing.
+    Click(QPoint(600, 500));
+    QTest::keyClick(Drawing(), Qt::Key_Delete);
+    QCOMPARE(prompts_->CallsOf(Kind::Message).size(), std::size_t(1));
 }
 
 void MainFormTest::DeletionKeepsArrows() {
@@ -657,6 +763,85 @@ void MainFormTest::SaveAsksForPathOnce() {
     QCOMPARE(prompts_->Calls().size(), size_t(1));
 }
 
+// "Файл" lists the last five files opened or saved below the document commands, the latest
+// first; choosing one opens it, and one that is gone is told and leaves the list. The list
+// outlives the window in its settings.
+void MainFormTest::RecentFilesInTheFileMenu() {
+    QMenu* fileMenu = nullptr;
+    for (QMenu* menu : form_->findChildren<QMenu*>()) {
+        if (menu->title() == QStringLiteral("Файл")) {
+            fileMenu = menu;
+        }
+    }
+    QVERIFY(fileMenu != nullptr);
+    const auto shown = [fileMenu] {
+        QStringList texts;
+        for (QAction* action : fileMenu->actions()) {
+            if (action->isVisible()) {
+                texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+            }
+        }
+        return texts;
+    };
+    const QStringList commands{QStringLiteral("Создать"), QStringLiteral("Открыть"),
+                               QStringLiteral("Сохранить"), QStringLiteral("Сохранить как")};
+    QCOMPARE(shown(), (commands + QStringList{QStringLiteral("-"), QStringLiteral("Выход")}));
+
+    const QString settingsPath = TempPath("settings.ini");
+    form_->KeepRecentFilesIn(std::make_unique<QSettings>(settingsPath, QSettings::IniFormat));
+    QStringList paths;
+    for (int i = 1; i <= 6; ++i) {
+        paths << TempPath(qPrintable(QStringLiteral("модель%1.qsf").arg(i)));
+        prompts_->ExpectSaveFile(paths.back());
+        form_->findChild<QAction*>(QStringLiteral("SaveAsAction"))->trigger();
+    }
+    QCOMPARE(form_->RecentFiles(), (QStringList{paths[5], paths[4], paths[3], paths[2], paths[1]}));
+    QCOMPARE(
+        shown(),
+        (commands + QStringList{QStringLiteral("-"), QStringLiteral("&1 модель6.qsf"),
+                                QStringLiteral("&2 модель5.qsf"), QStringLiteral("&3 модель4.qsf"),
+                                QStringLiteral("&4 модель3.qsf"), QStringLiteral("&5 модель2.qsf"),
+                                QStringLiteral("-"), QStringLiteral("Выход")}));
+    auto* third = form_->findChild<QAction*>(QStringLiteral("RecentFileAction3"));
+    QCOMPARE(third->toolTip(), QDir::toNativeSeparators(paths[3]));
+
+    // Chosen, a file opens after the question whether to save, and comes first.
+    prompts_->Clear();
+    prompts_->ExpectMessage(mbNo);
+    third->trigger();
+    QCOMPARE(prompts_->Calls().size(), std::size_t(1));
+    QCOMPARE(prompts_->Calls().front().text, QStringLiteral("Сохранить текущую модель?"));
+    QCOMPARE(form_->FileName(), paths[3]);
+    QCOMPARE(form_->RecentFiles().front(), paths[3]);
+
+    // A file that is gone: the message of a file that cannot be opened, and it leaves the list.
+    QVERIFY(QFile::remove(paths[2]));
+    const int at = int(form_->RecentFiles().indexOf(paths[2]));
+    QVERIFY(at > 0);
+    prompts_->Clear();
+    prompts_->ExpectMessage(mbOk);
+    form_->findChild<QAction*>(QStringLiteral("RecentFileAction%1").arg(at + 1))->trigger();
+    QCOMPARE(
+        prompts_->MessageTexts(),
+        QStringList{QStringLiteral("Невозможно открыть файл \"%1\" для чтения.").arg(paths[2])});
+    QCOMPARE(prompts_->Calls().front().caption, QStringLiteral("Ошибка"));
+    QCOMPARE(form_->FileName(), paths[3]);
+    QCOMPARE(form_->RecentFiles(), (QStringList{paths[3], paths[5], paths[4], paths[1]}));
+    QCOMPARE(shown().size(), commands.size() + 4 + 3);
+    const QString dir = qEnvironmentVariable("SMO_SHOT_DIR");
+    if (!dir.isEmpty()) {
+        fileMenu->popup(form_->mapToGlobal(QPoint(0, 0)));
+        QApplication::processEvents();
+        fileMenu->grab().save(dir + QStringLiteral("/file_menu.png"));
+        fileMenu->hide();
+    }
+
+    // The next window starts from the list kept.
+    TMainForm next(*prompts_);
+    next.KeepRecentFilesIn(std::make_unique<QSettings>(settingsPath, QSettings::IniFormat));
+    QCOMPARE(next.RecentFiles(), form_->RecentFiles());
+}
+
 void MainFormTest::ReplacingAfterSaveQuestion_data() {
     QTest::addColumn<int>("answer");
     QTest::addColumn<QString>("savePath"); // "-" when no save dialog is expected
@@ -765,6 +950,7 @@ void MainFormTest::OpeningShowsSortedOpenTree() {
     QCOMPARE(form_->ExperimentCopy(), nullptr);
     ObjectTreeWidget& tree = form_->Tree();
     QCollator collator{QLocale(QLocale::Russian)};
+    collator.setNumericMode(true);
     for (int g = tgGenerators; g <= tgRequestTypes; ++g) {
         QVERIFY(tree.Group(TreeGroup(g))->isExpanded());
         const QStringList names = tree.Names(TreeGroup(g));
@@ -801,6 +987,43 @@ void MainFormTest::OpeningShowsSortedOpenTree() {
 
 // The start-up path for a file named on the command line: nothing is asked, an unreadable file
 // gets the same message as through the open dialog and leaves the fresh model.
+// Names that differ in a number sort by the number's value, in the tree as it is opened and as
+// objects are added, and in the refusal dispose list.
+void MainFormTest::NumbersInNamesSortByValue() {
+    auto model = std::make_unique<CQueuingSystem>();
+    model->AddRequestType("Тип_заявки1");
+    model->AddGenerator("Генератор1")->AddType(0);
+    for (const char* name : {"Канал79", "Канал8", "Канал100", "Канал80"}) {
+        model->AddChannel(name);
+    }
+    model->AddDispose("Сток отказов");
+    model->AddDispose("Сток10");
+    model->AddDispose("Сток9");
+    model->SetRefusalDispose("Сток отказов");
+    for (uint8_t i = 0; i < model->ObjectCount(); ++i) {
+        model->Object(i)->x = 20 + 60 * i;
+        model->Object(i)->y = 20;
+    }
+    const QString path = TempPath("numbers.qsf");
+    QVERIFY(SaveModelFile(path.toStdString(), *model, nullptr));
+    QVERIFY(form_->OpenFile(path));
+    QCOMPARE(form_->Tree().Names(tgChannels),
+             (QStringList{"Канал8", "Канал79", "Канал80", "Канал100"}));
+    const QStringList disposes = form_->Tree().Names(tgDisposes);
+    QVERIFY2(disposes.indexOf("Сток9") < disposes.indexOf("Сток10"),
+             qPrintable(disposes.join(QLatin1Char(','))));
+    QStringList refusalList;
+    for (int i = 0; i < RefusalList()->count(); ++i) {
+        refusalList << RefusalList()->itemText(i);
+    }
+    QCOMPARE(refusalList, disposes);
+
+    // A channel placed on the drawing takes the first free number and its place by value.
+    Place("ChanToolButton", QPoint(300, 300));
+    QCOMPARE(form_->Tree().Names(tgChannels),
+             (QStringList{"Канал1", "Канал8", "Канал79", "Канал80", "Канал100"}));
+}
+
 void MainFormTest::OpeningNamedFile_data() {
     QTest::addColumn<QString>("content"); // "-" for a file that does not exist
     QTest::addColumn<QString>("message"); // empty when the file opens

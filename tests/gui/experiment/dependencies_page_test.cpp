@@ -148,6 +148,8 @@ private slots:
     void UnrecordedResponseIsListedButNotPlotted();
     void AxesReadRoundAndKeepEndPointsWhole_data();
     void AxesReadRoundAndKeepEndPointsWhole();
+    void TopLabelClearOfTheLegendAndWholeTicksForAWholeFactor_data();
+    void TopLabelClearOfTheLegendAndWholeTicksForAWholeFactor();
     void FactorExperimentIsPlotted();
     void TableOfDependencies();
     void ChartColoursThroughTheColourDialog();
@@ -558,6 +560,52 @@ void DependenciesPageTest::AxesReadRoundAndKeepEndPointsWhole() {
         QVERIFY2(at.x() - marker >= plot.left() && at.x() + marker <= plot.right() &&
                      at.y() - marker >= plot.top() && at.y() + marker <= plot.bottom(),
                  qPrintable(QStringLiteral("%1, %2").arg(at.x()).arg(at.y())));
+    }
+}
+
+void DependenciesPageTest::TopLabelClearOfTheLegendAndWholeTicksForAWholeFactor_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QList<float>>("values"); // empty: the response has no values yet
+    QTest::addColumn<bool>("response");
+    QTest::addColumn<double>("interval"); // of the factor axis
+    QTest::newRow("empty chart of a new model")
+        << int(fpDeviceCount) << QList<float>{} << false << 0.2;
+    QTest::newRow("a response before the run")
+        << int(fpDeviceCount) << QList<float>{} << true << 0.2;
+    QTest::newRow("devices 1 to 3: ticks at whole devices")
+        << int(fpDeviceCount) << QList<float>{0.9f, 0.6f, 0.45f} << true << 1.0;
+    QTest::newRow("a rate: ticks between whole values")
+        << 6 << QList<float>{0.9f, 0.6f, 0.45f} << true << 0.5;
+}
+
+// The value label at the top of the vertical axis stands half above the plot area: all of it is
+// below the legend, whose background would hide what lies under it. A whole factor gets ticks
+// at whole values only.
+void DependenciesPageTest::TopLabelClearOfTheLegendAndWholeTicksForAWholeFactor() {
+    QFETCH(int, code);
+    QFETCH(QList<float>, values);
+    QFETCH(bool, response);
+    QFETCH(double, interval);
+    Model().usedFactor = FactorPlan{3, 0, uint8_t(code), 1.0f, 1.0f, 3};
+    if (response) {
+        Record(Model(), 3, 255, 9, std::vector<float>(values.begin(), values.end()));
+    }
+    Open();
+    QApplication::processEvents();
+    QChart* chart = page_->Chart();
+    auto* vertical = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).front());
+    const QFontMetricsF metrics(vertical->labelsFont());
+    const double labelTop = chart->plotArea().top() - metrics.height() / 2.0;
+    const QRectF legend = chart->legend()->geometry();
+    QVERIFY2(labelTop >= legend.bottom(),
+             qPrintable(
+                 QStringLiteral("label from %1, legend to %2").arg(labelTop).arg(legend.bottom())));
+    auto* horizontal = qobject_cast<QValueAxis*>(chart->axes(Qt::Horizontal).front());
+    QCOMPARE(horizontal->tickInterval(), interval);
+    const QString dir = qEnvironmentVariable("SMO_SHOT_DIR");
+    if (!dir.isEmpty()) {
+        page_->grab().save(dir +
+                           QStringLiteral("/dependencies_%1.png").arg(QTest::currentDataTag()));
     }
 }
 

@@ -134,6 +134,9 @@ private slots:
     void NewModelShowsAnEmptyChart();
     void LongHistogramCaptionsAreTold();
     void BarChartStaysReadable();
+    void WindowGrowsAndTheRunEndLineShowsWhole();
+    void HistogramColoursStartFromTheShownOnes();
+    void TestWithoutAVerdictSaysWhy();
 
 private:
     CQueuingSystem& M() { return main_->Model(); }
@@ -1173,6 +1176,132 @@ void ExperimentsFormTest::LongHistogramCaptionsAreTold() {
     QApplication::processEvents();
     QVERIFY2(list->width() >= before + 100, qPrintable(QString::number(list->width())));
     QCOMPARE(list->geometry().right(), list->parentWidget()->width() - 2);
+}
+
+// The window opens at its own size, which is the least; made larger, the pages, the grid and the
+// charts take the room. The line saying where an experiment stopped shows all of its text.
+void ExperimentsFormTest::WindowGrowsAndTheRunEndLineShowsWhole() {
+    BuildLine(1);
+    CQueuingSystem& m = M();
+    const uint8_t channel = m.ObjectIndex("Канал1");
+    m.factor = FactorPlan{channel, 0, fpDeviceCount, 1.0f, 1.0f, 5};
+    m.AddResponse(channel, kNone, 9);
+    // The queue holds more requests than allowed: the first level stops the experiment.
+    static_cast<CGenerator*>(m.Object(0))->intervalLaw = DLaw{lkDeterministic, 0.1f, 0.0f};
+    m.requestLimit = 1000;
+    m.timeLimit = 10000.0f;
+    Open(TResultsForm::pgDependencies);
+    QCOMPARE(form_->size(), QSize(720, 524));
+    QCOMPARE(form_->minimumSize(), QSize(720, 524));
+    prompts_.ExpectMessage(mbOk);
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    QCOMPARE(m.LastRunEnd(), rnMemoryLimit);
+    QLabel* line = form_->RunEndLabel;
+    const QString text = line->text();
+    QVERIFY2(text.contains(QStringLiteral("Прогон остановлен на уровне 1 из 5 на модельном "
+                                          "времени")),
+             qPrintable(text));
+    QVERIFY(text.endsWith(QStringLiteral(" поступивших заявок.")));
+    const auto wholeLineShown = [&] {
+        QApplication::processEvents();
+        const QRect needed = line->fontMetrics().boundingRect(
+            QRect(0, 0, line->contentsRect().width(), 10000), Qt::TextWordWrap, text);
+        QVERIFY2(line->isVisible() && needed.height() <= line->contentsRect().height(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(needed.height()).arg(line->height())));
+        QCOMPARE(line->toolTip(), text);
+        // Inside the window, above the buttons, under the pages.
+        const QRect onWindow(line->mapTo(form_, QPoint(0, 0)), line->size());
+        QVERIFY(form_->rect().contains(onWindow));
+        QVERIFY(onWindow.bottom() < form_->RunButton->mapTo(form_, QPoint(0, 0)).y());
+        QVERIFY(onWindow.top() >= form_->PageControl->geometry().bottom());
+    };
+    wholeLineShown();
+    const QString dir = qEnvironmentVariable("SMO_SHOT_DIR");
+    if (!dir.isEmpty()) {
+        form_->grab().save(dir + QStringLiteral("/experiment_run_end_line.png"));
+    }
+
+    QWidget* chart = form_->DependenciesPage->findChild<QWidget*>(QStringLiteral("DependChart"));
+    const QSize chartBefore = chart->size();
+    form_->resize(1100, 760);
+    QApplication::processEvents();
+    QCOMPARE(form_->size(), QSize(1100, 760));
+    QCOMPARE(form_->PageControl->width(), 1100);
+    QVERIFY(chart->width() > chartBefore.width() + 300);
+    QVERIFY(chart->height() > chartBefore.height() + 150);
+    wholeLineShown();
+    SetTab(TResultsForm::pgPlanning);
+    QApplication::processEvents();
+    QVERIFY(form_->Grid->width() > 1000);
+    QVERIFY(form_->Grid->geometry().bottom() < form_->Grid->parentWidget()->height());
+    QVERIFY(form_->Grid->height() > 500);
+    SetTab(TResultsForm::pgDistributions);
+    QApplication::processEvents();
+    QVERIFY(form_->DistributionsPage->Chart1->width() > 800);
+}
+
+// A click on the histogram's background opens the colour dialog at the colour shown there.
+void ExperimentsFormTest::HistogramColoursStartFromTheShownOnes() {
+    BuildLine(1);
+    static_cast<CChannel*>(M().FindObject("Канал1"))->collectServiceHistogram = 1;
+    Open(TResultsForm::pgDistributions);
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    TDistributionsPage* page = form_->DistributionsPage;
+    QListWidgetItem* service = page->DistrListBox->item(0);
+    page->DistrListBox->setCurrentItem(service);
+    emit page->DistrListBox->itemDoubleClicked(service);
+    QApplication::processEvents();
+    QChartView* view = page->Chart1;
+    QChart* chart = view->chart();
+    const QImage shown = view->grab().toImage();
+    const QPoint corner(4, 4);
+    QCOMPARE(shown.pixelColor(corner), QColor(Qt::white));
+
+    prompts_.ExpectColor(QColor(Qt::yellow));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, corner);
+    auto colours = prompts_.CallsOf(RecordingPrompts::Kind::Color);
+    QCOMPARE(colours.size(), std::size_t(1));
+    QCOMPARE(colours.front().startColor, shown.pixelColor(corner));
+    QCOMPARE(chart->backgroundBrush().color(), QColor(Qt::yellow));
+
+    // The colour chosen is where the next choice starts.
+    prompts_.Clear();
+    prompts_.ExpectColorCancel();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, corner);
+    colours = prompts_.CallsOf(RecordingPrompts::Kind::Color);
+    QCOMPARE(colours.size(), std::size_t(1));
+    QCOMPARE(colours.front().startColor, QColor(Qt::yellow));
+}
+
+// 100 intervals leave 98 degrees of freedom to an exponential law, beyond the table of critical
+// values: the result names the observed value and says why there is no verdict.
+void ExperimentsFormTest::TestWithoutAVerdictSaysWhy() {
+    BuildLine(1);
+    auto* channel = static_cast<CChannel*>(M().FindObject("Канал1"));
+    channel->serviceLaws[0] = DLaw{lkExponential, 2.0f, 0.0f};
+    channel->collectServiceHistogram = 1;
+    channel->serviceHistogram.intervals = 100;
+    Open(TResultsForm::pgDistributions);
+    TDistributionsPage* page = form_->DistributionsPage;
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    QListWidgetItem* service = page->DistrListBox->item(0);
+    page->DistrListBox->setCurrentItem(service);
+    emit page->DistrListBox->itemDoubleClicked(service);
+    law_->ComboBox1->setCurrentIndex(lkExponential);
+    emit law_->ComboBox1->activated(lkExponential);
+    prompts_.ExpectMessage(mbOk);
+    QTest::mouseClick(page->Button11, Qt::LeftButton);
+    const auto test = TestHypothesis(channel->serviceHistogram, law_->editedLaw);
+    QVERIFY(test.has_value());
+    QVERIFY(!test->verdict.critical.has_value());
+    QCOMPARE(prompts_.MessageTexts(),
+             QStringList{QString::fromStdString(test->verdict.text) +
+                         QStringLiteral("\nГипотеза не проверена: число степеней свободы - 98, "
+                                        "а критические значения хи-квадрат известны только для "
+                                        "1 - 30.\nЧисло интервалов гистограммы - 100, а для этого "
+                                        "закона нужно не больше 32.")});
+    QCOMPARE(prompts_.Calls().back().caption, QStringLiteral("Результат"));
+    QVERIFY(page->ExpectedShown());
 }
 
 QTEST_MAIN(ExperimentsFormTest)

@@ -70,6 +70,8 @@ private slots:
     void TellsWhichResultsItCompares();
     void ModelWithoutAFittingPartNamesTheObjects();
     void CopiesTheTable();
+    void NoteUnderTheTableTellsDashesAndTheNoise();
+    void CopiedNamesAreLeftAligned();
 
 private:
     // The fresh model turned into M/M/1 at load 0.8: Генератор1 → Очередь → Прибор → Выход.
@@ -304,6 +306,81 @@ void TheoryFormTest::CopiesTheTable() {
     QVERIFY(data->html().contains(QStringLiteral("Очередь → Прибор (M/M/1, λ = 0.8, ρ = 0.8)")));
     QVERIFY(data->text().contains(QStringLiteral("Очередь\tСреднее время ожидания\t—\t") +
                                   Formatted(4.0)));
+}
+
+// Under the table a note says what a dash stands for; beside a run it says that one run has no
+// confidence interval, so its deviations cannot be told from noise, and points to replications.
+void TheoryFormTest::NoteUnderTheTableTellsDashesAndTheNoise() {
+    MakeMM1();
+    QString note;
+    bool noteShown = false;
+    const auto open = [&] {
+        prompts_->ExpectDialog([&](QDialog&) {
+            note = form_->TableNote->text();
+            noteShown = form_->TableNote->isVisibleTo(form_);
+            shown_ = GridRows(*form_);
+            QTest::mouseClick(form_->CloseButton, Qt::LeftButton);
+        });
+        main_->findChild<QAction*>(QStringLiteral("TheoryAction"))->trigger();
+    };
+    const QString dash = QStringLiteral("Прочерк «—»: для этого значения теории нет значения "
+                                        "моделирования (прогон такой показатель не собирает или "
+                                        "результатов прогона нет), поэтому нет и отклонения.");
+    const QString oneRun =
+        QStringLiteral("Отклонение одного прогона содержит его случайную ошибку: у одного прогона "
+                       "нет доверительного интервала, и по нему не видно, лежит ли отклонение в "
+                       "пределах шума моделирования. Повторные прогоны дают интервал и "
+                       "показывают, попадает ли в него значение теории: smo-run ФАЙЛ.qsf "
+                       "--theory --replications 30.");
+    open();
+    QVERIFY(noteShown);
+    QCOMPARE(note, dash);
+
+    CQueuingSystem& m = main_->Model();
+    m.factorRun = 0;
+    m.Run();
+    main_->ShareExperimentCopy();
+    open();
+    QVERIFY(noteShown);
+    // The node's mean number is theory's alone: its row keeps dashes.
+    QCOMPARE(Row(shown_, QStringLiteral("Прибор"), QStringLiteral("Среднее число заявок в узле"))
+                 .value(2),
+             QStringLiteral("—"));
+    QCOMPARE(note, dash + QLatin1Char('\n') + oneRun);
+}
+
+// In the formatted copy the object and indicator columns are names, aligned left like the
+// window's; the numbers stay right-aligned.
+void TheoryFormTest::CopiedNamesAreLeftAligned() {
+    MakeMM1();
+    prompts_->ExpectDialog([this](QDialog&) {
+        QApplication::clipboard()->clear();
+        QTest::mouseClick(form_->CopyButton, Qt::LeftButton);
+        QTest::mouseClick(form_->CloseButton, Qt::LeftButton);
+    });
+    main_->findChild<QAction*>(QStringLiteral("TheoryAction"))->trigger();
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    QVERIFY(data != nullptr);
+    const QString html = data->html();
+    const auto cell = [](const char* align, const QString& text) {
+        return QStringLiteral("<td align=\"%1\" style=\"font-size:12pt\">%2</td>")
+            .arg(QLatin1String(align), text.toHtmlEscaped());
+    };
+    for (const QString& name :
+         {QStringLiteral("Показатель"), QStringLiteral("Среднее время ожидания")}) {
+        QVERIFY2(html.contains(cell("left", name)), qPrintable(name));
+        QVERIFY2(!html.contains(cell("right", name)), qPrintable(name));
+    }
+    QVERIFY(html.contains(cell("left", QStringLiteral("Очередь"))));
+    QVERIFY(html.contains(cell("right", Formatted(4.0))));
+    QVERIFY(html.contains(cell("right", QStringLiteral("Теория"))));
+    // The RTF form aligns its cells the same way.
+    const QString rtf = QString::fromLatin1(data->data(QStringLiteral("text/rtf")));
+    const qsizetype row = rtf.indexOf(QStringLiteral("\\trowd"));
+    QVERIFY(row >= 0);
+    const QString firstRow = rtf.mid(row, rtf.indexOf(QStringLiteral("\\row"), row) - row);
+    QCOMPARE(firstRow.count(QStringLiteral("\\ql ")), 2);
+    QCOMPARE(firstRow.count(QStringLiteral("\\qr ")), 3);
 }
 
 QTEST_MAIN(TheoryFormTest)
