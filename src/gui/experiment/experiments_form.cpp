@@ -81,6 +81,15 @@ constexpr int kHeight = 524;
 constexpr int kBottomHeight = 57;
 constexpr int kLineHeight = 15;
 
+// A run that ended before its warm-up keeps the statistics of the whole run.
+QString WarmupNotReached(float warmup, bool replications) {
+    return QString::fromStdString(
+        replications ? "Не все прогоны дошли до конца разгона " + FormatValue(warmup) +
+                           ": показатели таких прогонов собраны за весь прогон."
+                     : "Прогон закончился раньше конца разгона " + FormatValue(warmup) +
+                           "; его показатели собраны за весь прогон.");
+}
+
 } // namespace
 
 TResultsForm::TResultsForm(Prompts& prompts, ModelSession& session, TDLawForm* lawForm,
@@ -817,9 +826,7 @@ bool TResultsForm::ReportStudyEnd(const ReplicationOutcome& outcome, bool factor
         Warn(QString::fromStdString(warning));
     }
     if (outcome.endedBeforeWarmup && Model().study.warmup) {
-        Warn(QString::fromStdString("Прогон закончился раньше конца разгона " +
-                                    FormatValue(*Model().study.warmup) +
-                                    "; его показатели собраны за весь прогон."));
+        Warn(WarmupNotReached(*Model().study.warmup, true));
     }
     return outcome.end == ReplicationEnd::Completed;
 }
@@ -864,6 +871,10 @@ bool TResultsForm::ReportRunEnd(const CQueuingSystem& model) {
     const std::string nonFinite = model.factorRun ? std::string() : NonFiniteWarning(model);
     if (!nonFinite.empty()) {
         Warn(QString::fromStdString(nonFinite));
+    }
+    // Only with a warm-up set on the page of statistical processing.
+    if (end == rnCriterion && model.warmupTime > 0.0f && !model.WarmupReached()) {
+        Warn(WarmupNotReached(model.warmupTime, false));
     }
     return end == rnCriterion;
 }

@@ -175,6 +175,7 @@ private slots:
     void AStudyLeavesTheRandomStateOfSingleRunsAlone();
     void AnInterruptedStudyShowsTheReplicationsThatCompleted();
     void AFactorStudyDrawsEachResponseInItsBand();
+    void TheWarmUpHoldsForSingleRunsAndReplications();
 
 private:
     CQueuingSystem& M() { return main_->Model(); }
@@ -831,6 +832,63 @@ void ReplicationsWindowTest::AFactorStudyDrawsEachResponseInItsBand() {
     for (size_t i = 0; i < first->summaries.size(); ++i) {
         QCOMPARE(response->values[i], float(first->summaries[i].mean));
     }
+}
+
+// The warm-up of the page: a single run's statistics start at it as smo-run --warmup's do, so do
+// every replication's with smo-run's summary, and a run that ends before it is told.
+void ReplicationsWindowTest::TheWarmUpHoldsForSingleRunsAndReplications() {
+    const QString path = Example("mm1");
+    QVERIFY(main_->OpenFile(path));
+    Open(TResultsForm::pgPlanning);
+    TypeAndLeave(prompts_, form_->Edit26, QStringLiteral("5000"), form_->Edit25, false);
+    form_->PageControl->setCurrentIndex(TResultsForm::pgStatistics);
+    QTest::mouseClick(page_->WarmupButton, Qt::LeftButton, {}, QPoint(4, 10));
+    TypeAndLeave(prompts_, page_->WarmupEdit, QStringLiteral("1500"), page_->ReplicationsEdit,
+                 false);
+    QCOMPARE(M().study.warmup, std::optional<float>(1500.0f));
+    form_->PageControl->setCurrentIndex(TResultsForm::pgIndicators);
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    QVERIFY(prompts_.Calls().empty());
+    // The first run after the start is stream 0's, warm-up and all.
+    RunSettings warm;
+    warm.warmup = 1500.0f;
+    const std::vector<uint8_t> bytes = WriteModelBytes(M(), nullptr);
+    const std::unique_ptr<CQueuingSystem> alone = RunAlone(bytes, 0, warm);
+    QCOMPARE(main_->ExperimentCopy()->StatisticsStart(), alone->StatisticsStart());
+    QCOMPARE(IndicatorReport(main_->ExperimentCopy()), IndicatorReport(alone.get()));
+    QVERIFY(alone->StatisticsStart() >= 1500.0f);
+
+    SetReplications(4);
+    form_->PageControl->setCurrentIndex(TResultsForm::pgIndicators);
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    QVERIFY(prompts_.Calls().empty());
+    QTemporaryDir dir;
+    const QString saved = dir.filePath(QStringLiteral("warm.qsf"));
+    QVERIFY(SaveModelFile(QFile::encodeName(saved).toStdString(), M(), nullptr));
+    const QByteArray printed = SmoRun({saved, QStringLiteral("--replications"), QStringLiteral("4"),
+                                       QStringLiteral("--warmup"), QStringLiteral("1500")});
+    QVERIFY(!printed.isEmpty());
+    QTest::mouseClick(form_->CopyButton, Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(printed));
+
+    // A warm-up past the end of the runs keeps the whole statistics and says so.
+    form_->PageControl->setCurrentIndex(TResultsForm::pgStatistics);
+    TypeAndLeave(prompts_, page_->WarmupEdit, QStringLiteral("1000000"), page_->ReplicationsEdit,
+                 false);
+    form_->PageControl->setCurrentIndex(TResultsForm::pgIndicators);
+    prompts_.ExpectMessage(mbOk);
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    const QString several = QStringLiteral("Не все прогоны дошли до конца разгона 1000000: "
+                                           "показатели таких прогонов собраны за весь прогон.");
+    QCOMPARE(prompts_.MessageTexts(), QStringList{several});
+    SetReplications(1);
+    form_->PageControl->setCurrentIndex(TResultsForm::pgIndicators);
+    prompts_.ExpectMessage(mbOk);
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    QCOMPARE(prompts_.MessageTexts(),
+             (QStringList{several, QStringLiteral("Прогон закончился раньше конца разгона "
+                                                  "1000000; его показатели собраны за весь "
+                                                  "прогон.")}));
 }
 
 QTEST_MAIN(ReplicationsWindowTest)
