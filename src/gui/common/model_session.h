@@ -24,7 +24,8 @@ public:
     virtual void ShareExperimentCopy() = 0;
 
     // The last replications of single runs while the separate experiment copy they left (their
-    // first replication's) is still the experiment copy; null otherwise.
+    // first replication's) is still the experiment copy; null otherwise. An implementation
+    // forgets them when it takes another experiment copy.
     const ReplicationResult* Replications() const;
     // Call right after SetExperimentCopy with the copy the replications left; null forgets.
     void SetReplications(std::shared_ptr<const ReplicationResult> result);

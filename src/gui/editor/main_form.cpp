@@ -8,6 +8,7 @@
 #include "gui/editor/add_object_form.h"
 #include "gui/editor/object_tree.h"
 #include "gui/editor/qsview.h"
+#include "gui/editor/run_watch.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -26,6 +27,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -61,6 +63,7 @@ TMainForm::TMainForm(Prompts& prompts, QWidget* parent)
     CreateActions();
     CreateToolBar();
     CreateCentre();
+    CreateRunWatch();
     NewModel(false);
     FillRefusalList();
     ObjectTree->RebuildTree(*model_);
@@ -97,11 +100,15 @@ void TMainForm::KeepRecentFilesIn(std::unique_ptr<QSettings> settings) {
 void TMainForm::SetExperimentCopy(std::unique_ptr<CQueuingSystem> copy) {
     experimentCopy_ = std::move(copy);
     experimentCopyShared_ = false;
+    // Replications belong to the copy they left, which is gone; the window that made the new
+    // one from replications says so after this.
+    SetReplications(nullptr);
 }
 
 void TMainForm::ShareExperimentCopy() {
     experimentCopy_.reset();
     experimentCopyShared_ = true;
+    SetReplications(nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -146,6 +153,10 @@ void TMainForm::CreateActions() {
                         }
                     })
         ->setObjectName(QStringLiteral("ExperimentAction"));
+    watchAction_ = model->addAction(QStringLiteral("Показ прогона"));
+    watchAction_->setObjectName(QStringLiteral("WatchAction"));
+    watchAction_->setCheckable(true);
+    connect(watchAction_, &QAction::toggled, this, &TMainForm::ShowRunWatch);
     model->addAction(QStringLiteral("Копировать схему"), this, &TMainForm::CopyScheme)
         ->setObjectName(QStringLiteral("CopySchemeAction"));
     model
@@ -244,6 +255,12 @@ void TMainForm::CreateToolBar() {
             windows_.experiment();
         }
     });
+    // The same toggle as the menu's item.
+    QToolButton* watch = button("ToolButton6", "Показ прогона", spWatch, true);
+    watch->setDefaultAction(watchAction_);
+    watch->setIcon(SmallIcon(spWatch));
+    watchAction_->setIcon(SmallIcon(spWatch));
+    watchAction_->setToolTip(QStringLiteral("Показ прогона на схеме"));
 }
 
 void TMainForm::CreateCentre() {
@@ -327,6 +344,58 @@ void TMainForm::CreateCentre() {
         view_->MenuObject = kNone;
         ObjectMenu(at, true);
     });
+}
+
+void TMainForm::CreateRunWatch() {
+    WatchBar = new TRunWatchBar(prompts_, *this, this);
+    addToolBar(Qt::BottomToolBarArea, WatchBar);
+    WatchBar->hide();
+    statusBar()->addWidget(WatchBar->StatusLabel, 1);
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->hide();
+    // The scheme may be scrolled to follow a run.
+    WatchBar->AllowDuringRun(MainScrollBox->horizontalScrollBar());
+    WatchBar->AllowDuringRun(MainScrollBox->verticalScrollBar());
+    connect(WatchBar, &TRunWatchBar::RunStarted, this, [this] {
+        ReleaseToolButtons();
+        ChooseTool(tmPointer);
+        view_->Selected = kNone;
+        statusBar()->show();
+    });
+    connect(WatchBar, &TRunWatchBar::SnapshotShown, this, [this] {
+        view_->RunState = &WatchBar->Shown();
+        view_->RunActed = WatchBar->Acted();
+        DrawScheme();
+    });
+}
+
+void TMainForm::ShowRunWatch(bool shown) {
+    if (WatchBar->Running()) {
+        return;
+    }
+    WatchBar->setVisible(shown);
+    if (!shown) {
+        DropRunView();
+    }
+}
+
+bool TMainForm::EndRunView() {
+    if (WatchBar != nullptr && !WatchBar->Running()) {
+        WatchBar->RefillQueues();
+    }
+    if (view_->RunState == nullptr) {
+        return false;
+    }
+    view_->RunState = nullptr;
+    view_->RunActed = kNone;
+    statusBar()->hide();
+    return true;
+}
+
+void TMainForm::DropRunView() {
+    if (EndRunView()) {
+        DrawScheme();
+    }
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -526,6 +595,7 @@ void TMainForm::LinkClick(uint8_t a) {
     case 0:
         // The repaint below draws the new arrow and drops the source's frame.
         view.LinkSource = kNone;
+        EndRunView();
         break;
     case 14:
         prompts_.Message(this, MessageIcon::Warning, kMessage, kDisposeNotSource, mbOk);
@@ -590,7 +660,11 @@ void TMainForm::PlaceObject(int x, int y) {
     ChooseTool(tmPointer);
     object->x = x < 25 ? 1 : x - 24;
     object->y = y < 25 ? 1 : y - 24;
-    view_->DrawObject(object->index, *Image1);
+    if (EndRunView()) {
+        DrawScheme();
+    } else {
+        view_->DrawObject(object->index, *Image1);
+    }
     Image1->SetCurrent(object->index);
 }
 
@@ -642,6 +716,7 @@ void TMainForm::Image1MouseUp(QMouseEvent* event) {
             if ((bounds.bottom - bounds.top) + 50 > Image1->height()) {
                 ResizeDrawing(Image1->width(), Image1->height() + 50);
             }
+            EndRunView();
         }
         view.Selected = kNone;
         DrawScheme();
@@ -706,6 +781,7 @@ void TMainForm::LinkMenu(const QPoint& globalPos) {
     if (chosen == deleteLinkAction_) {
         if (model_->RemoveLink(source, receiver) == 0) {
             view.Selected = kNone;
+            EndRunView();
             DrawScheme();
         }
     } else if (chosen == sourcePropertiesAction_) {
@@ -779,6 +855,7 @@ void TMainForm::ConfirmDeleteObject(uint8_t i) {
     Image1->SetCurrent(kNone);
     view_->Current = kNone;
     view_->Selected = kNone;
+    EndRunView();
     DrawScheme();
 }
 
@@ -801,6 +878,7 @@ void TMainForm::EditObject(uint8_t i) {
         FillRefusalList();
     }
     view_->Selected = kNone;
+    EndRunView();
     DrawScheme();
 }
 
@@ -856,6 +934,7 @@ void TMainForm::AddByTreeSelection() {
         const QString name = dialog.Name();
         if (model_->AddRequestType(ToStd(name)) != nullptr) {
             ObjectTree->AddTreeItem(tgRequestTypes, name);
+            DropRunView();
         }
         return;
     }
@@ -907,6 +986,7 @@ void TMainForm::AddByTreeSelection() {
     object->x = 15;
     object->y = 15;
     view_->Selected = kNone;
+    EndRunView();
     DrawScheme();
 }
 
@@ -931,6 +1011,7 @@ void TMainForm::ConfirmDeleteRequestType() {
     }
     if (model_->DeleteRequestType(ToStd(name)) == 0) {
         ObjectTree->RemoveTreeItem(tgRequestTypes, name);
+        DropRunView();
     }
 }
 
@@ -945,6 +1026,7 @@ void TMainForm::EditRequestType() {
         return;
     }
     ObjectTree->RenameTreeItem(tgRequestTypes, oldName, FromStd(model_->RequestType(t)->name));
+    DropRunView();
 }
 
 void TMainForm::ShowTree() {
@@ -973,6 +1055,7 @@ void TMainForm::FillRefusalList() {
 void TMainForm::RefDisComboBoxSelect(int index) {
     if (index >= 0) {
         model_->SetRefusalDispose(ToStd(RefDisComboBox->itemText(index)));
+        DropRunView();
     }
 }
 
@@ -1030,6 +1113,7 @@ void TMainForm::ReplaceModel(std::unique_ptr<CQueuingSystem> model,
     experimentCopy_ = std::move(copy);
     experimentCopyShared_ = false;
     Image1->SetCurrent(kNone);
+    EndRunView();
     // Replications of the model replaced belong to none of the new one's results.
     ForgetReplications();
 }

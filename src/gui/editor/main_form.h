@@ -31,6 +31,7 @@ class QToolButton;
 class QWidget;
 class SchemeImage;
 class TAboutForm;
+class TRunWatchBar;
 class TAddObjectForm;
 
 enum ToolMode : int {
@@ -84,6 +85,8 @@ public:
     void SetExperimentCopy(std::unique_ptr<CQueuingSystem> copy) override;
     void ShareExperimentCopy() override;
     CQSView& View() const { return *view_; }
+    // The bar "Показ прогона", shown by its toggle in the menu "Модель" and the toolbar.
+    TRunWatchBar& RunWatch() const { return *WatchBar; }
     const QString& FileName() const { return fileName_; }
     ToolMode Mode() const { return mode_; }
     ObjectTreeWidget& Tree() const { return *ObjectTree; }
@@ -127,6 +130,12 @@ private:
     void CreateActions();
     void CreateToolBar();
     void CreateCentre();
+    void CreateRunWatch();
+    void ShowRunWatch(bool shown);
+    // After an edit: the scheme stops showing the last run's state (true when it did); the
+    // caller repaints. DropRunView repaints itself.
+    bool EndRunView();
+    void DropRunView();
     void FirstShow();
 
     // Mouse on the drawing, in drawing pixels.
@@ -181,6 +190,8 @@ private:
 
     std::array<QToolButton*, 6> modeButtons_{};
     QComboBox* RefDisComboBox = nullptr;
+    TRunWatchBar* WatchBar = nullptr;
+    QAction* watchAction_ = nullptr;
     QWidget* TreePanel = nullptr;
     QSplitter* mainSplitter_ = nullptr;
     ObjectTreeWidget* ObjectTree = nullptr;

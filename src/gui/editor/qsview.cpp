@@ -1,6 +1,8 @@
 #include "gui/editor/qsview.h"
 
+#include "analysis/application_data.h"
 #include "engine/queuing_system.h"
+#include "engine/run_snapshot.h"
 #include "gui/common/pictures.h"
 
 #include <QAccessible>
@@ -313,7 +315,8 @@ void DragGhost::paintEvent(QPaintEvent*) {
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
-CQSView::CQSView() : NameFont(QStringLiteral("Sans Serif"), 8) {
+CQSView::CQSView()
+    : NameFont(QStringLiteral("Sans Serif"), 8), RunFont(QStringLiteral("Sans Serif"), 7) {
     PreparePictures(1.0);
 }
 
@@ -375,6 +378,12 @@ void CQSView::DrawScheme(SchemeImage& target) {
                     }
                 }
             }
+            // A run's figures go on top, so that no arrow crosses them.
+            if (RunState != nullptr) {
+                for (uint8_t i = 0; i < count; ++i) {
+                    DrawRunState(i, painter);
+                }
+            }
             DrawMark(Current, painter, false);
             DrawMark(LinkSource, painter, true);
         }
@@ -428,6 +437,143 @@ void CQSView::DrawObject(uint8_t i, QPainter& painter) {
         painter.drawRect(QRect(x, y, IconSize - 1, IconSize - 1));
         painter.restore();
     }
+}
+
+namespace {
+
+const QColor kRunInk(30, 30, 30);
+const QColor kRunFaint(110, 110, 110);
+const QColor kQueueBar(236, 162, 32);
+const QColor kBusyDevice(52, 120, 210);
+const QColor kFailed(200, 40, 40);
+const QColor kActed(255, 140, 0);
+
+QString Count(uint32_t n) {
+    return QString::number(n);
+}
+
+// A run's text at left, top on white, so that an arrow under it does not cross it out.
+void RunText(QPainter& painter, int32_t left, int32_t top, const QString& text) {
+    const QFontMetrics metrics = painter.fontMetrics();
+    painter.fillRect(QRect(left, top, metrics.horizontalAdvance(text), metrics.height()),
+                     Qt::white);
+    painter.drawText(QPoint(left, top + metrics.ascent()), text);
+}
+
+// The same centred on the object's middle.
+void CentredText(QPainter& painter, int32_t x, int32_t top, const QString& text) {
+    const QFontMetrics metrics = painter.fontMetrics();
+    RunText(painter, x + (CQSView::IconSize - metrics.horizontalAdvance(text)) / 2, top, text);
+}
+
+} // namespace
+
+void CQSView::DrawRunState(uint8_t i, QPainter& painter) const {
+    const RunSnapshot& state = *RunState;
+    if (!state.taken || i >= state.objects.size()) {
+        return;
+    }
+    const CQSObject* object = ShownModel->Object(i);
+    const ObjectSnapshot& shot = state.objects[i];
+    if (shot.kind != object->kind) {
+        return;
+    }
+    const int32_t x = object->x;
+    const int32_t y = object->y;
+    const int32_t below = y + IconSize + 2;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setBackgroundMode(Qt::TransparentMode);
+    QFont small = RunFont;
+    QFont bold = RunFont;
+    bold.setPointSizeF(RunFont.pointSizeF() + 1.0);
+    bold.setBold(true);
+    switch (object->kind) {
+    case okGenerator:
+        painter.setFont(small);
+        painter.setPen(kRunInk);
+        CentredText(painter, x, below, QStringLiteral("создано ") + Count(shot.count));
+        break;
+    case okDispose: {
+        // The refusal dispose in its own colour, so the refused stand apart from the served.
+        const bool refusals = object == ShownModel->RefusalDispose();
+        painter.setFont(small);
+        painter.setPen(refusals ? kFailed : kRunInk);
+        CentredText(painter, x, below,
+                    (refusals ? QStringLiteral("отказов ") : QStringLiteral("принято ")) +
+                        Count(shot.count));
+        break;
+    }
+    case okQueue: {
+        // The bar is scaled to the longest the queue has been.
+        const QRect bar(x, below, IconSize, 7);
+        painter.setPen(kRunFaint);
+        painter.setBrush(Qt::white);
+        painter.drawRect(bar.adjusted(0, 0, -1, -1));
+        const uint32_t most = std::max<uint32_t>(shot.most, 1);
+        const int32_t filled =
+            int32_t(std::min<uint64_t>(uint64_t(IconSize - 2) * shot.count / most, IconSize - 2));
+        if (filled > 0) {
+            painter.fillRect(QRect(x + 1, below + 1, filled, bar.height() - 2), kQueueBar);
+        }
+        // The length, and after it the longest so far in small type, centred on one base line.
+        const QString length = Count(shot.count);
+        const QString longest = QStringLiteral("  макс. ") + Count(shot.most);
+        const QFontMetrics boldMetrics(bold, painter.device());
+        const QFontMetrics smallMetrics(small, painter.device());
+        const int32_t wide =
+            boldMetrics.horizontalAdvance(length) + smallMetrics.horizontalAdvance(longest);
+        const int32_t left = x + (IconSize - wide) / 2;
+        painter.setFont(bold);
+        painter.setPen(kRunInk);
+        RunText(painter, left, below + 9, length);
+        painter.setFont(small);
+        painter.setPen(kRunFaint);
+        RunText(painter, left + boldMetrics.horizontalAdvance(length),
+                below + 9 + boldMetrics.ascent() - smallMetrics.ascent(), longest);
+        break;
+    }
+    case okChannel: {
+        // One cell per device: filled while it serves, crossed out while the channel is failed.
+        const int32_t devices = int32_t(shot.most);
+        const int32_t cell = devices > 0 ? std::clamp(IconSize / devices, 2, 10) : 0;
+        const int32_t wide = std::min(IconSize, cell * devices);
+        const int32_t left = x + (IconSize - wide) / 2;
+        const int32_t perRow = cell > 0 ? std::max(1, wide / cell) : 1;
+        const int32_t rows = devices > 0 ? (devices + perRow - 1) / perRow : 0;
+        for (int32_t d = 0; d < devices; ++d) {
+            const QRect box(left + (d % perRow) * cell, below + (d / perRow) * cell, cell, cell);
+            const bool busy = state.DeviceBusy(i, uint8_t(d));
+            painter.setPen(shot.failed ? kFailed : kRunFaint);
+            painter.setBrush(busy ? QBrush(kBusyDevice) : QBrush(Qt::white));
+            painter.drawRect(box.adjusted(0, 0, -1, -1));
+            if (shot.failed && cell >= 4) {
+                painter.drawLine(box.topLeft(), box.bottomRight() - QPoint(1, 1));
+                painter.drawLine(box.topRight() - QPoint(1, 0), box.bottomLeft() - QPoint(0, 1));
+            }
+        }
+        if (shot.failed) {
+            // The picture too says that the channel is being repaired.
+            painter.setPen(QPen(kFailed, 1, Qt::DashLine));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(QRect(x - 1, y - 1, IconSize + 1, IconSize + 1));
+        }
+        painter.setFont(small);
+        painter.setPen(shot.failed ? kFailed : kRunInk);
+        const QString load =
+            QStringLiteral("загрузка ") + QString::fromStdString(FormatValue(shot.utilisation));
+        CentredText(painter, x, below + rows * cell + 1,
+                    shot.failed ? QStringLiteral("отказ, ") + load : load);
+        break;
+    }
+    default:
+        break;
+    }
+    if (i == RunActed) {
+        // A bar over the picture, clear of the names and figures around it.
+        painter.fillRect(QRect(x, y - 6, IconSize, 4), kActed);
+    }
+    painter.restore();
 }
 
 void CQSView::DrawMark(uint8_t i, QPainter& painter, bool linkSource) const {

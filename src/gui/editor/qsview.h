@@ -14,6 +14,7 @@
 class CQSView;
 class CQueuingSystem;
 class QPainter;
+struct RunSnapshot;
 
 // The drawing (the main window's Image1): a fixed-size widget showing the scheme's picture,
 // white where nothing is drawn. Its mouse events are passed on as signals in drawing pixels, its
@@ -115,11 +116,17 @@ public:
     uint8_t HitLinkSource = None;
     uint8_t HitLinkReceiver = None;
     CQueuingSystem* ShownModel = nullptr; // not owned
+    // A run's state drawn over the scheme, or null (not owned): under each object its figures
+    // from the run's snapshot, and a frame round RunActed, the object whose event the last step
+    // processed (255: none).
+    const RunSnapshot* RunState = nullptr;
+    uint8_t RunActed = None;
+    QFont RunFont;
 
     CQSView();
 
-    // Builds the whole scheme off-screen (objects, then links on top, then the frames that mark
-    // Current and LinkSource) and puts it on the drawing in one step.
+    // Builds the whole scheme off-screen (objects, then links on top, then a run's state and the
+    // frames that mark Current and LinkSource) and puts it on the drawing in one step.
     void DrawScheme(SchemeImage& target);
     // The frame around a picked object: a dotted focus frame for the current object, a solid one
     // in the highlight colour for a link's source.
@@ -164,6 +171,8 @@ public:
 private:
     bool Valid(uint8_t i) const;
     const QImage& PictureOf(uint8_t kind) const;
+    // The figures of a run under the object (RunState set).
+    void DrawRunState(uint8_t i, QPainter& painter) const;
     // Renders the four pictures again when the density differs from the last rendering.
     void PreparePictures(qreal devicePixelRatio);
 
