@@ -45,6 +45,10 @@ const QString kDone = QStringLiteral("Эксперимент успешно за
 const QString kDoneCaption = QStringLiteral("Результат эксперимента");
 const QString kOutOfMemory =
     QStringLiteral("Не хватило памяти для прогона модели.\nПрогон не выполнен.");
+// The replications read the model from the bytes it would be saved as; should those not read back,
+// nothing runs.
+const QString kUnreadable = QStringLiteral(
+    "Модель в таком виде не читается из своего файла.\nНезависимые прогоны не выполнены.");
 
 // The mean waits of the requests that did wait, per queue and admitted type: the Indicators
 // page shows them, the report does not.
@@ -709,8 +713,12 @@ void TResultsForm::RunStudy() {
     ShowRunEnd(std::string());
     Progress->ExecuteStudy(model, false, plan, chart,
                            [&result](const ReplicationPlan& p) { *result = RunReplications(p); });
-    if (Progress->OutOfMemory() || result->end == ReplicationEnd::Unreadable) {
+    if (Progress->OutOfMemory()) {
         Warn(kOutOfMemory);
+        return;
+    }
+    if (result->end == ReplicationEnd::Unreadable) {
+        Warn(kUnreadable);
         return;
     }
     if (result->streams.empty()) {
@@ -756,8 +764,12 @@ void TResultsForm::RunFactorStudy() {
     Progress->ExecuteStudy(model, true, plan, chart, [&result](const ReplicationPlan& p) {
         *result = RunFactorReplications(p);
     });
-    if (Progress->OutOfMemory() || result->end == ReplicationEnd::Unreadable) {
+    if (Progress->OutOfMemory()) {
         Warn(kOutOfMemory);
+        return;
+    }
+    if (result->end == ReplicationEnd::Unreadable) {
+        Warn(kUnreadable);
         return;
     }
     if (result->end == ReplicationEnd::Refused) {
@@ -814,8 +826,11 @@ bool TResultsForm::ReportStudyEnd(const ReplicationOutcome& outcome, bool factor
                                std::to_string(outcome.planned) + ", " +
                                (factor ? "отклики — " : "показатели — ") + MeansOf(outcome) + ".";
     }
-    studyLine_ = done == 0 ? std::string() : line;
-    studyLineFactor_ = factor;
+    // With nothing completed the results shown, and their line, stay those of before.
+    if (done > 0) {
+        studyLine_ = line;
+        studyLineFactor_ = factor;
+    }
     ShowRunEnd(line);
     // The user's own stop needs only the line; the other early ends are news.
     if (outcome.end == ReplicationEnd::RunEndedEarly && !interrupted) {

@@ -174,6 +174,7 @@ private slots:
     void AStudyShowsWhatTheStudyLayerAndSmoRunGive();
     void AStudyLeavesTheRandomStateOfSingleRunsAlone();
     void AnInterruptedStudyShowsTheReplicationsThatCompleted();
+    void AStudyStoppedBeforeAnyCompletedKeepsTheResultsBefore();
     void AFactorStudyDrawsEachResponseInItsBand();
     void TheWarmUpHoldsForSingleRunsAndReplications();
 
@@ -748,6 +749,45 @@ void ReplicationsWindowTest::AnInterruptedStudyShowsTheReplicationsThatCompleted
     }
     // The chart's last point is the mean shown.
     QVERIFY(progress->MeanSeries->count() >= 2);
+}
+
+void ReplicationsWindowTest::AStudyStoppedBeforeAnyCompletedKeepsTheResultsBefore() {
+    QVERIFY(main_->OpenFile(Example("mm1")));
+    M().arrivalLimit = 5000;
+    Open(TResultsForm::pgIndicators);
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    const QString shown = form_->IndicatorsPage->ValueBox("Edit1")->text();
+    // Runs of seconds each, stopped at the first look of the progress window.
+    SetReplications(4);
+    // Leaving the page made the copy of that run a separate one.
+    const CQueuingSystem* before = main_->ExperimentCopy();
+    const std::string report = IndicatorReport(before);
+    M().arrivalLimit = 50000000;
+    form_->studyJobs = 2;
+    TRunProgressForm* progress = form_->Progress;
+    progress->pumpSeconds = 0.0;
+    progress->showSeconds = 0.0;
+    QTimer watch;
+    watch.setInterval(0);
+    bool clicked = false;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (progress->isVisible() && !clicked) {
+            clicked = true;
+            QTest::mouseClick(progress->AbortButton, Qt::LeftButton);
+        }
+    });
+    watch.start();
+    form_->PageControl->setCurrentIndex(TResultsForm::pgIndicators);
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    watch.stop();
+    QVERIFY(clicked);
+    QVERIFY(prompts_.Calls().empty());
+    QCOMPARE(form_->RunEndLabel->text(),
+             QStringLiteral("Прогоны прерваны до окончания первого из них; результаты прежние."));
+    QVERIFY(form_->Replications() == nullptr);
+    QCOMPARE(main_->ExperimentCopy(), before);
+    QCOMPARE(IndicatorReport(main_->ExperimentCopy()), report);
+    QCOMPARE(form_->IndicatorsPage->ValueBox("Edit1")->text(), shown);
 }
 
 void ReplicationsWindowTest::AFactorStudyDrawsEachResponseInItsBand() {
