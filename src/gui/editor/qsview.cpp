@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QBuffer>
 #include <QClipboard>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -15,15 +16,32 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QSaveFile>
 #include <QStringList>
+#include <QSvgGenerator>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <utility>
 #include <vector>
 
 namespace {
+
+// An object's picture with a pixel for each pixel it covers at the ratio (the zoom may make it
+// less than 1, where a painter of the picture itself would not scale down).
+QImage Rendered(int kind, qreal ratio) {
+    const int side = qMax(1, qRound(48 * ratio));
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        PaintObjectPicture(painter, kind, QRectF(0, 0, side, side));
+    }
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
 
 QString KindName(const CQueuingSystem& model, const CQSObject& object) {
     switch (object.kind) {
@@ -90,8 +108,9 @@ public:
         if (object == nullptr) {
             return {};
         }
-        return QRect(scheme_->mapToGlobal(QPoint(object->x, object->y)),
-                     QSize(CQSView::IconSize, CQSView::IconSize));
+        const QRect square =
+            scheme_->ToWidget(QRect(object->x, object->y, CQSView::IconSize, CQSView::IconSize));
+        return QRect(scheme_->mapToGlobal(square.topLeft()), square.size());
     }
 
     QAccessible::State state() const override {
@@ -101,8 +120,9 @@ public:
         const CQSView* view = scheme_ ? scheme_->View() : nullptr;
         const bool current = scheme_ && scheme_->Current() == index_;
         state.focused = current && scheme_->hasFocus();
-        state.selected = current || (view != nullptr &&
-                                     (view->LinkSource == index_ || view->Selected == index_));
+        state.selected =
+            current || (view != nullptr && (view->LinkSource == index_ ||
+                                            view->Selected == index_ || view->IsChosen(index_)));
         state.invisible = !isValid() || !scheme_->isVisible();
         return state;
     }
@@ -157,7 +177,8 @@ public:
     }
     QAccessibleInterface* childAt(int x, int y) const override {
         const CQSView* view = Scheme()->View();
-        const QPoint at = Scheme()->mapFromGlobal(QPoint(x, y));
+        const QPoint at =
+            Scheme()->ToDrawing(QPointF(Scheme()->mapFromGlobal(QPoint(x, y)))).toPoint();
         // The object drawn last lies on top, as for a click.
         for (int i = childCount() - 1; i >= 0; --i) {
             if (view->IsOnObject(uint8_t(i), at.x(), at.y())) {
@@ -220,18 +241,18 @@ SchemeImage::SchemeImage(QWidget* parent) : QWidget(parent) {
     (void)factoryInstalled;
     setObjectName(QStringLiteral("Image1"));
     setAccessibleName(QStringLiteral("Схема модели"));
-    // The keyboard reaches the drawing, to choose an object and act on it.
+    // The keyboard reaches the drawing, to choose an object and act on it; a click gives it the
+    // keys too, so Delete acts on the object clicked.
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    // A click gives the drawing the keys, so Delete acts on the object clicked.
-    setFocusPolicy(Qt::ClickFocus);
     SetDrawingSize(QSize(100, 100));
 }
 
 QImage SchemeImage::BlankPicture(const QSize& size) const {
     const qreal ratio = devicePixelRatioF();
+    const qreal scale = ratio * zoom_;
     QImage picture(
-        QSize(qMax(1, qCeil(size.width() * ratio)), qMax(1, qCeil(size.height() * ratio))),
+        QSize(qMax(1, qCeil(size.width() * scale)), qMax(1, qCeil(size.height() * scale))),
         QImage::Format_RGB32);
     picture.setDevicePixelRatio(ratio);
     picture.fill(Qt::white);
@@ -245,13 +266,55 @@ void SchemeImage::SetDrawingSize(const QSize& size) {
         painter.drawImage(QPoint(0, 0), picture_);
     }
     picture_ = std::move(picture);
-    setFixedSize(size);
+    drawingSize_ = size;
+    setFixedSize(ToWidget(QRect(QPoint(0, 0), size)).size());
     update();
+}
+
+void SchemeImage::SetZoom(qreal zoom) {
+    if (zoom == zoom_) {
+        return;
+    }
+    zoom_ = zoom;
+    picture_ = BlankPicture(drawingSize_);
+    setFixedSize(ToWidget(QRect(QPoint(0, 0), drawingSize_)).size());
+    update();
+}
+
+QPoint SchemeImage::ToWidget(const QPoint& drawing) const {
+    return QPoint(qRound(drawing.x() * zoom_), qRound(drawing.y() * zoom_));
+}
+
+QRect SchemeImage::ToWidget(const QRect& drawing) const {
+    return QRect(ToWidget(drawing.topLeft()),
+                 QSize(qRound(drawing.width() * zoom_), qRound(drawing.height() * zoom_)));
 }
 
 void SchemeImage::SetPicture(QImage picture) {
     picture_ = std::move(picture);
     update();
+}
+
+void SchemeImage::Begin(QPainter& painter) {
+    painter.begin(&picture_);
+    painter.scale(zoom_, zoom_);
+}
+
+void SchemeImage::TellChosen(const std::vector<uint8_t>& before,
+                             const std::vector<uint8_t>& after) {
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    std::vector<uint8_t> changed;
+    std::set_symmetric_difference(before.begin(), before.end(), after.begin(), after.end(),
+                                  std::back_inserter(changed));
+    QAccessible::State state;
+    state.selected = true;
+    for (uint8_t object : changed) {
+        QAccessibleStateChangeEvent event(this, state);
+        event.setChild(object);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void SchemeImage::SetCurrent(uint8_t object) {
@@ -274,7 +337,20 @@ void SchemeImage::SetCurrent(uint8_t object) {
 void SchemeImage::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
+    // The picture was drawn at the zoomed size: a pixel of it for each pixel of the screen.
     painter.drawImage(QPoint(0, 0), picture_);
+}
+
+void SchemeImage::Pass(QMouseEvent* event, void (SchemeImage::*signal)(QMouseEvent*)) {
+    if (zoom_ == 1.0) {
+        (this->*signal)(event);
+        return;
+    }
+    QMouseEvent mapped(event->type(), ToDrawing(event->position()), event->scenePosition(),
+                       event->globalPosition(), event->button(), event->buttons(),
+                       event->modifiers(), event->pointingDevice());
+    (this->*signal)(&mapped);
+    event->setAccepted(mapped.isAccepted());
 }
 
 void SchemeImage::keyPressEvent(QKeyEvent* event) {
@@ -286,19 +362,19 @@ void SchemeImage::keyPressEvent(QKeyEvent* event) {
 }
 
 void SchemeImage::mousePressEvent(QMouseEvent* event) {
-    emit MouseDown(event);
+    Pass(event, &SchemeImage::MouseDown);
 }
 
 void SchemeImage::mouseMoveEvent(QMouseEvent* event) {
-    emit MouseMove(event);
+    Pass(event, &SchemeImage::MouseMove);
 }
 
 void SchemeImage::mouseReleaseEvent(QMouseEvent* event) {
-    emit MouseUp(event);
+    Pass(event, &SchemeImage::MouseUp);
 }
 
 void SchemeImage::mouseDoubleClickEvent(QMouseEvent* event) {
-    emit DoubleClick(event);
+    Pass(event, &SchemeImage::DoubleClick);
 }
 
 DragGhost::DragGhost(QWidget* parent) : QWidget(parent) {
@@ -309,10 +385,25 @@ DragGhost::DragGhost(QWidget* parent) : QWidget(parent) {
     hide();
 }
 
+void DragGhost::SetOutlines(const std::vector<QRect>& squares) {
+    squares_ = squares;
+    QRect all;
+    for (const QRect& square : squares_) {
+        all |= square;
+    }
+    setFixedSize(all.size().expandedTo(QSize(1, 1)));
+    update();
+}
+
 void DragGhost::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(QPen(Qt::gray, 1, Qt::DotLine));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    if (squares_.empty()) {
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+    for (const QRect& square : squares_) {
+        painter.drawRect(square.adjusted(0, 0, -1, -1));
+    }
 }
 
 CQSView::CQSView()
@@ -325,10 +416,10 @@ void CQSView::PreparePictures(qreal devicePixelRatio) {
         return;
     }
     picturesRatio_ = devicePixelRatio;
-    GeneratorPicture = ObjectPicture(okGenerator, devicePixelRatio);
-    ChannelPicture = ObjectPicture(okChannel, devicePixelRatio);
-    QueuePicture = ObjectPicture(okQueue, devicePixelRatio);
-    DisposePicture = ObjectPicture(okDispose, devicePixelRatio);
+    GeneratorPicture = Rendered(okGenerator, devicePixelRatio);
+    ChannelPicture = Rendered(okChannel, devicePixelRatio);
+    QueuePicture = Rendered(okQueue, devicePixelRatio);
+    DisposePicture = Rendered(okDispose, devicePixelRatio);
 }
 
 bool CQSView::Valid(uint8_t i) const {
@@ -356,37 +447,49 @@ QString CQSView::ShownName(const std::string& name) {
     return text;
 }
 
+void CQSView::PaintScheme(QPainter& painter, bool marks, bool vector) {
+    if (ShownModel == nullptr) {
+        return;
+    }
+    const uint8_t count = ShownModel->ObjectCount();
+    for (uint8_t i = 0; i < count; ++i) {
+        DrawObject(i, painter, marks, vector);
+    }
+    for (uint8_t i = 0; i < count; ++i) {
+        const CQSObject* object = ShownModel->Object(i);
+        for (uint8_t r = 0; r < object->receiverCount; ++r) {
+            DrawLink(i, object->receivers[r], painter, Qt::SolidLine);
+        }
+        if (object->kind == okChannel) {
+            const auto* channel = static_cast<const CChannel*>(object);
+            if (channel->failuresOn != 0 && channel->reserve != kNone) {
+                DrawLink(i, channel->reserve, painter, Qt::DotLine);
+            }
+        }
+    }
+    // A run's figures go on top, so that no arrow crosses them.
+    if (RunState != nullptr) {
+        for (uint8_t i = 0; i < count; ++i) {
+            DrawRunState(i, painter);
+        }
+    }
+    if (marks) {
+        DrawMark(Current, painter, false);
+        DrawMark(LinkSource, painter, true);
+    }
+}
+
+bool CQSView::IsChosen(uint8_t i) const {
+    return std::binary_search(Chosen.begin(), Chosen.end(), i);
+}
+
 void CQSView::DrawScheme(SchemeImage& target) {
     const QSize size = DrawArea.isEmpty() ? target.DrawingSize() : DrawArea.size();
     QImage scheme = target.BlankPicture(size);
     {
         QPainter painter(&scheme);
-        if (ShownModel != nullptr) {
-            const uint8_t count = ShownModel->ObjectCount();
-            for (uint8_t i = 0; i < count; ++i) {
-                DrawObject(i, painter);
-            }
-            for (uint8_t i = 0; i < count; ++i) {
-                const CQSObject* object = ShownModel->Object(i);
-                for (uint8_t r = 0; r < object->receiverCount; ++r) {
-                    DrawLink(i, object->receivers[r], painter, Qt::SolidLine);
-                }
-                if (object->kind == okChannel) {
-                    const auto* channel = static_cast<const CChannel*>(object);
-                    if (channel->failuresOn != 0 && channel->reserve != kNone) {
-                        DrawLink(i, channel->reserve, painter, Qt::DotLine);
-                    }
-                }
-            }
-            // A run's figures go on top, so that no arrow crosses them.
-            if (RunState != nullptr) {
-                for (uint8_t i = 0; i < count; ++i) {
-                    DrawRunState(i, painter);
-                }
-            }
-            DrawMark(Current, painter, false);
-            DrawMark(LinkSource, painter, true);
-        }
+        painter.scale(target.Zoom(), target.Zoom());
+        PaintScheme(painter, true, false);
     }
     if (scheme.size() == target.Picture().size()) {
         target.SetPicture(std::move(scheme));
@@ -400,13 +503,14 @@ void CQSView::DrawScheme(SchemeImage& target) {
 
 void CQSView::DrawObject(uint8_t i, SchemeImage& target) {
     {
-        QPainter painter(&target.EditPicture());
+        QPainter painter;
+        target.Begin(painter);
         DrawObject(i, painter);
     }
     target.update();
 }
 
-void CQSView::DrawObject(uint8_t i, QPainter& painter) {
+void CQSView::DrawObject(uint8_t i, QPainter& painter, bool marks, bool vector) {
     if (!Valid(i)) {
         return;
     }
@@ -414,9 +518,17 @@ void CQSView::DrawObject(uint8_t i, QPainter& painter) {
     const int32_t x = object->x;
     const int32_t y = object->y;
 
-    const qreal ratio = painter.device()->devicePixelRatioF();
-    PreparePictures(ratio);
-    painter.drawImage(QPoint(x, y), PictureOf(object->kind));
+    if (marks && IsChosen(i)) {
+        painter.fillRect(QRect(x, y, IconSize, IconSize), QColor(204, 228, 247));
+    }
+    if (vector) {
+        PaintObjectPicture(painter, object->kind, QRectF(x, y, IconSize, IconSize));
+    } else {
+        // The rendered pictures follow the pixels the square takes: the picture's density and
+        // the zoom.
+        PreparePictures(painter.device()->devicePixelRatioF() * painter.worldTransform().m11());
+        painter.drawImage(QRectF(x, y, IconSize, IconSize), PictureOf(object->kind));
+    }
 
     const QString text = ShownName(object->name);
     painter.setFont(NameFont);
@@ -428,7 +540,7 @@ void CQSView::DrawObject(uint8_t i, QPainter& painter) {
     painter.setBackgroundMode(Qt::TransparentMode);
     painter.drawText(QPoint(left, top + metrics.ascent()), text);
 
-    if (i == Selected) {
+    if (marks && i == Selected) {
         // An inverting dotted outline shows on any background and disappears when drawn twice.
         painter.save();
         painter.setCompositionMode(QPainter::RasterOp_NotDestination);
@@ -647,7 +759,8 @@ void CQSView::LinkEnds(uint8_t a, uint8_t b, int32_t& x1, int32_t& y1, int32_t& 
 
 void CQSView::DrawLink(uint8_t a, uint8_t b, SchemeImage& target, Qt::PenStyle style) {
     {
-        QPainter painter(&target.EditPicture());
+        QPainter painter;
+        target.Begin(painter);
         DrawLink(a, b, painter, style);
     }
     target.update();
@@ -800,7 +913,7 @@ CQSView::Bounds CQSView::SchemeBounds() const {
     return bounds;
 }
 
-QImage CQSView::SchemeCopy(const SchemeImage& drawing) const {
+QImage CQSView::SchemeCopy(const SchemeImage& drawing) {
     if (ShownModel == nullptr || ShownModel->ObjectCount() == 0) {
         return QImage();
     }
@@ -815,8 +928,18 @@ QImage CQSView::SchemeCopy(const SchemeImage& drawing) const {
     if (right <= left || bottom <= top) {
         return QImage();
     }
-    const QImage& picture = drawing.Picture();
-    const qreal ratio = picture.devicePixelRatio();
+    // Drawn afresh at 100%: neither the zoom nor the marks of the editing go into the copy.
+    const qreal ratio = drawing.devicePixelRatioF();
+    const QSize size = DrawArea.isEmpty() ? drawing.DrawingSize() : DrawArea.size();
+    QImage picture(
+        QSize(qMax(1, qCeil(size.width() * ratio)), qMax(1, qCeil(size.height() * ratio))),
+        QImage::Format_RGB32);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::white);
+    {
+        QPainter painter(&picture);
+        PaintScheme(painter, false, false);
+    }
     QImage copy =
         picture.copy(QRect(qRound(left * ratio), qRound(top * ratio),
                            qRound((right - left) * ratio), qRound((bottom - top) * ratio)));
@@ -824,9 +947,57 @@ QImage CQSView::SchemeCopy(const SchemeImage& drawing) const {
     return copy;
 }
 
-void CQSView::CopyScheme(const SchemeImage& drawing) const {
+void CQSView::CopyScheme(const SchemeImage& drawing) {
     const QImage copy = SchemeCopy(drawing);
     if (!copy.isNull()) {
         QGuiApplication::clipboard()->setImage(copy);
     }
+}
+
+QRect CQSView::ExportArea() const {
+    if (ShownModel == nullptr || ShownModel->ObjectCount() == 0) {
+        return QRect();
+    }
+    const int32_t margin = 12;
+    const Bounds b = SchemeBounds();
+    return QRect(QPoint(b.left - margin, b.top - margin),
+                 QPoint(b.right + margin - 1, b.bottom + margin - 1));
+}
+
+bool CQSView::SaveScheme(const QString& path) {
+    const QRect area = ExportArea();
+    if (area.isEmpty()) {
+        return false;
+    }
+    if (path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) {
+        QImage picture(area.size(), QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        {
+            QPainter painter(&picture);
+            painter.translate(-area.topLeft());
+            PaintScheme(painter, false, false);
+        }
+        return picture.save(path, "PNG");
+    }
+    QSvgGenerator svg;
+    QBuffer bytes;
+    bytes.open(QIODevice::WriteOnly);
+    svg.setOutputDevice(&bytes);
+    svg.setSize(area.size());
+    svg.setViewBox(QRect(QPoint(0, 0), area.size()));
+    svg.setTitle(ShownModel->name.empty() ? QStringLiteral("Схема модели")
+                                          : QString::fromStdString(ShownModel->name));
+    {
+        QPainter painter;
+        if (!painter.begin(&svg)) {
+            return false;
+        }
+        painter.fillRect(QRect(QPoint(0, 0), area.size()), Qt::white);
+        painter.translate(-area.topLeft());
+        PaintScheme(painter, false, true);
+    }
+    // Written only once whole, so a failure leaves no half file.
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes.data()) == bytes.size() &&
+           file.commit();
 }
