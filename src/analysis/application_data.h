@@ -6,6 +6,7 @@
 #include <string>
 
 class CQueuingSystem;
+struct DLaw;
 
 // Writes numbers for the windows: three significant digits below 1000, all integer digits above.
 class ValueFormatter {
@@ -39,6 +40,10 @@ bool ParseTypedNumber(const std::string& text, float& value);
 // The same number as a double, for settings that are not model values (a confidence level): no
 // rounding to a float, any finite double.
 bool ParseTypedDouble(const std::string& text, double& value);
+
+// A law as a document writes it: its kind as the law dialog names it and its parameters by
+// their letters, "Показательный, λ = 0.5", "Нормальный, a = 5, σ = 1".
+std::string LawText(const DLaw& law);
 
 // Indicator and factor names; the empty text for codes without a name.
 std::string IndicatorName(uint8_t code);

@@ -7,26 +7,6 @@
 
 namespace {
 
-// The streams as ascending ranges: "0-7", "0-3, 5, 9".
-std::string StreamRanges(const std::vector<uint64_t>& streams) {
-    std::string text;
-    for (size_t i = 0; i < streams.size();) {
-        size_t j = i;
-        while (j + 1 < streams.size() && streams[j + 1] == streams[j] + 1) {
-            ++j;
-        }
-        if (!text.empty()) {
-            text += ", ";
-        }
-        text += std::to_string(streams[i]);
-        if (j > i) {
-            text += "-" + std::to_string(streams[j]);
-        }
-        i = j + 1;
-    }
-    return text;
-}
-
 std::string Value(double x) {
     return FormatValue(static_cast<float>(x));
 }
@@ -63,16 +43,6 @@ std::string PrecisionText(const ReplicationResult& result, const std::string& mo
 
 } // namespace
 
-std::string ReplicationsText(size_t n) {
-    const size_t tens = n % 100;
-    const size_t ones = n % 10;
-    const char* word = (tens >= 11 && tens <= 14) ? "прогонов"
-                       : ones == 1                ? "прогон"
-                       : (ones >= 2 && ones <= 4) ? "прогона"
-                                                  : "прогонов";
-    return std::to_string(n) + " " + word;
-}
-
 std::string SummaryLine(const SampleSummary& s) {
     return Value(s.mean) + " ± " + Value(s.halfWidth) + "\t(ст. откл. " + Value(s.sd) + "; мин. " +
            Value(s.min) + "; макс. " + Value(s.max) + ")";
@@ -81,7 +51,7 @@ std::string SummaryLine(const SampleSummary& s) {
 std::string SummaryText(const ReplicationResult& result, const std::string& mostCount) {
     const size_t n = result.streams.size();
     std::string text = "Независимые прогоны: " + std::to_string(n) + " (потоки " +
-                       StreamRanges(result.streams) + ").\n";
+                       StreamRangesText(result.streams) + ").\n";
     text += "Показатель: среднее ± полуширина доверительного интервала с доверительной\n"
             "вероятностью " +
             ConfidenceText(result.confidence) +

@@ -15,6 +15,3 @@ std::string SummaryText(const ReplicationResult& result, const std::string& most
 
 // A summary's line of values: "mean ± half-width\t(ст. откл. sd; мин. min; макс. max)".
 std::string SummaryLine(const SampleSummary& summary);
-
-// "n прогон", "n прогона" or "n прогонов", as Russian counts want it.
-std::string ReplicationsText(size_t n);

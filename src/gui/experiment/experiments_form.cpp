@@ -847,10 +847,12 @@ bool TResultsForm::ReportStudyEnd(const ReplicationOutcome& outcome, bool factor
 }
 
 bool TResultsForm::RunAllowed(const CQueuingSystem& model) {
-    const std::string refusal = NoArrivalsMessage(model);
-    if (!refusal.empty()) {
-        Warn(QString::fromStdString(refusal));
-        return false;
+    // A time limit from a file that the planning page's field would not take.
+    for (const std::string& refusal : {TimeLimitRefusal(model), NoArrivalsMessage(model)}) {
+        if (!refusal.empty()) {
+            Warn(QString::fromStdString(refusal));
+            return false;
+        }
     }
     return true;
 }
@@ -884,8 +886,11 @@ bool TResultsForm::ReportRunEnd(const CQueuingSystem& model) {
         Warn(QString::fromStdString(precision));
     }
     const std::string nonFinite = model.factorRun ? std::string() : NonFiniteWarning(model);
-    if (!nonFinite.empty()) {
-        Warn(QString::fromStdString(nonFinite));
+    const std::string overflow = model.factorRun ? FactorOverflowWarning(model) : std::string();
+    for (const std::string& warning : {nonFinite, overflow, CycleCutWarning(model)}) {
+        if (!warning.empty()) {
+            Warn(QString::fromStdString(warning));
+        }
     }
     // Only with a warm-up set on the page of statistical processing.
     if (end == rnCriterion && model.warmupTime > 0.0f && !model.WarmupReached()) {
