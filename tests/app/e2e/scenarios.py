@@ -13,6 +13,7 @@ import re
 import shutil
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop as robot  # noqa: E402
@@ -180,6 +181,14 @@ def save_as(d, path):
     wait_for("файл сохранён", lambda: os.path.exists(path) and not robot.showing(dialog))
 
 
+def docs_shot(d, window, name):
+    """With SMO_E2E_DOCS=FOLDER the scenarios that show the experiment window leave their
+    pictures there."""
+    folder = os.environ.get("SMO_E2E_DOCS")
+    if folder:
+        d.window_shot(window, os.path.join(folder, name))
+
+
 # -- the scenarios -----------------------------------------------------------------------------
 
 def indicators_of_example(d):
@@ -300,6 +309,7 @@ def factor_experiment(d):
     d.xdotool("keyup", "ctrl")
     chosen = [items[0].name, items[1].name]
     run_and_wait(d, window)
+    docs_shot(d, window, "experiment-window.png")
     d.press(find(window, name="Показать таблицу", role=role("PUSH_BUTTON")))
     table_window = d.window("Таблица зависимостей")
     cells = robot.table_cells(find(table_window, role=role("TABLE")))
@@ -362,6 +372,12 @@ def interrupted_run(d):
     page(d, window, "Показатели", "Канал: Число поступивших заявок")
     run_and_wait(d, window, runs_long=True)
     progress = d.window("Выполнение эксперимента", timeout=15)
+    if os.environ.get("SMO_E2E_DOCS"):
+        # The picture shows the bar on its way and the time that has passed.
+        find(progress, starts="Прошло", role=role("LABEL"))
+        time.sleep(2)
+    # The experiment window's crop holds the progress window above it.
+    docs_shot(d, window, "run-progress.png")
     d.press(find(progress, name="Прервать", role=role("PUSH_BUTTON")))
     wait_for("окно хода прогона закрылось", lambda: not robot.showing(progress), timeout=15)
     d.close_message_boxes()
@@ -377,13 +393,6 @@ def interrupted_run(d):
 
 
 # -- independent replications --------------------------------------------------------------------
-
-def docs_shot(d, window, name):
-    """With SMO_E2E_DOCS=FOLDER the scenarios of replications leave their pictures there."""
-    folder = os.environ.get("SMO_E2E_DOCS")
-    if folder:
-        d.window_shot(window, os.path.join(folder, name))
-
 
 def summary_sections(text):
     """smo-run's summary of replications as {section: {caption: "mean ± half-width"}}."""
