@@ -303,7 +303,8 @@ TEST(ReportDocumentTest, FactorTableAndCharts) {
 }
 
 // After a factor study each chart's curve is the means with the half-width of every level, so
-// the chart draws its confidence band as the window does.
+// the chart draws its confidence band as the window does; theory says what the results were,
+// though the model read records no experiment.
 TEST(ReportDocumentTest, FactorStudyChartsCarryTheHalfWidths) {
     ReplicationPlan plan;
     plan.modelBytes = ExampleBytes("factor_devices");
@@ -317,7 +318,10 @@ TEST(ReportDocumentTest, FactorStudyChartsCarryTheHalfWidths) {
     subject.factorStudy = &result;
     ReportParts parts;
     parts.set(size_t(ReportPart::Factor));
+    parts.set(size_t(ReportPart::Theory));
     const ReportDocument document = BuildReport(subject, parts);
+    EXPECT_NE(TextOf(document).find("Последние результаты получены в однофакторном эксперименте"),
+              std::string::npos);
     std::vector<const FactorChartData::Curve*> curves;
     for (const FactorChartData& chart : document.factorCharts) {
         for (const FactorChartData::Curve& curve : chart.curves) {
