@@ -58,9 +58,8 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-} // namespace
-
-bool ParseTypedNumber(const std::string& text, float& value) {
+// The typed number as a double: the common part of ParseTypedNumber and ParseTypedDouble.
+bool ParseTyped(const std::string& text, double& value) {
     std::string_view s(text);
     while (!s.empty() && IsBlank(s.front())) {
         s.remove_prefix(1);
@@ -116,6 +115,21 @@ bool ParseTypedNumber(const std::string& text, float& value) {
     const char* end = plain.data() + plain.size();
     const auto [ptr, ec] = std::from_chars(plain.data(), end, parsed);
     if (ec != std::errc() || ptr != end || !std::isfinite(parsed)) {
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
+} // namespace
+
+bool ParseTypedDouble(const std::string& text, double& value) {
+    return ParseTyped(text, value);
+}
+
+bool ParseTypedNumber(const std::string& text, float& value) {
+    double parsed = 0.0;
+    if (!ParseTyped(text, parsed)) {
         return false;
     }
     if (std::fabs(parsed) > std::numeric_limits<float>::max()) {

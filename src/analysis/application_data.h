@@ -37,6 +37,9 @@ std::string FormatValue(float x);
 // number are ignored. False, with value unchanged, for anything else, infinities, NaN and numbers
 // outside the float range.
 bool ParseTypedNumber(const std::string& text, float& value);
+// The same number as a double, for settings that are not model values (a confidence level): no
+// rounding to a float, any finite double.
+bool ParseTypedDouble(const std::string& text, double& value);
 
 // A law as a document writes it: its kind as the law dialog names it and its parameters by
 // their letters, "Показательный, λ = 0.5", "Нормальный, a = 5, σ = 1".

@@ -1335,14 +1335,15 @@ bool SameTheory(const TheoryResult& a, const TheoryResult& b) {
 }
 
 TheoryResultsChoice ChooseTheoryResults(const CQueuingSystem& model, const TheoryResult& theory,
-                                        const CQueuingSystem* experimentCopy) {
+                                        const CQueuingSystem* experimentCopy,
+                                        bool afterFactorStudy) {
     const CQueuingSystem* copy = experimentCopy;
     TheoryResultsChoice choice;
     if (!theory.HasValues()) {
         choice.state = "В модели нет частей, которые теория массового обслуживания решает точно.";
     } else if (copy == nullptr || !copy->resultsPresent) {
         // An experiment's levels are runs at other parameter values: none of them is this model.
-        choice.state = model.factorRun && model.GetUsedFactor().levels > 0
+        choice.state = afterFactorStudy || (model.factorRun && model.GetUsedFactor().levels > 0)
                            ? "Последние результаты получены в однофакторном эксперименте и с "
                              "теорией не сравниваются: показаны только значения теории."
                            : "Прогона ещё не было: показаны только значения теории.";

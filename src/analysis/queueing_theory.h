@@ -160,13 +160,16 @@ bool SameTheory(const TheoryResult& a, const TheoryResult& b);
 
 // The results theory is compared with, and the sentence that tells the reader which: the
 // experiment copy when it holds results of a run of this model (the same theory); none after a
-// one-factor experiment, before a run or when the model changed since.
+// one-factor experiment, before a run or when the model changed since. afterFactorStudy: the
+// last results are replications of the model's one-factor experiment, which the model read does
+// not record.
 struct TheoryResultsChoice {
     const CQueuingSystem* results = nullptr;
     std::string state;
 };
 TheoryResultsChoice ChooseTheoryResults(const CQueuingSystem& model, const TheoryResult& theory,
-                                        const CQueuingSystem* experimentCopy);
+                                        const CQueuingSystem* experimentCopy,
+                                        bool afterFactorStudy = false);
 
 // The columns of a comparison table: object, indicator, simulated, theory, the relative
 // difference in per cent, and with intervals the half-width and whether theory lies inside.

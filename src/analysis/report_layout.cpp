@@ -126,3 +126,28 @@ std::string ReportLineLabel(const ReportModel& model, const ReportLine& line) {
     }
     return label + ")";
 }
+
+StudyIndicator StudyIndicatorOf(const ReportModel& model, const ReportLine& line) {
+    StudyIndicator indicator;
+    if (line.object != kNone) {
+        indicator.object = model.objects[line.object].name;
+    }
+    indicator.code = line.code;
+    if (line.requestType != kNone) {
+        indicator.requestType = model.requestTypes[line.requestType];
+    }
+    return indicator;
+}
+
+std::optional<ReportLine> FindReportLine(const ReportModel& model,
+                                         const std::vector<ReportSection>& layout,
+                                         const StudyIndicator& indicator) {
+    for (const ReportSection& section : layout) {
+        for (const ReportLine& line : section.lines) {
+            if (StudyIndicatorOf(model, line) == indicator) {
+                return line;
+            }
+        }
+    }
+    return std::nullopt;
+}

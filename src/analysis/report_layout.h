@@ -11,6 +11,7 @@
 
 #include "engine/indicator_codes.h"
 #include "engine/qs_object.h"
+#include "engine/study_settings.h"
 
 class CQueuingSystem;
 
@@ -59,3 +60,10 @@ std::string ReportText(const ReportModel& model, const std::vector<ReportSection
 
 // "Indicator (object)" or "Indicator (object, type)", "СМО" for the whole model.
 std::string ReportLineLabel(const ReportModel& model, const ReportLine& line);
+
+// A line by names, as the study settings keep it, and back: the line of the layout the names
+// give, none when the model has no such object, type or line.
+StudyIndicator StudyIndicatorOf(const ReportModel& model, const ReportLine& line);
+std::optional<ReportLine> FindReportLine(const ReportModel& model,
+                                         const std::vector<ReportSection>& layout,
+                                         const StudyIndicator& indicator);

@@ -319,7 +319,8 @@ int RunReplications(const RunOptions& options, const std::vector<uint8_t>& model
         return WriteOutput(TheoryReplicationsText(options, modelBytes, result, hash), options, out,
                            err);
     }
-    return WriteOutput(options.json ? JsonText(SummaryDocument(result, hash)) : SummaryText(result),
+    return WriteOutput(options.json ? JsonText(SummaryDocument(result, hash))
+                                    : SummaryText(result, kMostReplications),
                        options, out, err);
 }
 
@@ -390,7 +391,7 @@ int MergeRuns(const RunOptions& options, std::ostream& out, std::ostream& err) {
             std::move(model), ConditionsOfDocument(first), std::move(runs), options.confidence);
         const std::string hash = first.at("modelSha256").get<std::string>();
         return WriteOutput(options.json ? JsonText(SummaryDocument(result, hash))
-                                        : SummaryText(result),
+                                        : SummaryText(result, kMostReplications),
                            options, out, err);
     } catch (const Json::exception&) {
     } catch (const NotARunDocument&) {

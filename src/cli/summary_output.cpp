@@ -4,50 +4,6 @@
 
 #include "analysis/application_data.h"
 #include "cli/cli_output.h"
-#include "stat/random_stat.h"
-
-namespace {
-
-std::string Value(double x) {
-    return FormatValue(static_cast<float>(x));
-}
-
-std::string SummaryLine(const SampleSummary& s) {
-    return Value(s.mean) + " ± " + Value(s.halfWidth) + "\t(ст. откл. " + Value(s.sd) + "; мин. " +
-           Value(s.min) + "; макс. " + Value(s.max) + ")";
-}
-
-std::string ConfidenceText(double confidence) {
-    return FormatGeneral(confidence, 15);
-}
-
-std::string PrecisionText(const ReplicationResult& result) {
-    const PrecisionOutcome& precision = *result.precision;
-    const size_t n = result.streams.size();
-    const std::string p = FormatGeneral(precision.target, 15);
-    std::string text;
-    if (precision.reached) {
-        text = "Точность " + p + " (полуширина не больше " + p +
-               " среднего по модулю) достигнута за " + ReplicationsText(n);
-        if (precision.decidedBy) {
-            const IndicatorSeries& decider = result.series[*precision.decidedBy];
-            text += "; решил показатель «" + ReportLineLabel(result.model, decider.line) + "»";
-        }
-    } else {
-        text = "Точность " + p + " не достигнута за " + ReplicationsText(n) +
-               " (наибольшее число из --replications)";
-        if (precision.decidedBy) {
-            const IndicatorSeries& decider = result.series[*precision.decidedBy];
-            const SampleSummary& s = decider.summary;
-            text += "; дальше всех от неё показатель «" +
-                    ReportLineLabel(result.model, decider.line) + "»: полуширина " +
-                    Value(s.halfWidth / std::fabs(s.mean)) + " среднего";
-        }
-    }
-    return text + ".\n";
-}
-
-} // namespace
 
 Json ConditionsDocument(const RunConditions& conditions, const std::string& modelHash,
                         std::optional<uint64_t> stream) {
@@ -69,25 +25,6 @@ Json ConditionsDocument(const RunConditions& conditions, const std::string& mode
         document["warmup"] = double(*conditions.warmup);
     }
     return document;
-}
-
-std::string SummaryText(const ReplicationResult& result) {
-    const size_t n = result.streams.size();
-    std::string text = "Независимые прогоны: " + std::to_string(n) + " (потоки " +
-                       StreamRangesText(result.streams) + ").\n";
-    text += "Показатель: среднее ± полуширина доверительного интервала с доверительной\n"
-            "вероятностью " +
-            ConfidenceText(result.confidence) +
-            " (t-распределение Стьюдента, число степеней свободы " +
-            std::to_string(n > 0 ? n - 1 : 0) +
-            "),\nв скобках стандартное отклонение, наименьшее и наибольшее значение.\n";
-    if (result.precision) {
-        text += PrecisionText(result);
-    }
-    text += "\n";
-    return text + ReportText(result.model, result.layout, [&result](size_t k, const ReportLine&) {
-               return SummaryLine(result.series[k].summary);
-           });
 }
 
 Json SummaryDocument(const ReplicationResult& result, const std::string& modelHash) {

@@ -9,15 +9,15 @@
 
 #include "cli/json_text.h"
 #include "study/replications.h"
+#include "study/summary_text.h"
 
 // The "run" member of a run's JSON: the model file's hash, the stream (none for a summary), the
 // stream length, the stop criterion, the runs in a row and the warm-up when there is one.
 Json ConditionsDocument(const RunConditions& conditions, const std::string& modelHash,
                         std::optional<uint64_t> stream);
 
-// The summary as text: the report's layout with every value as mean ± half-width and the
-// standard deviation, minimum and maximum. UTF-8, LF ends.
-std::string SummaryText(const ReplicationResult& result);
+// What the summary text (study/summary_text.h) calls the most replications there were to be.
+inline const std::string kMostReplications = "наибольшее число из --replications";
 // The summary as JSON, with every replication's values.
 Json SummaryDocument(const ReplicationResult& result, const std::string& modelHash);
 

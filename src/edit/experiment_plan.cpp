@@ -1,6 +1,7 @@
 #include "edit/experiment_plan.h"
 
 #include "engine/queuing_system.h"
+#include "files/study_record.h"
 #include "stream/model_stream.h"
 
 namespace {
@@ -92,5 +93,7 @@ RecordBytes ExperimentPlan(const CQueuingSystem& model) {
             break;
         }
     }
+    // The page of statistical processing plans too; its record is empty for the defaults.
+    WriteStudyRecord(out, model.study);
     return bytes;
 }

@@ -5,7 +5,8 @@
 
 class CQueuingSystem;
 
-// The plan as bytes to compare: the stop criterion, the factor and the responses, and which
-// histograms are kept with their bounds. Two models with the same plan give the same bytes
-// whatever their results; a histogram not made yet counts as one with the default bounds.
+// The plan as bytes to compare: the stop criterion, the factor and the responses, which
+// histograms are kept with their bounds, and the study settings (replications, warm-up). Two models
+// with the same plan give the same bytes whatever their results; a histogram not made yet counts as
+// one with the default bounds.
 RecordBytes ExperimentPlan(const CQueuingSystem& model);

@@ -227,6 +227,7 @@ bool RestoreModel(CQueuingSystem& model, const ModelState& state) {
     model.entered = from.entered;
     model.avgInSystem = from.avgInSystem;
     model.maxInSystem = from.maxInSystem;
+    model.study = from.study;
     return true;
 }
 

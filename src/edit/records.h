@@ -74,8 +74,9 @@ struct ModelState {
     uint32_t responseCapacity = 0;
 };
 ModelState CaptureModel(CQueuingSystem& model);
-// The model becomes the one captured, staying at its address; the settings a file does not hold
-// (name prefixes, the request bound, the warm-up) stay. False, and nothing changed, when the bytes
+// The model becomes the one captured, staying at its address, its study settings too; the
+// settings a file does not hold (name prefixes, the request bound, the warm-up time a run last
+// used) stay. False, and nothing changed, when the bytes
 // do not read.
 bool RestoreModel(CQueuingSystem& model, const ModelState& state);
 // A separate copy of the model through its file bytes; null when they do not read back.

@@ -22,6 +22,7 @@ void CQueuingSystem::Copy(const CQueuingSystem& source, bool withResults) {
     namePrefixes = {};
     probTolerance = 0.001f;
     description.clear();
+    study = StudySettings{};
     lastTotalChange = 0.0f;
 
     factorRun = source.factorRun;

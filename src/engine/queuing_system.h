@@ -20,6 +20,7 @@
 #include "engine/request_ring.h"
 #include "engine/request_type.h"
 #include "engine/run_control.h"
+#include "engine/study_settings.h"
 #include "stat/random_stat.h"
 
 class ModelWriter;
@@ -61,6 +62,9 @@ public:
     float lastTotalChange = 0.0f;
     // Model time at which a run's statistics start afresh (warm-up); 0: they cover the whole run.
     float warmupTime = 0.0f;
+    // The experiment window's statistical processing; no run reads it, and an experiment copy
+    // has none of its own.
+    StudySettings study;
 
     // Consecutive events at one model time after which a run counts as stalled and ends (a
     // generator whose intervals are all 0 would otherwise never let the time pass).
@@ -73,7 +77,8 @@ public:
 
     // Makes this model the experiment copy of source: its request types, objects (statistics
     // only when withResults is set and source holds results), refusal dispose, stop criterion
-    // and model-level results; no description, default factors, no responses, empty prefixes.
+    // and model-level results; no description, default factors, no responses, empty prefixes,
+    // default study settings.
     void Copy(const CQueuingSystem& source, bool withResults);
 
     // Queries. Object and RequestType do not check the index.

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "engine/queuing_system.h"
+#include "files/study_record.h"
 #include "stat/random_stat.h"
 #include "stream/model_stream.h"
 
@@ -295,6 +296,8 @@ std::vector<uint8_t> WriteModelBytes(CQueuingSystem& model, CQueuingSystem* expe
         experimentCopy->Save(out);
     }
     out.Tag("ENDF");
+    // Past the end, where the reader of the records stops: the study settings, when set.
+    WriteStudyRecord(out, model.study);
     return bytes;
 }
 
@@ -311,12 +314,20 @@ LoadResult ReadBothModels(const uint8_t* data, size_t size, std::unique_ptr<CQue
         return LoadResult::ReadError;
     }
     std::unique_ptr<CQueuingSystem> copy;
+    bool ended = end;
     if (!end) {
         // A damaged copy is dropped and the model opens without it.
         copy = ReadModel(in);
-        if (copy && !in.Expect("ENDF")) {
+        ended = copy && in.Expect("ENDF");
+        if (!ended) {
             copy.reset();
         }
+    }
+    // What follows the end is the study settings' record or nothing; a reader that stops at
+    // the end, as the records' reader always did, leaves it unread. Past a damaged copy the
+    // end is not known, and the settings are the defaults.
+    if (ended) {
+        first->study = ReadStudyRecord(data + (size - in.Remaining()), in.Remaining());
     }
     model = std::move(first);
     experimentCopy = std::move(copy);

@@ -358,6 +358,7 @@ private:
             std::string caption;
             std::vector<std::string> cells; // per level; empty past the levels done
             std::vector<double> values;     // per level done (means after a study)
+            std::vector<double> halfWidths; // per level after a study
         };
         std::vector<Response> responses;
         // The replications run the model's own plan.
@@ -373,6 +374,7 @@ private:
                 for (const SampleSummary& s : series.summaries) {
                     r.cells.push_back(Interval(s));
                     r.values.push_back(s.mean);
+                    r.halfWidths.push_back(s.halfWidth);
                 }
             }
             Paragraph("На каждом уровне: среднее " + ReplicationsText(study.streams.size()) +
@@ -433,6 +435,7 @@ private:
                 for (size_t level = 0; level < responses[r].values.size(); ++level) {
                     curve.points.emplace_back(levels[level], responses[r].values[level]);
                 }
+                curve.halfWidths = responses[r].halfWidths;
             }
             doc_.factorCharts.push_back(std::move(chart));
             Picture(ReportPicture::Kind::Factor, doc_.factorCharts.size() - 1);
@@ -451,7 +454,8 @@ private:
             Paragraph("Средние " + ReplicationsText(s_.study->streams.size()) +
                       " с доверительными интервалами рядом со значениями теории.");
         } else {
-            const TheoryResultsChoice choice = ChooseTheoryResults(model, theory, s_.results);
+            const TheoryResultsChoice choice =
+                ChooseTheoryResults(model, theory, s_.results, s_.factorStudy != nullptr);
             blocks = CompareWithRun(theory, model, choice.results);
             Paragraph(choice.state);
         }

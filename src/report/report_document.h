@@ -90,6 +90,8 @@ struct FactorChartData {
     struct Curve {
         std::string name;
         std::vector<std::pair<double, double>> points; // factor value, response value
+        // After a study: the half-width of each point's confidence interval; empty otherwise.
+        std::vector<double> halfWidths;
     };
     std::string factorCaption;
     bool wholeFactor = false; // a number of devices or places, ticked at whole values

@@ -1,11 +1,13 @@
 #include "study/replications.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <exception>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <thread>
 
@@ -34,23 +36,50 @@ struct Replication {
     bool warmupReached = false;
     uint64_t draws = 0;
     std::vector<double> values; // single runs: the report's lines
+    std::vector<double> extra;  // single runs: the plan's extra lines
     // A factor experiment: the factor's caption, then each response's; the factor's value at
     // each level; each response's values, at most one per level.
     std::vector<std::string> captions;
     std::vector<float> levels;
     std::vector<std::vector<float>> responses;
+    // Each response's object, request type and indicator code.
+    std::vector<std::array<uint8_t, 3>> responseKeys;
+    // The model as its runs left it; kept only until the replication's place is settled.
+    std::unique_ptr<CQueuingSystem> model;
 };
 
-// Stops a replication's runs at their checks when the plan's token asks.
+// The values of the lines after a run: counts whole, the other values as the floats the run
+// keeps, NaN for one that is not finite.
+void LineValues(const CQueuingSystem& model, const std::vector<ReportLine>& lines,
+                std::vector<double>& values) {
+    for (const ReportLine& line : lines) {
+        double value = IsCountIndicator(line.code)
+                           ? double(model.IntIndicator(line.code, line.object, line.requestType))
+                           : double(model.FloatIndicator(line.code, line.object, line.requestType));
+        // Infinities are NaN too, as in the documents of single runs, which have no
+        // infinities: merged runs give the same summary as replications.
+        if (!std::isfinite(value)) {
+            value = std::numeric_limits<double>::quiet_NaN();
+        }
+        values.push_back(value);
+    }
+}
+
+// Tells the plan how a replication's runs go and stops them at their checks when the plan's
+// token asks.
 class StopObserver final : public CRunObserver {
 public:
-    explicit StopObserver(const StopToken* stop) : stop_(stop) {}
-    bool RunProgress(const CQueuingSystem& /*model*/) override {
-        return stop_ != nullptr && stop_->StopRequested();
+    StopObserver(const ReplicationPlan& plan, size_t index) : plan_(plan), index_(index) {}
+    bool RunProgress(const CQueuingSystem& model) override {
+        if (plan_.running) {
+            plan_.running(index_, model);
+        }
+        return plan_.stop != nullptr && plan_.stop->StopRequested();
     }
 
 private:
-    const StopToken* stop_;
+    const ReplicationPlan& plan_;
+    size_t index_;
 };
 
 bool Stopping(const ReplicationPlan& plan) {
@@ -69,7 +98,7 @@ Replication RunOne(const ReplicationPlan& plan, bool factor,
         return one;
     }
     SetRandomStream(stream, plan.streamLength);
-    StopObserver observer(plan.stop);
+    StopObserver observer(plan, size_t(stream - plan.firstStream));
     model->runObserver = &observer;
     // Opening a model places its unplaced objects before any run, from the run's stream.
     PlaceUnplacedObjects(*model);
@@ -100,6 +129,10 @@ Replication RunOne(const ReplicationPlan& plan, bool factor,
     one.warmupReached = model->WarmupReached();
     if (!factor) {
         one.values = ReportValues(*model, layout);
+        LineValues(*model, plan.extraLines, one.extra);
+        if (plan.keepFirstModel) {
+            one.model = std::move(model);
+        }
         return one;
     }
     const FactorPlan used = model->GetUsedFactor();
@@ -112,12 +145,32 @@ Replication RunOne(const ReplicationPlan& plan, bool factor,
             response->values.begin(),
             response->values.begin() +
                 ptrdiff_t(std::min<size_t>(response->values.size(), used.levels)));
+        one.responseKeys.push_back({response->object, response->requestType, response->indicator});
     }
     for (uint8_t i = 0; i < used.levels; ++i) {
         one.levels.push_back(float(double(i) * double(used.step) + double(used.start)));
     }
+    if (plan.keepFirstModel) {
+        one.model = std::move(model);
+    }
     return one;
 }
+
+// The model of the completed replication with the smallest place so far, for keepFirstModel.
+struct KeptModel {
+    std::mutex mutex;
+    size_t index = std::numeric_limits<size_t>::max();
+    std::unique_ptr<CQueuingSystem> model;
+
+    void Offer(size_t r, std::unique_ptr<CQueuingSystem>& offered) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (offered && r < index) {
+            index = r;
+            model = std::move(offered);
+        }
+        offered.reset();
+    }
+};
 
 // More threads than a few per core only cost memory and starts; the results do not depend on them.
 unsigned MostJobs() {
@@ -128,21 +181,28 @@ unsigned MostJobs() {
 // asked for.
 void RunRange(const ReplicationPlan& plan, bool factor, const std::vector<ReportSection>& layout,
               std::vector<Replication>& replications, size_t first, size_t last, unsigned jobs,
-              std::atomic<size_t>& finished) {
+              std::atomic<size_t>& finished, KeptModel& kept) {
     std::atomic<size_t> next{first};
     auto work = [&] {
         for (size_t r = next++; r < last && !Stopping(plan); r = next++) {
             const uint64_t stream = plan.firstStream + r;
+            Replication& one = replications[r];
             try {
-                replications[r] = RunOne(plan, factor, layout, stream);
+                one = RunOne(plan, factor, layout, stream);
             } catch (const std::bad_alloc&) {
-                replications[r].state = Replication::State::EndedEarly;
-                replications[r].stream = stream;
-                replications[r].message = "не хватило памяти для прогона.";
+                one = Replication();
+                one.state = Replication::State::EndedEarly;
+                one.stream = stream;
+                one.message = "не хватило памяти для прогона.";
             }
-            if (replications[r].state == Replication::State::Completed && plan.progress) {
-                plan.progress({++finished, replications.size(), stream});
+            if (one.state != Replication::State::Completed) {
+                continue;
             }
+            if (plan.progress) {
+                plan.progress({++finished, replications.size(), stream, r,
+                               factor ? nullptr : &one.values, factor ? &one.responses : nullptr});
+            }
+            kept.Offer(r, one.model);
         }
     };
     // This thread runs replications too; a thread the system refuses to create leaves the work
@@ -240,13 +300,14 @@ struct Course {
 };
 
 Course RunAll(const ReplicationPlan& plan, bool factor, const std::vector<ReportSection>& layout,
-              std::vector<Replication>& replications) {
+              std::vector<Replication>& replications, KeptModel& kept) {
     Course course;
     ReplicationOutcome& outcome = course.outcome;
     outcome.planned = plan.count;
     outcome.confidence = plan.confidence;
     const size_t most = plan.count;
-    replications.assign(most, Replication());
+    replications.clear();
+    replications.resize(most);
     unsigned jobs = plan.jobs != 0 ? plan.jobs : std::thread::hardware_concurrency();
     jobs = std::clamp(jobs, 1u, MostJobs());
     std::atomic<size_t> finished{0};
@@ -267,7 +328,7 @@ Course RunAll(const ReplicationPlan& plan, bool factor, const std::vector<Report
         const size_t target = plan.precision
                                   ? std::min(most, std::max(done + jobs, kMinPrecisionReplications))
                                   : most;
-        RunRange(plan, factor, layout, replications, done, target, jobs, finished);
+        RunRange(plan, factor, layout, replications, done, target, jobs, finished, kept);
         for (size_t r = done; r < target; ++r) {
             const Replication& one = replications[r];
             switch (one.state) {
@@ -427,18 +488,7 @@ std::vector<double> ReportValues(const CQueuingSystem& model,
                                  const std::vector<ReportSection>& layout) {
     std::vector<double> values;
     for (const ReportSection& section : layout) {
-        for (const ReportLine& line : section.lines) {
-            double value =
-                IsCountIndicator(line.code)
-                    ? double(model.IntIndicator(line.code, line.object, line.requestType))
-                    : double(model.FloatIndicator(line.code, line.object, line.requestType));
-            // Infinities are NaN too, as in the documents of single runs, which have no
-            // infinities: merged runs give the same summary as replications.
-            if (!std::isfinite(value)) {
-                value = std::numeric_limits<double>::quiet_NaN();
-            }
-            values.push_back(value);
-        }
+        LineValues(model, section.lines, values);
     }
     return values;
 }
@@ -457,14 +507,23 @@ ReplicationResult RunReplications(const ReplicationPlan& plan) {
     result.conditions = RunConditionsOf(*model, plan.settings, plan.streamLength);
 
     std::vector<Replication> replications;
-    Course course = RunAll(plan, false, result.layout, replications);
+    KeptModel kept;
+    Course course = RunAll(plan, false, result.layout, replications, kept);
     static_cast<ReplicationOutcome&>(result) = std::move(course.outcome);
     Describe(plan, course.taken, result);
     std::vector<const std::vector<double>*> runs;
+    std::vector<const std::vector<double>*> extra;
     for (const Replication* one : course.taken) {
         runs.push_back(&one->values);
+        extra.push_back(&one->extra);
     }
     result.series = Tabulate(result.layout, runs, plan.confidence);
+    ReportSection extraLines;
+    extraLines.lines = plan.extraLines;
+    result.extraSeries = Tabulate({extraLines}, extra, plan.confidence);
+    if (!course.taken.empty()) {
+        result.firstModel = std::move(kept.model);
+    }
 
     if (result.precision) {
         // The series the precision looked at whose half-width is the largest part of its mean.
@@ -495,12 +554,14 @@ FactorReplicationResult RunFactorReplications(const ReplicationPlan& plan) {
         return result;
     }
     std::vector<Replication> replications;
-    Course course = RunAll(plan, true, {}, replications);
+    KeptModel kept;
+    Course course = RunAll(plan, true, {}, replications, kept);
     static_cast<ReplicationOutcome&>(result) = std::move(course.outcome);
     Describe(plan, course.taken, result);
     if (course.taken.empty()) {
         return result;
     }
+    result.firstModel = std::move(kept.model);
     // Every replication runs the same plan; the first tells the captions and levels.
     const Replication& first = *course.taken.front();
     result.factorCaption = first.captions.front();
@@ -508,6 +569,9 @@ FactorReplicationResult RunFactorReplications(const ReplicationPlan& plan) {
     for (size_t j = 0; j < first.responses.size(); ++j) {
         FactorResponseSeries response;
         response.caption = first.captions[j + 1];
+        response.object = first.responseKeys[j][0];
+        response.requestType = first.responseKeys[j][1];
+        response.indicator = first.responseKeys[j][2];
         for (size_t i = 0; i < first.responses[j].size(); ++i) {
             std::vector<double> values;
             for (const Replication* one : course.taken) {

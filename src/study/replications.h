@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,11 @@ struct ReplicationProgress {
     size_t finished = 0; // replications that ran to their criterion so far
     size_t planned = 0;  // the most there will be
     uint64_t stream = 0; // the stream of the one that has just finished
+    size_t index = 0;    // its place in the plan: stream - firstStream
+    // What it left, valid during the call: single runs' values of the report's lines (as
+    // ReportValues gives them), or a factor experiment's values of each response per level.
+    const std::vector<double>* values = nullptr;
+    const std::vector<std::vector<float>>* responses = nullptr;
 };
 
 struct ReplicationPlan {
@@ -54,6 +60,16 @@ struct ReplicationPlan {
     const StopToken* stop = nullptr;
     // Called from the threads that run replications each time one has finished; may be empty.
     std::function<void(const ReplicationProgress&)> progress;
+    // Called from the worker threads at every check of a replication's runs with its place in
+    // the plan and its model as the run left it so far (model time, arrivals, level); may be
+    // empty. It must not change anything the runs use.
+    std::function<void(size_t index, const CQueuingSystem& model)> running;
+    // Lines besides the report's that single runs' replications are to summarize as well (an
+    // indicator the report does not show); their series come in extraSeries.
+    std::vector<ReportLine> extraLines;
+    // Keep the model of the first replication in the tables (its histograms, its responses'
+    // values), as its run left it.
+    bool keepFirstModel = false;
 };
 
 // How the replications ended.
@@ -92,6 +108,8 @@ struct ReplicationOutcome {
     std::vector<std::string> warnings;
     uint64_t mostDraws = 0;         // the most draws one replication took from its stream
     bool endedBeforeWarmup = false; // a warm-up was set and some replication ended before it
+    // With keepFirstModel: the model of the first replication in the tables; null without one.
+    std::shared_ptr<CQueuingSystem> firstModel;
 };
 
 // What makes runs comparable besides their model: the stream length, the stop criterion the runs
@@ -121,12 +139,17 @@ struct ReplicationResult : ReplicationOutcome {
     ReportModel model;
     RunConditions conditions;
     std::vector<ReportSection> layout;
-    std::vector<IndicatorSeries> series; // one per line of the layout, in its order
+    std::vector<IndicatorSeries> series;      // one per line of the layout, in its order
+    std::vector<IndicatorSeries> extraSeries; // one per line of the plan's extraLines
 };
 
 // One response of a factor experiment over the replications.
 struct FactorResponseSeries {
     std::string caption;
+    // The response in the model's list: its object (kNone: the model), request type and code.
+    uint8_t object = kNone;
+    uint8_t requestType = kNone;
+    uint8_t indicator = 0;
     // Per level the first replication has a value for (the first levels): every replication's
     // value in stream order, and their summary.
     std::vector<std::vector<double>> values;

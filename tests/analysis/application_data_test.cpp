@@ -117,6 +117,30 @@ TEST_F(FormatterTest, TypedNumbersWithThePoint) {
     }
 }
 
+// A level such as 0.95 is kept as the double the command line reads, not as the float 0.95f,
+// and the float range does not bound it; the text rules are the float reader's.
+TEST_F(FormatterTest, TypedDoublesKeepTheirDigits) {
+    SetDecimalSeparator('.');
+    const struct {
+        const char* text;
+        bool ok;
+        double value;
+    } rows[] = {
+        {"0.95", true, 0.95}, {" 0.999 ", true, 0.999}, {"1e-60", true, 1e-60},
+        {"1e39", true, 1e39}, {"1,5", false, 0},        {"", false, 0},
+        {"inf", false, 0},    {"1e400", false, 0},      {"0.5x", false, 0},
+    };
+    for (const auto& row : rows) {
+        double value = 42.0;
+        EXPECT_EQ(ParseTypedDouble(row.text, value), row.ok) << '"' << row.text << '"';
+        EXPECT_EQ(value, row.ok ? row.value : 42.0) << '"' << row.text << '"';
+    }
+    Formatter().SetSeparator(',');
+    double value = 0.0;
+    EXPECT_TRUE(ParseTypedDouble("0,95", value));
+    EXPECT_EQ(value, 0.95);
+}
+
 TEST_F(FormatterTest, TypedNumbersWithTheComma) {
     Formatter().SetSeparator(',');
     float value = 0.0f;

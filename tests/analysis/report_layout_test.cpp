@@ -109,3 +109,27 @@ TEST(ReportLayout, TextWritesEveryLineWithItsIndexAndLabelsNameObjectAndType) {
 }
 
 } // namespace
+
+// The study settings keep lines by names: every line of the layout comes back from its names,
+// and names of no line (a type the queue does not admit, a code the kind does not show, an
+// object gone) give none.
+TEST(ReportLayout, LinesByNamesComeBackAndNamesOfNoLineGiveNone) {
+    const ReportModel model = ThreeTypes();
+    const std::vector<ReportSection> layout = ReportLayout(model);
+    for (const ReportSection& section : layout) {
+        for (const ReportLine& line : section.lines) {
+            const StudyIndicator names = StudyIndicatorOf(model, line);
+            EXPECT_EQ(FindReportLine(model, layout, names), line) << ReportLineLabel(model, line);
+        }
+    }
+    EXPECT_EQ(StudyIndicatorOf(model, {1, icMeanWaitTime, 2}),
+              (StudyIndicator{"Q", icMeanWaitTime, "C"}));
+    EXPECT_EQ(StudyIndicatorOf(model, {kNone, icThroughput, kNone}),
+              (StudyIndicator{"", icThroughput, ""}));
+    for (const StudyIndicator& none :
+         {StudyIndicator{"Q", icMeanWaitTime, "B"}, StudyIndicator{"K", icMeanWaitTime, ""},
+          StudyIndicator{"Нет", icArrivals, ""}, StudyIndicator{"", icArrivals, "D"},
+          StudyIndicator{"Q1", icMeanWaitTime, "B"}}) {
+        EXPECT_FALSE(FindReportLine(model, layout, none)) << none.object << " " << none.requestType;
+    }
+}

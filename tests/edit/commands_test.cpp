@@ -10,6 +10,7 @@
 
 #include "edit/clipboard.h"
 #include "edit/commands.h"
+#include "engine/indicator_codes.h"
 #include "engine/queuing_system.h"
 #include "files/model_file.h"
 
@@ -243,6 +244,19 @@ const std::vector<Kind>& Kinds() {
              copy->stopByTime = copy->stopByTime ? 0 : 1;
              copy->timeLimit = 1234.5f;
              copy->factor.levels = 3;
+             return std::make_unique<ModelStateCommand>(CaptureModel(m), CaptureModel(*copy),
+                                                        "изменения плана");
+         }},
+        // The page of statistical processing, which the file keeps after its end.
+        {"the study settings",
+         [](CQueuingSystem& m, int k) -> Command {
+             if (k > 0) {
+                 return nullptr;
+             }
+             std::unique_ptr<CQueuingSystem> copy = CopyThroughBytes(m);
+             copy->study.replications = 12;
+             copy->study.warmup = 50.0f;
+             copy->study.precisionFor = {{"", icThroughput, ""}};
              return std::make_unique<ModelStateCommand>(CaptureModel(m), CaptureModel(*copy),
                                                         "изменения плана");
          }},

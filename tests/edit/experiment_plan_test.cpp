@@ -70,6 +70,10 @@ TEST(ExperimentPlan, EveryFieldOfThePlanCounts) {
          [](CQueuingSystem& m) {
              static_cast<CDispose*>(m.FindObject("Выход"))->lifeHistOn.at(1) = 1;
          }},
+        {"replications", [](CQueuingSystem& m) { m.study.replications = 8; }},
+        {"the confidence level", [](CQueuingSystem& m) { m.study.confidence = 0.99; }},
+        {"a precision target", [](CQueuingSystem& m) { m.study.precision = 0.05; }},
+        {"the warm-up", [](CQueuingSystem& m) { m.study.warmup = 100.0f; }},
     };
     for (const auto& [name, change] : rows) {
         std::unique_ptr<CQueuingSystem> model = Example("mm1.qsf");

@@ -296,6 +296,48 @@ TEST(ReportDocumentTest, FactorTableAndCharts) {
     EXPECT_EQ(document.factorCharts[0].curves.size(), 3u);
     EXPECT_EQ(document.factorCharts[0].curves[1].points[2].second,
               double(model->Response(1)->values[2]));
+    // A single experiment has no intervals, so its charts have no bands.
+    for (const FactorChartData::Curve& curve : document.factorCharts[0].curves) {
+        EXPECT_TRUE(curve.halfWidths.empty());
+    }
+}
+
+// After a factor study each chart's curve is the means with the half-width of every level, so
+// the chart draws its confidence band as the window does; theory says what the results were,
+// though the model read records no experiment.
+TEST(ReportDocumentTest, FactorStudyChartsCarryTheHalfWidths) {
+    ReplicationPlan plan;
+    plan.modelBytes = ExampleBytes("factor_devices");
+    plan.count = 3;
+    plan.jobs = 2;
+    const FactorReplicationResult result = RunFactorReplications(plan);
+    ASSERT_EQ(result.end, ReplicationEnd::Completed);
+    std::unique_ptr<CQueuingSystem> model = Example("factor_devices");
+    ReportSubject subject = SubjectOf(*model);
+    subject.stream.reset();
+    subject.factorStudy = &result;
+    ReportParts parts;
+    parts.set(size_t(ReportPart::Factor));
+    parts.set(size_t(ReportPart::Theory));
+    const ReportDocument document = BuildReport(subject, parts);
+    EXPECT_NE(TextOf(document).find("Последние результаты получены в однофакторном эксперименте"),
+              std::string::npos);
+    std::vector<const FactorChartData::Curve*> curves;
+    for (const FactorChartData& chart : document.factorCharts) {
+        for (const FactorChartData::Curve& curve : chart.curves) {
+            curves.push_back(&curve);
+        }
+    }
+    ASSERT_EQ(curves.size(), result.responses.size());
+    for (size_t r = 0; r < curves.size(); ++r) {
+        const std::vector<SampleSummary>& summaries = result.responses[r].summaries;
+        ASSERT_EQ(curves[r]->points.size(), summaries.size());
+        ASSERT_EQ(curves[r]->halfWidths.size(), summaries.size());
+        for (size_t level = 0; level < summaries.size(); ++level) {
+            EXPECT_EQ(curves[r]->points[level].second, summaries[level].mean);
+            EXPECT_EQ(curves[r]->halfWidths[level], summaries[level].halfWidth);
+        }
+    }
 }
 
 // What each kind of object lists of its settings.

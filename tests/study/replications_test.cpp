@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -216,6 +218,43 @@ TEST(Replications, AStopBetweenReplicationsKeepsTheOnesThatCompleted) {
     ExpectSameTables(stopped, RunReplications(plan));
 }
 
+// Replication 0 waits at its first check until replication 1 has completed, then asks to stop:
+// the first model kept is that of the first replication in the tables, not replication 0's.
+TEST(Replications, AStoppedStudyKeepsTheModelOfTheFirstThatCompleted) {
+    StopToken stop;
+    ReplicationPlan plan = Plan("mm1", 4, 20000);
+    plan.jobs = 2;
+    plan.stop = &stop;
+    plan.keepFirstModel = true;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool oneDone = false;
+    bool waited = false;
+    plan.progress = [&](const ReplicationProgress& progress) {
+        const std::lock_guard<std::mutex> guard(lock);
+        oneDone = oneDone || progress.index == 1;
+        changed.notify_all();
+    };
+    plan.running = [&](size_t index, const CQueuingSystem&) {
+        std::unique_lock<std::mutex> guard(lock);
+        if (index == 0 && !waited) {
+            waited = true;
+            changed.wait_for(guard, std::chrono::seconds(30), [&] { return oneDone; });
+            stop.RequestStop();
+        }
+    };
+    const ReplicationResult result = RunReplications(plan);
+    EXPECT_EQ(result.end, ReplicationEnd::RunEndedEarly);
+    EXPECT_EQ(result.failedStream, 0u);
+    ASSERT_FALSE(result.streams.empty());
+    EXPECT_EQ(result.streams.front(), 1u);
+    ASSERT_NE(result.firstModel, nullptr);
+    const std::vector<double> first = ReportValues(*result.firstModel, result.layout);
+    for (size_t k = 0; k < first.size(); ++k) {
+        EXPECT_TRUE(Same(first[k], result.series[k].values[0]));
+    }
+}
+
 TEST(Replications, AStopWithinARunEndsItEarlyAndNamesItsStream) {
     // Asked at the check between replications, then at the run's start, then after its first
     // few thousand events.
@@ -265,6 +304,76 @@ TEST(Replications, ProgressIsToldOncePerReplicationFromTheWorkers) {
     EXPECT_EQ(streams.size(), 9u);
 }
 
+// What a window asks besides the tables: each replication's values as it finishes, its runs as
+// they go, lines the report does not show, and the first replication's model.
+TEST(Replications, AWindowSeesEachReplicationAsItGoesAndKeepsTheFirstModel) {
+    ReplicationPlan plan = Plan("mm1", 6, 20000);
+    plan.firstStream = 2;
+    plan.jobs = 3;
+    const std::unique_ptr<CQueuingSystem> model = ReadModel(plan.modelBytes);
+    uint8_t queue = kNone;
+    for (uint8_t i = 0; i < model->ObjectCount(); ++i) {
+        if (model->Object(i)->kind == okQueue) {
+            queue = i;
+        }
+    }
+    ASSERT_NE(queue, kNone);
+    plan.extraLines = {{queue, icMeanWaitOfWaiters, kNone}, {kNone, icLeftCount, kNone}};
+    plan.keepFirstModel = true;
+    std::mutex lock;
+    std::vector<std::vector<double>> told(plan.count);
+    std::vector<float> lastTime(plan.count, -1.0f);
+    bool timeWentBack = false;
+    plan.progress = [&](const ReplicationProgress& progress) {
+        const std::lock_guard<std::mutex> guard(lock);
+        EXPECT_EQ(progress.index, progress.stream - plan.firstStream);
+        ASSERT_NE(progress.values, nullptr);
+        EXPECT_EQ(progress.responses, nullptr);
+        told[progress.index] = *progress.values;
+    };
+    plan.running = [&](size_t index, const CQueuingSystem& running) {
+        const std::lock_guard<std::mutex> guard(lock);
+        ASSERT_LT(index, plan.count);
+        timeWentBack = timeWentBack || running.now < lastTime[index];
+        lastTime[index] = running.now;
+    };
+    const ReplicationResult result = RunReplications(plan);
+    ASSERT_EQ(result.end, ReplicationEnd::Completed);
+    EXPECT_FALSE(timeWentBack);
+    for (size_t r = 0; r < plan.count; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_GT(lastTime[r], 0.0f);
+        ASSERT_EQ(told[r].size(), result.series.size());
+        for (size_t k = 0; k < told[r].size(); ++k) {
+            EXPECT_TRUE(Same(told[r][k], result.series[k].values[r]));
+        }
+    }
+
+    ASSERT_EQ(result.extraSeries.size(), 2u);
+    EXPECT_EQ(result.extraSeries[0].line, plan.extraLines[0]);
+    for (const uint64_t stream : {uint64_t(2), uint64_t(5)}) {
+        const std::unique_ptr<CQueuingSystem> alone = RunAlone(plan, stream);
+        EXPECT_EQ(result.extraSeries[0].values[stream - 2],
+                  double(alone->FloatIndicator(icMeanWaitOfWaiters, queue, kNone)));
+        EXPECT_EQ(result.extraSeries[1].values[stream - 2],
+                  double(alone->IntIndicator(icLeftCount, kNone, kNone)));
+    }
+    EXPECT_EQ(result.extraSeries[0].summary.mean,
+              Summarize(result.extraSeries[0].values, plan.confidence).mean);
+
+    // The first replication's model, as its run left it.
+    ASSERT_NE(result.firstModel, nullptr);
+    const std::vector<double> first = ReportValues(*result.firstModel, result.layout);
+    for (size_t k = 0; k < first.size(); ++k) {
+        EXPECT_TRUE(Same(first[k], result.series[k].values[0]));
+    }
+    EXPECT_EQ(result.firstModel->runObserver, nullptr);
+    plan.keepFirstModel = false;
+    plan.progress = nullptr;
+    plan.running = nullptr;
+    EXPECT_EQ(RunReplications(plan).firstModel, nullptr);
+}
+
 TEST(Replications, TheSummaryOfRunsMadeElsewhereIsTheSummaryOfReplications) {
     ReplicationPlan plan = Plan("priorities", 4, 600);
     plan.confidence = 0.9;
@@ -282,8 +391,10 @@ TEST(Replications, TheSummaryOfRunsMadeElsewhereIsTheSummaryOfReplications) {
 TEST(Replications, AFactorExperimentPerReplicationGivesEachLevelItsSummary) {
     ReplicationPlan plan = Plan("factor_devices", 3, 2000);
     plan.jobs = 2;
+    plan.keepFirstModel = true;
     const FactorReplicationResult result = RunFactorReplications(plan);
     ASSERT_EQ(result.end, ReplicationEnd::Completed);
+    ASSERT_NE(result.firstModel, nullptr);
     EXPECT_EQ(result.streams, (std::vector<uint64_t>{0, 1, 2}));
 
     std::unique_ptr<CQueuingSystem> alone = ReadModel(plan.modelBytes);
@@ -298,11 +409,15 @@ TEST(Replications, AFactorExperimentPerReplicationGivesEachLevelItsSummary) {
     for (uint32_t j = 0; j < alone->ResponseCount(); ++j) {
         const FactorResponseSeries& response = result.responses[j];
         EXPECT_FALSE(response.caption.empty());
+        EXPECT_EQ(response.object, alone->Response(j)->object);
+        EXPECT_EQ(response.requestType, alone->Response(j)->requestType);
+        EXPECT_EQ(response.indicator, alone->Response(j)->indicator);
         ASSERT_EQ(response.values.size(), used.levels);
         for (size_t i = 0; i < used.levels; ++i) {
             ASSERT_EQ(response.values[i].size(), 3u);
-            // Replication 1 is the experiment alone on stream 1.
+            // Replication 1 is the experiment alone on stream 1; replication 0's model is kept.
             EXPECT_EQ(response.values[i][1], double(alone->Response(j)->values[i]));
+            EXPECT_EQ(response.values[i][0], double(result.firstModel->Response(j)->values[i]));
             const SampleSummary s = Summarize(response.values[i], plan.confidence);
             EXPECT_EQ(response.summaries[i].mean, s.mean);
             EXPECT_EQ(response.summaries[i].halfWidth, s.halfWidth);

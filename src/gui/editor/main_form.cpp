@@ -110,11 +110,15 @@ void TMainForm::KeepRecentFilesIn(std::unique_ptr<QSettings> settings) {
 void TMainForm::SetExperimentCopy(std::unique_ptr<CQueuingSystem> copy) {
     experimentCopy_ = std::move(copy);
     experimentCopyShared_ = false;
+    // Replications belong to the copy they left, which is gone; the window that made the new
+    // one from replications says so after this.
+    SetReplications(nullptr);
 }
 
 void TMainForm::ShareExperimentCopy() {
     experimentCopy_.reset();
     experimentCopyShared_ = true;
+    SetReplications(nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1118,6 +1122,8 @@ void TMainForm::ReplaceModel(std::unique_ptr<CQueuingSystem> model,
     // The history belongs to the model it was made on.
     history_->clear();
     UpdateEditActions();
+    // Replications of the model replaced belong to none of the new one's results.
+    ForgetReplications();
 }
 
 void TMainForm::NewModel(bool repaint) {

@@ -374,6 +374,8 @@ void TRunWatchBar::Run(bool stepping) {
         CRunObserver* previous = model.runObserver;
         model.runObserver = this;
         model.factorRun = 0;
+        // The warm-up set in the experiment window holds here too, as it does for its run.
+        model.warmupTime = model.study.warmup.value_or(0.0f);
         try {
             model.Run();
         } catch (const std::bad_alloc&) {

@@ -8,6 +8,7 @@
 #include "gui/common/prompts.h"
 #include "gui/experiment/dependency_chart.h"
 #include "gui/experiment/table_form.h"
+#include "study/replications.h"
 
 #include <QAbstractItemView>
 #include <QChart>
@@ -58,6 +59,22 @@ public:
         return text().compare(other.text(), Qt::CaseInsensitive) < 0;
     }
 };
+
+// The replications' series of the response an entry stands for, or null.
+const FactorResponseSeries* FindStudied(const FactorReplicationResult* result,
+                                        const QListWidgetItem& item) {
+    if (result == nullptr) {
+        return nullptr;
+    }
+    for (const FactorResponseSeries& response : result->responses) {
+        if (response.object == item.data(kObjectRole).toUInt() &&
+            response.requestType == item.data(kTypeRole).toUInt() &&
+            response.indicator == item.data(kIndicatorRole).toUInt()) {
+            return &response;
+        }
+    }
+    return nullptr;
+}
 
 const CDependInfo* FindResponse(const CQueuingSystem& model, const QListWidgetItem& item) {
     const int at = model.responses.Find(uint8_t(item.data(kObjectRole).toUInt()),
@@ -436,6 +453,7 @@ void TDependenciesPage::SpeedButton2Click() {
 
 void TDependenciesPage::DrawCharts() {
     const CQueuingSystem& model = Context().Model();
+    const FactorReplicationResult* replications = Context().FactorReplications();
     if (DependListBox->count() > 0 && DependListBox->selectedItems().isEmpty()) {
         DependListBox->item(0)->setSelected(true);
     }
@@ -454,9 +472,14 @@ void TDependenciesPage::DrawCharts() {
         }
         // Values from a file may disagree with the recorded plan; only levels with both count.
         const int levels = std::min(int(plan.levels), int(response->values.size()));
+        // After replications the values are their means, and each level has its interval.
+        const FactorResponseSeries* studied = FindStudied(replications, item);
         for (int level = 0; level < levels; ++level) {
-            curve.points.append(
-                QPointF(FactorLevelValue(plan, level), response->values[std::size_t(level)]));
+            const auto at = std::size_t(level);
+            curve.points.append(QPointF(FactorLevelValue(plan, level), response->values[at]));
+            if (studied != nullptr && at < studied->summaries.size()) {
+                curve.halfWidths.append(studied->summaries[at].halfWidth);
+            }
         }
     }
     plotted_ =
@@ -473,6 +496,7 @@ ResultTable TDependenciesPage::DependencyTable() const {
     table.caption = QStringLiteral("Таблица зависимостей");
     table.title = QStringLiteral("Первая строка таблицы содержит значения фактора");
     const SeparatorGuard comma(',');
+    const FactorReplicationResult* replications = Context().FactorReplications();
     std::vector<QStringList> responses;
     for (int i = 0; i < DependListBox->count(); ++i) {
         const QListWidgetItem& item = *DependListBox->item(i);
@@ -480,11 +504,20 @@ ResultTable TDependenciesPage::DependencyTable() const {
         if (response == nullptr || response->values.empty()) {
             continue;
         }
+        const FactorResponseSeries* studied = FindStudied(replications, item);
         QStringList row{item.text()};
         for (int level = 0; level < levels; ++level) {
-            row << (std::size_t(level) < response->values.size()
-                        ? Text(FormatValue(response->values[std::size_t(level)]))
-                        : QString());
+            const auto at = std::size_t(level);
+            QString cell;
+            if (at < response->values.size()) {
+                cell = Text(FormatValue(response->values[at]));
+                // After replications: their mean ± the half-width of its interval.
+                if (studied != nullptr && at < studied->summaries.size()) {
+                    cell += QStringLiteral(" ± ") +
+                            Text(FormatValue(float(studied->summaries[at].halfWidth)));
+                }
+            }
+            row << cell;
         }
         responses.push_back(row);
     }
@@ -691,4 +724,8 @@ void TDependenciesPage::DependChartClickBackground() {
 
 QLineSeries* TDependenciesPage::Series(int k) const {
     return chartPlot_->Series(k);
+}
+
+QAreaSeries* TDependenciesPage::Band(int k) const {
+    return chartPlot_->Band(k);
 }

@@ -1,6 +1,8 @@
 // The "Зависимости" page of the experiment window: the factor plan and the list of responses of
 // the one-factor experiment, the charts of up to three responses against the factor, and their
-// table. Everything here works on the current model, not on the experiment copy.
+// table. Everything here works on the current model, not on the experiment copy. After
+// independent replications each response is their mean with its confidence band, and the table
+// gives mean ± half-width.
 #pragma once
 
 #include "gui/experiment/experiment_page.h"
@@ -13,6 +15,7 @@
 
 class DependencyChart;
 class FieldCheck;
+class QAreaSeries;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -70,6 +73,8 @@ public:
 
     QChart* Chart() const { return chart_; }
     QLineSeries* Series(int k) const;
+    // The confidence band under series k after replications; its bounds are empty otherwise.
+    QAreaSeries* Band(int k) const;
 
     // Handlers of the user's actions.
     void ComboBox16Click();

@@ -2,6 +2,7 @@
 
 #include "analysis/axis_ticks.h"
 
+#include <QAreaSeries>
 #include <QChart>
 #include <QColor>
 #include <QFontMetrics>
@@ -68,6 +69,13 @@ void SetRange(QValueAxis& axis, double low, double high, bool whole = false) {
                   last - high < room ? last + room : last);
 }
 
+// The colour of a confidence band: its line's, seen through.
+QColor BandColor(const QColor& line) {
+    QColor color = line;
+    color.setAlpha(55);
+    return color;
+}
+
 } // namespace
 
 DependencyChart::DependencyChart(QObject* parent) : QObject(parent) {
@@ -98,6 +106,20 @@ DependencyChart::DependencyChart(QObject* parent) : QObject(parent) {
     chart_->addAxis(axisY_, Qt::AlignLeft);
     const std::array<QColor, kCurves> colors{QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue)};
     const std::array<Qt::PenStyle, kCurves> styles{Qt::SolidLine, Qt::DotLine, Qt::DashLine};
+    // The confidence bands of replications lie under the lines.
+    for (int k = 0; k < kCurves; ++k) {
+        auto* band = new QAreaSeries(new QLineSeries, new QLineSeries);
+        band->setObjectName(QStringLiteral("Band%1").arg(k + 2));
+        band->setColor(BandColor(colors[std::size_t(k)]));
+        band->setBorderColor(Qt::transparent);
+        chart_->addSeries(band);
+        band->attachAxis(axisX_);
+        band->attachAxis(axisY_);
+        for (QLegendMarker* marker : legend->markers(band)) {
+            marker->setVisible(false);
+        }
+        bands_[std::size_t(k)] = band;
+    }
     for (int k = 0; k < kCurves; ++k) {
         auto* series = new QLineSeries;
         series->setObjectName(QStringLiteral("Series%1").arg(k + 2));
@@ -125,6 +147,10 @@ bool DependencyChart::Plot(const QString& factorCaption, const std::vector<Depen
             marker->setVisible(false);
         }
     }
+    for (QAreaSeries* band : bands_) {
+        band->upperSeries()->clear();
+        band->lowerSeries()->clear();
+    }
     bool plotted = false;
     double minX = 0, maxX = 0, minY = 0, maxY = 0;
     for (std::size_t k = 0; k < curves.size() && k < series_.size(); ++k) {
@@ -133,16 +159,30 @@ bool DependencyChart::Plot(const QString& factorCaption, const std::vector<Depen
         for (QLegendMarker* marker : chart_->legend()->markers(series)) {
             marker->setVisible(true);
         }
-        for (const QPointF& point : curves[k].points) {
+        const DependencyCurve& curve = curves[k];
+        QAreaSeries* band = bands_[k];
+        for (qsizetype i = 0; i < curve.points.size(); ++i) {
+            const QPointF& point = curve.points[i];
+            double low = point.y();
+            double high = point.y();
+            if (i < curve.halfWidths.size()) {
+                if (const double halfWidth = curve.halfWidths[i]; std::isfinite(halfWidth)) {
+                    low -= halfWidth;
+                    high += halfWidth;
+                }
+                band->upperSeries()->append(point.x(), high);
+                band->lowerSeries()->append(point.x(), low);
+            }
             if (!plotted) {
                 minX = maxX = point.x();
-                minY = maxY = point.y();
+                minY = low;
+                maxY = high;
             }
             plotted = true;
             minX = std::min(minX, point.x());
             maxX = std::max(maxX, point.x());
-            minY = std::min(minY, point.y());
-            maxY = std::max(maxY, point.y());
+            minY = std::min(minY, low);
+            maxY = std::max(maxY, high);
             series->append(point);
         }
     }
@@ -155,6 +195,7 @@ bool DependencyChart::Plot(const QString& factorCaption, const std::vector<Depen
 
 void DependencyChart::SetSeriesColor(int k, const QColor& color) {
     series_[std::size_t(k)]->setColor(color);
+    bands_[std::size_t(k)]->setColor(BandColor(color));
     SetMarker(k);
 }
 

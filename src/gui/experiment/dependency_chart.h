@@ -1,6 +1,7 @@
 // The chart of a one-factor experiment, as the Dependencies page shows it and the report draws
 // it: up to three responses against the factor, each in its own colour, line style and marker,
 // their names in a legend above the plot and the factor's caption under the horizontal axis.
+// After replications each response is their mean, under it the band of its confidence interval.
 #pragma once
 
 #include <QList>
@@ -11,15 +12,18 @@
 #include <array>
 #include <vector>
 
+class QAreaSeries;
 class QChart;
 class QColor;
 class QLineSeries;
 class QValueAxis;
 
-// One response: its name and its value at each level of the factor.
+// One response: its name and its value at each level of the factor. After replications, the
+// half-width of each point's interval (NaN where there is none); empty: no band.
 struct DependencyCurve {
     QString name;
     QList<QPointF> points;
+    QList<double> halfWidths;
 };
 
 class DependencyChart final : public QObject {
@@ -31,16 +35,19 @@ public:
     // The chart; the view or scene that shows it takes it over.
     QChart* Chart() const { return chart_; }
     QLineSeries* Series(int k) const { return series_[std::size_t(k)]; }
+    // The confidence band under series k; its bounds are empty for a curve without half-widths.
+    QAreaSeries* Band(int k) const { return bands_[std::size_t(k)]; }
 
-    // Plots the first three curves (a curve without points still shows its name) against the
-    // factor, its caption under the axis once some point is plotted, ticked at whole values only
-    // for a whole factor (a number of devices); true when some point was plotted.
+    // Plots the first three curves (a curve without points still shows its name) and their bands
+    // against the factor, the range holding the bands too, its caption under the axis once some
+    // point is plotted, ticked at whole values only for a whole factor (a number of devices);
+    // true when some point was plotted.
     bool Plot(const QString& factorCaption, const std::vector<DependencyCurve>& curves,
               bool wholeFactor = false);
     // Places the legend above the plot in as many rows as the shown names need, then fits the
     // axis title; after every change of the chart's size.
     void LayoutLegend();
-    // A series' colour, its marker drawn to match.
+    // A series' colour, its marker and band drawn to match.
     void SetSeriesColor(int k, const QColor& color);
     // The chart's, the plot's and the legend's background.
     void SetBackground(const QColor& color);
@@ -54,4 +61,5 @@ private:
     QValueAxis* axisX_;
     QValueAxis* axisY_;
     std::array<QLineSeries*, kCurves> series_{};
+    std::array<QAreaSeries*, kCurves> bands_{};
 };

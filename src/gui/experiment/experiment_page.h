@@ -8,6 +8,8 @@
 class CQueuingSystem;
 class Prompts;
 class TTableForm;
+struct FactorReplicationResult;
+struct ReplicationResult;
 
 // absent: no results; shared: the experiment copy is the current model itself (right after a run
 // on the Indicators or Distributions page); separate: a copy owned by the main window.
@@ -30,6 +32,12 @@ public:
     virtual TTableForm* TableWindow() const = 0;
     // A page calls this when what ButtonsEnabled answers has changed.
     virtual void UpdateBottomButtons() = 0;
+    // The last independent replications whose results the pages show instead of one run's:
+    // of single runs (the experiment copy is their first replication's) and of the one-factor
+    // experiment (the responses' values are their means); null when the last results are a
+    // single run's.
+    virtual const ReplicationResult* Replications() const { return nullptr; }
+    virtual const FactorReplicationResult* FactorReplications() const { return nullptr; }
 };
 
 class ExperimentPage : public QWidget {

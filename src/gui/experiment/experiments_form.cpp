@@ -1,9 +1,11 @@
 #include "gui/experiment/experiments_form.h"
 
 #include "analysis/application_data.h"
+#include "analysis/report_layout.h"
 #include "analysis/run_checks.h"
 #include "analysis/run_length.h"
 #include "engine/queuing_system.h"
+#include "files/model_file.h"
 #include "gui/common/field_check.h"
 #include "gui/common/model_session.h"
 #include "gui/common/prompts.h"
@@ -11,6 +13,9 @@
 #include "gui/experiment/distributions_page.h"
 #include "gui/experiment/indicators_page.h"
 #include "gui/experiment/run_progress_form.h"
+#include "gui/experiment/statistics_page.h"
+#include "study/replications.h"
+#include "study/summary_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,11 +41,58 @@ QString Incorrect(const QString& text, const QString& rule) {
 const QString kAnyPositive =
     QStringLiteral("Правильным значением является любое положительное число.");
 
+const QString kDone = QStringLiteral("Эксперимент успешно завершен.");
+const QString kDoneCaption = QStringLiteral("Результат эксперимента");
+const QString kOutOfMemory =
+    QStringLiteral("Не хватило памяти для прогона модели.\nПрогон не выполнен.");
+// The replications read the model from the bytes it would be saved as; should those not read back,
+// nothing runs.
+const QString kUnreadable = QStringLiteral(
+    "Модель в таком виде не читается из своего файла.\nНезависимые прогоны не выполнены.");
+
+// The mean waits of the requests that did wait, per queue and admitted type: the Indicators
+// page shows them, the report does not.
+std::vector<ReportLine> WaitsOfWaiters(const ReportModel& report) {
+    std::vector<ReportLine> lines;
+    for (size_t i = 0; i < report.objects.size(); ++i) {
+        const ReportModel::Object& object = report.objects[i];
+        if (object.kind != okQueue) {
+            continue;
+        }
+        lines.push_back({uint8_t(i), icMeanWaitOfWaiters, kNone});
+        if (object.admitted.size() > 1) {
+            for (const uint8_t type : object.admitted) {
+                lines.push_back({uint8_t(i), icMeanWaitOfWaiters, type});
+            }
+        }
+    }
+    return lines;
+}
+
+// "средние по 8 прогонам ± полуширина доверительного интервала (вероятность 0.95)", with the
+// word that starts it.
+std::string MeansOf(const ReplicationOutcome& outcome, const std::string& means = "средние") {
+    const size_t n = outcome.streams.size();
+    return means + " по " + std::to_string(n) +
+           (n % 10 == 1 && n % 100 != 11 ? " прогону" : " прогонам") +
+           " ± полуширина доверительного интервала (вероятность " +
+           FormatGeneral(outcome.confidence, 15) + ")";
+}
+
 // The window's own size is the smallest; the bottom strip holds one line of text and the buttons.
 constexpr int kWidth = 720;
 constexpr int kHeight = 524;
 constexpr int kBottomHeight = 57;
 constexpr int kLineHeight = 15;
+
+// A run that ended before its warm-up keeps the statistics of the whole run.
+QString WarmupNotReached(float warmup, bool replications) {
+    return QString::fromStdString(
+        replications ? "Не все прогоны дошли до конца разгона " + FormatValue(warmup) +
+                           ": показатели таких прогонов собраны за весь прогон."
+                     : "Прогон закончился раньше конца разгона " + FormatValue(warmup) +
+                           "; его показатели собраны за весь прогон.");
+}
 
 } // namespace
 
@@ -61,6 +113,8 @@ TResultsForm::TResultsForm(Prompts& prompts, ModelSession& session, TDLawForm* l
     PageControl = new QTabWidget(this);
     PageControl->setGeometry(0, 0, kWidth, kHeight - kBottomHeight);
     PageControl->addTab(CreatePlanningPage(), QStringLiteral(" Планирование эксперимента"));
+    StatisticsPage = new TStatisticsPage(*this, *checks_);
+    PageControl->addTab(StatisticsPage, QStringLiteral("Статистическая обработка"));
     IndicatorsPage = new TIndicatorsPage(*this);
     PageControl->addTab(IndicatorsPage, QStringLiteral("Показатели"));
     DistributionsPage = new TDistributionsPage(*this, lawForm);
@@ -190,6 +244,14 @@ CQueuingSystem* TResultsForm::ExperimentCopy() const {
     return session_.ExperimentCopy();
 }
 
+const ReplicationResult* TResultsForm::Replications() const {
+    return session_.Replications();
+}
+
+const FactorReplicationResult* TResultsForm::FactorReplications() const {
+    return session_.FactorReplications();
+}
+
 ExperimentCopyState TResultsForm::CopyState() const {
     if (session_.ExperimentCopyShared()) {
         return ExperimentCopyState::Shared;
@@ -224,9 +286,13 @@ void TResultsForm::FormShow() {
     RadioButton1->setChecked(model.stopByTime == 1);
     RadioButton2->setChecked(model.stopByTime != 1);
     EnableConfidenceControls();
+    StatisticsPage->WindowOpened();
     // The line tells how the run behind the results ended; a model without results (new, opened,
-    // or its results dropped) has nothing to tell.
-    ShowRunEnd(model.resultsPresent ? RunEndMessage(model) : std::string());
+    // or its results dropped) has nothing to tell. Replications tell theirs while their results
+    // are still shown.
+    const bool study = !studyLine_.empty() && (studyLineFactor_ ? FactorReplications() != nullptr
+                                                                : Replications() != nullptr);
+    ShowRunEnd(study ? studyLine_ : model.resultsPresent ? RunEndMessage(model) : std::string());
     DependenciesPage->WindowOpened();
     DistributionsPage->BorrowLawBox();
     PageControl->blockSignals(true);
@@ -382,13 +448,25 @@ void TResultsForm::ArrangeButtons() {
     };
     switch (PageControl->currentIndex()) {
     case pgPlanning:
+    case pgStatistics:
         place(CloseButton, 8);
         break;
     case pgIndicators:
-        place(RunButton, 8);
-        place(SaveResultsButton, 176);
-        place(CopyButton, 312);
-        place(CloseButton, 448);
+        if (Replications() != nullptr) {
+            // Replications' values have their table besides.
+            place(RunButton, 8);
+            place(ShowTableButton, 176);
+            place(SaveResultsButton, 312);
+            place(CopyButton, 448);
+            place(CloseButton, 584);
+            ShowTableButton->setToolTip(QStringLiteral(
+                "Показать таблицу средних, полуширин интервалов, отклонений и крайних значений."));
+        } else {
+            place(RunButton, 8);
+            place(SaveResultsButton, 176);
+            place(CopyButton, 312);
+            place(CloseButton, 448);
+        }
         SaveResultsButton->setToolTip(
             QStringLiteral("Сохранить значения показателей в текстовый файл."));
         CopyButton->setToolTip(QStringLiteral("Копировать значения показателей в буфер"));
@@ -500,6 +578,7 @@ void TResultsForm::Button9Click() {
 void TResultsForm::RunButtonClick() {
     CQueuingSystem& model = Model();
     const int page = PageControl->currentIndex();
+    const bool replications = model.study.replications > 1;
     if (page == pgDependencies) {
         if (model.factor.object == 255) {
             Inform(QStringLiteral("Перед проведением эксперимента нужно выбрать фактор.\nФактором "
@@ -517,11 +596,18 @@ void TResultsForm::RunButtonClick() {
         if (!RunAllowed(model)) {
             return;
         }
+        if (replications) {
+            RunFactorStudy();
+            return;
+        }
+        model.warmupTime = model.study.warmup.value_or(0.0f);
         model.factorRun = 1;
         uint8_t code = 0;
         if (!RunWatched(model, code)) {
             return;
         }
+        session_.SetFactorReplications(nullptr);
+        studyLine_.clear();
         if (code != 0) {
             Warn(QStringLiteral(
                 "Фактор установлен некорректно.\nЭксперимент не может быть проведен."));
@@ -530,8 +616,7 @@ void TResultsForm::RunButtonClick() {
         DependenciesPage->ModelRun();
         UpdateBottomButtons();
         if (ReportRunEnd(model) && CheckBox1->isChecked()) {
-            Inform(QStringLiteral("Эксперимент успешно завершен."),
-                   QStringLiteral("Результат эксперимента"));
+            Inform(kDone, kDoneCaption);
         }
         return;
     }
@@ -541,11 +626,21 @@ void TResultsForm::RunButtonClick() {
     if (!RunAllowed(model)) {
         return;
     }
+    if (replications) {
+        RunStudy();
+        return;
+    }
+    // The warm-up of the statistics page holds for a single run too; without one it is 0, as it
+    // always was.
+    model.warmupTime = model.study.warmup.value_or(0.0f);
     model.factorRun = 0;
     uint8_t code = 0;
     if (!RunWatched(model, code)) {
         return;
     }
+    const bool afterReplications = Replications() != nullptr;
+    session_.SetReplications(nullptr);
+    studyLine_.clear();
     session_.ShareExperimentCopy();
     Grid->DropPendingEdit();
     // Only the page that ran is brought up to date, so only its flag is cleared: clearing both
@@ -565,12 +660,190 @@ void TResultsForm::RunButtonClick() {
         }
         HistogramListOutdated = false;
     }
+    if (afterReplications) {
+        // The Indicators page loses the table of replications, and its values their room.
+        IndicatorsPage->RefreshValues();
+        ArrangeButtons();
+    }
     UpdateBottomButtons();
     // The messages come over the pages that already show the results.
     if (ReportRunEnd(model) && CheckBox1->isChecked()) {
-        Inform(QStringLiteral("Эксперимент успешно завершен."),
-               QStringLiteral("Результат эксперимента"));
+        Inform(kDone, kDoneCaption);
     }
+}
+
+ReplicationPlan TResultsForm::StudyPlan(bool factor) {
+    CQueuingSystem& model = Model();
+    const StudySettings& study = model.study;
+    ReplicationPlan plan;
+    // The model as it is now, unsaved edits and all: the file it would be saved as.
+    plan.modelBytes = WriteModelBytes(model, nullptr);
+    plan.count = study.replications;
+    plan.jobs = studyJobs;
+    plan.confidence = study.confidence;
+    plan.precision = study.precision;
+    plan.settings.warmup = study.warmup;
+    plan.keepFirstModel = true;
+    if (!factor) {
+        const ReportModel report = ReportModelOf(model);
+        plan.precisionTargets = TStatisticsPage::PrecisionTargets(study, report);
+        plan.extraLines = WaitsOfWaiters(report);
+    }
+    return plan;
+}
+
+void TResultsForm::RunStudy() {
+    // Input is held off during a run; should a click slip through, it starts no run inside it.
+    if (Progress->Running()) {
+        return;
+    }
+    CQueuingSystem& model = Model();
+    ReplicationPlan plan = StudyPlan(false);
+    const ReportModel report = ReportModelOf(model);
+    const std::vector<ReportSection> layout = ReportLayout(report);
+    const ReportLine chartLine = TStatisticsPage::ChartLine(model.study, report);
+    StudyChart chart;
+    chart.caption = QString::fromStdString(ReportLineLabel(report, chartLine));
+    std::vector<ReportLine> lines;
+    for (const ReportSection& section : layout) {
+        lines.insert(lines.end(), section.lines.begin(), section.lines.end());
+    }
+    chart.line = size_t(std::find(lines.begin(), lines.end(), chartLine) - lines.begin());
+    auto result = std::make_shared<ReplicationResult>();
+    ShowRunEnd(std::string());
+    Progress->ExecuteStudy(model, false, plan, chart,
+                           [&result](const ReplicationPlan& p) { *result = RunReplications(p); });
+    if (Progress->OutOfMemory()) {
+        Warn(kOutOfMemory);
+        return;
+    }
+    if (result->end == ReplicationEnd::Unreadable) {
+        Warn(kUnreadable);
+        return;
+    }
+    if (result->streams.empty()) {
+        // Nothing completed: the results shown stay those of before.
+        ReportStudyEnd(*result, false);
+        return;
+    }
+    // The experiment copy is the first replication's model: its histograms are shown.
+    auto copy = std::make_unique<CQueuingSystem>();
+    copy->Copy(*result->firstModel, true);
+    result->firstModel.reset();
+    session_.SetExperimentCopy(std::move(copy));
+    session_.SetReplications(result);
+    Grid->DropPendingEdit();
+    IndicatorsPage->FullRefill();
+    DistributionsPage->RebuildList();
+    IndicatorListsOutdated = false;
+    HistogramListOutdated = false;
+    ArrangeButtons();
+    if (ReportStudyEnd(*result, false) && CheckBox1->isChecked()) {
+        Inform(kDone, kDoneCaption);
+    }
+}
+
+void TResultsForm::RunFactorStudy() {
+    if (Progress->Running()) {
+        return;
+    }
+    CQueuingSystem& model = Model();
+    ReplicationPlan plan = StudyPlan(true);
+    StudyChart chart;
+    // The first response at the last level: the end of the factor's range moves most.
+    const FactorPlan factor = model.GetFactor();
+    const CDependInfo* first = model.Response(0);
+    chart.caption = QString::fromStdString(ResponseCaption(first->object, first->requestType,
+                                                           first->indicator, model)) +
+                    QStringLiteral(", уровень %1").arg(int(factor.levels));
+    chart.response = 0;
+    chart.level = factor.levels > 0 ? size_t(factor.levels) - 1 : 0;
+    auto result = std::make_shared<FactorReplicationResult>();
+    model.factorRun = 1;
+    ShowRunEnd(std::string());
+    Progress->ExecuteStudy(model, true, plan, chart, [&result](const ReplicationPlan& p) {
+        *result = RunFactorReplications(p);
+    });
+    if (Progress->OutOfMemory()) {
+        Warn(kOutOfMemory);
+        return;
+    }
+    if (result->end == ReplicationEnd::Unreadable) {
+        Warn(kUnreadable);
+        return;
+    }
+    if (result->end == ReplicationEnd::Refused) {
+        Warn(QString::fromStdString(result->message));
+        return;
+    }
+    if (result->streams.empty() || result->firstModel == nullptr) {
+        ReportStudyEnd(*result, true);
+        return;
+    }
+    // The responses hold the means, as after a single experiment they hold its values, so the
+    // file saved and the page's lists go on from them.
+    model.usedFactor = result->firstModel->GetUsedFactor();
+    for (const FactorResponseSeries& response : result->responses) {
+        const int at =
+            model.responses.Find(response.object, response.requestType, response.indicator);
+        if (at < 0) {
+            continue;
+        }
+        std::vector<float>& values = model.Response(uint32_t(at))->values;
+        values.clear();
+        for (const SampleSummary& level : response.summaries) {
+            values.push_back(float(level.mean));
+        }
+    }
+    result->firstModel.reset();
+    session_.SetFactorReplications(result);
+    DependenciesPage->ModelRun();
+    UpdateBottomButtons();
+    if (ReportStudyEnd(*result, true) && CheckBox1->isChecked()) {
+        Inform(kDone, kDoneCaption);
+    }
+}
+
+bool TResultsForm::ReportStudyEnd(const ReplicationOutcome& outcome, bool factor) {
+    const size_t done = outcome.streams.size();
+    const bool interrupted = Progress->Interrupted();
+    std::string line;
+    if (outcome.end == ReplicationEnd::Completed) {
+        line = factor ? "Отклики — " + MeansOf(outcome) + "."
+                      : MeansOf(outcome, "Средние") + "; гистограммы — первого прогона.";
+        if (outcome.precision) {
+            line += " Точность " + FormatGeneral(outcome.precision->target, 15) +
+                    (outcome.precision->reached ? " достигнута за " : " не достигнута за ") +
+                    ReplicationsText(done) + ".";
+        }
+    } else {
+        const std::string how = interrupted
+                                    ? "Прогоны прерваны"
+                                    : "Прогон на потоке " + std::to_string(outcome.failedStream) +
+                                          " закончился раньше критерия";
+        line = done == 0 ? how + " до окончания первого из них; результаты прежние."
+                         : how + ": закончено " + std::to_string(done) + " из " +
+                               std::to_string(outcome.planned) + ", " +
+                               (factor ? "отклики — " : "показатели — ") + MeansOf(outcome) + ".";
+    }
+    // With nothing completed the results shown, and their line, stay those of before.
+    if (done > 0) {
+        studyLine_ = line;
+        studyLineFactor_ = factor;
+    }
+    ShowRunEnd(line);
+    // The user's own stop needs only the line; the other early ends are news.
+    if (outcome.end == ReplicationEnd::RunEndedEarly && !interrupted) {
+        Warn(QStringLiteral("Прогон на потоке %1: ").arg(outcome.failedStream) +
+             QString::fromStdString(outcome.message));
+    }
+    for (const std::string& warning : outcome.warnings) {
+        Warn(QString::fromStdString(warning));
+    }
+    if (outcome.endedBeforeWarmup && Model().study.warmup) {
+        Warn(WarmupNotReached(*Model().study.warmup, true));
+    }
+    return outcome.end == ReplicationEnd::Completed;
 }
 
 bool TResultsForm::RunAllowed(const CQueuingSystem& model) {
@@ -618,6 +891,10 @@ bool TResultsForm::ReportRunEnd(const CQueuingSystem& model) {
         if (!warning.empty()) {
             Warn(QString::fromStdString(warning));
         }
+    }
+    // Only with a warm-up set on the page of statistical processing.
+    if (end == rnCriterion && model.warmupTime > 0.0f && !model.WarmupReached()) {
+        Warn(WarmupNotReached(model.warmupTime, false));
     }
     return end == rnCriterion;
 }

@@ -1,12 +1,15 @@
 // The experiment window "Управление экспериментом": the planning page with the stop criterion
-// and the histogram plan, the Indicators, Distributions and Dependencies pages, and the Run
-// command. It runs the current model and shows the results of the experiment copy, which the
-// main window owns.
+// and the histogram plan, the page of statistical processing (independent replications), the
+// Indicators, Distributions and Dependencies pages, and the Run command. It runs the current
+// model and shows the results of the experiment copy, which the main window owns, or of the
+// last replications, which the session keeps.
 #pragma once
 
 #include "gui/experiment/experiment_page.h"
 
 #include <QDialog>
+
+#include <string>
 
 class DistributionGrid;
 class FieldCheck;
@@ -22,7 +25,10 @@ class TDistributionsPage;
 class TDLawForm;
 class TIndicatorsPage;
 class TRunProgressForm;
+class TStatisticsPage;
 class ModelSession;
+struct ReplicationOutcome;
+struct ReplicationPlan;
 
 class TResultsForm final : public QDialog, public ExperimentContext {
     Q_OBJECT
@@ -35,7 +41,7 @@ public:
 
     // Shows the window modally through the prompts.
     void Execute();
-    // Puts the Dependencies page in its place as the fourth page and takes it over.
+    // Puts the Dependencies page in its place as the last page and takes it over.
     void SetDependenciesPage(ExperimentPage* page);
     // The table window is created after this window at start-up; until it is set (or when it is
     // null) Show table shows nothing.
@@ -49,13 +55,21 @@ public:
     ExperimentCopyState CopyState() const override;
     TTableForm* TableWindow() const override { return tableForm_; }
     void UpdateBottomButtons() override;
+    const ReplicationResult* Replications() const override;
+    const FactorReplicationResult* FactorReplications() const override;
 
     void done(int result) override;
     // "Закрыть", the close box and Esc: the focused field is checked and the pending grid cell
     // taken over first, so the last edit is kept; a refused value keeps the window open.
     void reject() override;
 
-    enum Page { pgPlanning = 0, pgIndicators = 1, pgDistributions = 2, pgDependencies = 3 };
+    enum Page {
+        pgPlanning = 0,
+        pgStatistics = 1,
+        pgIndicators = 2,
+        pgDistributions = 3,
+        pgDependencies = 4
+    };
 
     QTabWidget* PageControl;
     QPushButton* RunButton;
@@ -76,12 +90,15 @@ public:
     QLineEdit* Edit27;
     QCheckBox* CheckBox1;
     DistributionGrid* Grid;
+    TStatisticsPage* StatisticsPage;
     TIndicatorsPage* IndicatorsPage;
     TDistributionsPage* DistributionsPage;
     ExperimentPage* DependenciesPage;
     // The window that watches a run, and the line that tells how the last run ended early.
     TRunProgressForm* Progress;
     QLabel* RunEndLabel;
+    // Threads of independent replications; 0: one per core. Their results do not depend on it.
+    unsigned studyJobs = 0;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -115,6 +132,14 @@ private:
     bool RunWatched(CQueuingSystem& model, uint8_t& code);
     // The line and messages after a run; true when it met its criterion.
     bool ReportRunEnd(const CQueuingSystem& model);
+    // Independent replications of the model's single runs (from the Indicators or Distributions
+    // page) or of its one-factor experiment, as the statistics page sets them.
+    void RunStudy();
+    void RunFactorStudy();
+    ReplicationPlan StudyPlan(bool factor);
+    // The line and messages after replications; true when all the planned (or as many as the
+    // precision needed) completed.
+    bool ReportStudyEnd(const ReplicationOutcome& outcome, bool factor);
     void Inform(const QString& text, const QString& caption);
     void Warn(const QString& text);
     void MakeCopySeparate();
@@ -126,6 +151,9 @@ private:
     QGroupBox* stopGroup_ = nullptr;
     QWidget* bottom_ = nullptr;
     FieldCheck* checks_;
+    // The line of the last replications, shown again at opening while their results are.
+    std::string studyLine_;
+    bool studyLineFactor_ = false;
     bool IndicatorListsOutdated = true;
     bool HistogramListOutdated = true;
     int activePage_ = pgIndicators;

@@ -4,6 +4,9 @@
 #include "engine/indicator_codes.h"
 #include "engine/queuing_system.h"
 #include "gui/experiment/result_export.h"
+#include "gui/experiment/table_form.h"
+#include "study/replications.h"
+#include "study/summary_text.h"
 
 #include <QComboBox>
 #include <QFont>
@@ -14,6 +17,8 @@
 namespace {
 
 const QString kAllTypes = QStringLiteral("Все типы заявок");
+// What the summary of replications calls their most when the precision was not reached.
+const std::string kMostReplicationsAsked = "наибольшее заданное число прогонов";
 
 QString Format(float x) {
     return QString::fromStdString(FormatValue(x));
@@ -21,6 +26,42 @@ QString Format(float x) {
 
 QString Name(const std::string& name) {
     return QString::fromStdString(name);
+}
+
+// The series of the replications for a line: the report's or the extra ones. A line by a request
+// type that the report does not show by type (the model, or the queue, has that one type alone)
+// is the line of all types.
+const IndicatorSeries* FindSeries(const ReplicationResult& result, ReportLine line) {
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const std::vector<IndicatorSeries>* list : {&result.series, &result.extraSeries}) {
+            for (const IndicatorSeries& series : *list) {
+                if (series.line == line) {
+                    return &series;
+                }
+            }
+        }
+        if (line.requestType == kNone) {
+            break;
+        }
+        line.requestType = kNone;
+    }
+    return nullptr;
+}
+
+// "4.02 ± 0.0712", each number as FormatValue writes it; with a unit after each.
+QString MeanAndHalfWidth(const SampleSummary& s, const QString& unit = QString()) {
+    return Format(float(s.mean)) + unit + QStringLiteral(" ± ") + Format(float(s.halfWidth)) + unit;
+}
+
+// The tooltip of a value of replications: what the box cannot hold.
+QString SummaryHint(const SampleSummary& s, double confidence, const QString& unit) {
+    return QStringLiteral("Среднее по %1 прогонам: ").arg(s.count) + MeanAndHalfWidth(s, unit) +
+           QStringLiteral("\n(полуширина доверительного интервала с вероятностью ") +
+           QString::fromStdString(FormatGeneral(confidence, 15)) +
+           QStringLiteral(")\nСтандартное отклонение: ") + Format(float(s.sd)) + unit +
+           QStringLiteral("\nНаименьшее: ") + Format(float(s.min)) + unit +
+           QStringLiteral(", наибольшее: ") + Format(float(s.max)) + unit +
+           QStringLiteral("\nЧисло прогонов: %1").arg(s.count);
 }
 
 // Chooses the entry equal to text, if there is one.
@@ -161,6 +202,7 @@ TIndicatorsPage::TIndicatorsPage(ExperimentContext& context, QWidget* parent)
     // The empty pair that completes the dispose group's last row.
     AddPair(gDispose, "Edit54", QString(), QString(), "Edit52", icArrivals, wValue, 232, 395, 159,
             391, 67);
+    emptyPair_ = pairs_.back();
     pairs_.pop_back();
 
     connect(ComboBox1, &QComboBox::activated, this, [this] { RefreshGroup(gSystem); });
@@ -194,21 +236,46 @@ void TIndicatorsPage::AddPair(Group group, const char* captionName, const QStrin
     valueBox->setAccessibleDescription(hint);
     valueBox->setReadOnly(true);
     valueBox->setGeometry(valueLeft, top, valueWidth, 20);
-    pairs_.push_back(Pair{group, valueBox, code, written});
+    pairs_.push_back(Pair{group, valueBox, code, written, captionBox, valueBox->geometry(),
+                          captionBox->geometry()});
     captions_.push_back(captionBox);
 }
 
 void TIndicatorsPage::WindowOpened() {
     for (QLineEdit* box : captions_) {
-        QFont small = font();
-        // The box's frame and text margins take about 8 pixels.
-        const int room = box->width() - 8;
-        while (small.pointSizeF() > 6.0 &&
-               QFontMetrics(small).horizontalAdvance(box->text()) > room) {
-            small.setPointSizeF(small.pointSizeF() - 0.5);
+        FitCaption(box);
+    }
+}
+
+void TIndicatorsPage::FitCaption(QLineEdit* box) {
+    QFont small = font();
+    // The box's frame and text margins take about 8 pixels.
+    const int room = box->width() - 8;
+    while (small.pointSizeF() > 6.0 && QFontMetrics(small).horizontalAdvance(box->text()) > room) {
+        small.setPointSizeF(small.pointSizeF() - 0.5);
+    }
+    box->setFont(small);
+    box->setCursorPosition(0);
+}
+
+void TIndicatorsPage::LayOutPairs(bool replications) {
+    if (replications == wideValues_) {
+        return;
+    }
+    wideValues_ = replications;
+    constexpr int kRoom = 30;
+    std::vector<Pair> all = pairs_;
+    all.push_back(emptyPair_);
+    for (const Pair& p : all) {
+        QRect caption = p.captionGeometry;
+        QRect value = p.valueGeometry;
+        if (replications) {
+            caption.setWidth(caption.width() - kRoom);
+            value.setLeft(value.left() - kRoom);
         }
-        box->setFont(small);
-        box->setCursorPosition(0);
+        p.caption->setGeometry(caption);
+        p.value->setGeometry(value);
+        FitCaption(p.caption);
     }
 }
 
@@ -220,12 +287,54 @@ bool TIndicatorsPage::ButtonsEnabled() const {
     return Context().ExperimentCopy() != nullptr;
 }
 
+// After replications the file and the clipboard get their summary, as smo-run prints it.
 void TIndicatorsPage::SaveResultsButtonClick() {
+    if (const ReplicationResult* result = Context().Replications()) {
+        SaveIndicatorText(Context().Dialogs(), Context().DialogParent(),
+                          SummaryText(*result, kMostReplicationsAsked));
+        return;
+    }
     SaveIndicatorReport(Context().Dialogs(), Context().DialogParent(), Context().ExperimentCopy());
 }
 
 void TIndicatorsPage::CopyButtonClick() {
+    if (const ReplicationResult* result = Context().Replications()) {
+        CopyIndicatorText(SummaryText(*result, kMostReplicationsAsked));
+        return;
+    }
     CopyIndicatorReport(Context().ExperimentCopy());
+}
+
+void TIndicatorsPage::ShowTableButtonClick() {
+    TTableForm* window = Context().TableWindow();
+    if (window != nullptr) {
+        ShowResultTable(Context().Dialogs(), *window, SummaryTable());
+    }
+}
+
+ResultTable TIndicatorsPage::SummaryTable() const {
+    ResultTable table;
+    const ReplicationResult* result = Context().Replications();
+    if (result == nullptr) {
+        return table;
+    }
+    table.caption = QStringLiteral("Таблица показателей");
+    table.title = QStringLiteral("Независимые прогоны: %1; полуширина доверительного интервала "
+                                 "с вероятностью %2")
+                      .arg(result->streams.size())
+                      .arg(QString::fromStdString(FormatGeneral(result->confidence, 15)));
+    table.rows.push_back({QStringLiteral("Показатель"), QStringLiteral("Среднее"),
+                          QStringLiteral("Полуширина"), QStringLiteral("Ст. откл."),
+                          QStringLiteral("Минимум"), QStringLiteral("Максимум"),
+                          QStringLiteral("Прогонов")});
+    for (const IndicatorSeries& series : result->series) {
+        const SampleSummary& s = series.summary;
+        table.rows.push_back({Name(ReportLineLabel(result->model, series.line)),
+                              Format(float(s.mean)), Format(float(s.halfWidth)),
+                              Format(float(s.sd)), Format(float(s.min)), Format(float(s.max)),
+                              QString::number(s.count)});
+    }
+    return table;
 }
 
 void TIndicatorsPage::FullRefill() {
@@ -305,6 +414,7 @@ void TIndicatorsPage::ComboBox3Click() {
 }
 
 void TIndicatorsPage::RefreshValues() {
+    LayOutPairs(Context().ExperimentCopy() != nullptr && Context().Replications() != nullptr);
     for (Group g : {gSystem, gChannel, gQueue, gDispose}) {
         RefreshGroup(g);
     }
@@ -331,12 +441,19 @@ void TIndicatorsPage::RefreshGroup(Group group) {
             type = copy->RequestTypeIndex(typeList->currentText().toStdString());
         }
     }
+    const ReplicationResult* replications = empty ? nullptr : Context().Replications();
     for (const Pair& p : pairs_) {
         if (p.group != group) {
             continue;
         }
+        p.value->setToolTip(QString());
+        p.value->setFont(font());
         if (empty) {
             p.value->clear();
+            continue;
+        }
+        if (replications != nullptr) {
+            ShowSummary(p, *replications, object, type);
             continue;
         }
         QString text;
@@ -359,4 +476,46 @@ void TIndicatorsPage::RefreshGroup(Group group) {
         p.value->setText(text);
         p.value->setCursorPosition(0);
     }
+}
+
+void TIndicatorsPage::ShowSummary(const Pair& p, const ReplicationResult& result, uint8_t object,
+                                  uint8_t type) {
+    SampleSummary summary;
+    QString unit;
+    if (p.written == wPercent) {
+        // The share of each replication, as the page writes it for one run, then their summary.
+        const uint8_t shareType = p.group == gChannel ? kNone : type;
+        const IndicatorSeries* total = FindSeries(result, {kNone, icArrivals, shareType});
+        const IndicatorSeries* part = FindSeries(result, {object, icArrivals, shareType});
+        if (total == nullptr || part == nullptr) {
+            p.value->clear();
+            return;
+        }
+        std::vector<double> shares;
+        for (size_t r = 0; r < total->values.size(); ++r) {
+            shares.push_back(total->values[r] == 0.0 ? 0.0
+                                                     : double(float(part->values[r]) /
+                                                              float(total->values[r]) * 100.0f));
+        }
+        summary = Summarize(shares, result.confidence);
+        unit = QStringLiteral("%");
+    } else {
+        const IndicatorSeries* series = FindSeries(result, {object, IndicatorCode(p.code), type});
+        if (series == nullptr) {
+            p.value->clear();
+            return;
+        }
+        summary = series->summary;
+    }
+    p.value->setText(MeanAndHalfWidth(summary, unit));
+    p.value->setToolTip(SummaryHint(summary, result.confidence, unit));
+    // A long pair of numbers gets a smaller font rather than being cut.
+    QFont small = font();
+    const int room = p.value->width() - 8;
+    while (small.pointSizeF() > 6.0 &&
+           QFontMetrics(small).horizontalAdvance(p.value->text()) > room) {
+        small.setPointSizeF(small.pointSizeF() - 0.5);
+    }
+    p.value->setFont(small);
+    p.value->setCursorPosition(0);
 }

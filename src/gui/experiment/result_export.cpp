@@ -64,13 +64,17 @@ void SaveIndicatorReport(Prompts& prompts, QWidget* parent, const CQueuingSystem
                         QStringLiteral("Эксперимент не был проведен."), mbOk);
         return;
     }
+    SaveIndicatorText(prompts, parent, IndicatorReport(experimentCopy));
+}
+
+void SaveIndicatorText(Prompts& prompts, QWidget* parent, const std::string& utf8Text) {
     const QString path = prompts.SaveFileName(
         parent, QStringLiteral("Текстовый файл (*.txt)|*.txt|Все файлы (*.*)|*.*"),
         QStringLiteral("txt"));
     if (path.isEmpty()) {
         return;
     }
-    if (!WriteTextFile(path, IndicatorReport(experimentCopy))) {
+    if (!WriteTextFile(path, utf8Text)) {
         prompts.Message(parent, MessageIcon::Warning, kErrorCaption, CannotWriteMessage(path),
                         mbOk);
     }
@@ -80,8 +84,12 @@ void CopyIndicatorReport(const CQueuingSystem* experimentCopy) {
     if (experimentCopy == nullptr) {
         return;
     }
+    CopyIndicatorText(IndicatorReport(experimentCopy));
+}
+
+void CopyIndicatorText(const std::string& utf8Text) {
     // Qt adds the platform's line ends itself where the clipboard wants CR LF.
-    QGuiApplication::clipboard()->setText(QString::fromStdString(IndicatorReport(experimentCopy)));
+    QGuiApplication::clipboard()->setText(QString::fromStdString(utf8Text));
 }
 
 QImage ChartPicture(QWidget& chart) {

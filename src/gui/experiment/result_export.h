@@ -39,6 +39,10 @@ void SaveIndicatorReport(Prompts& prompts, QWidget* parent, const CQueuingSystem
 // Copy on the Indicators page: IndicatorReport as clipboard text (Unicode, so the Cyrillic
 // arrives intact). Nothing happens without an experiment copy.
 void CopyIndicatorReport(const CQueuingSystem* experimentCopy);
+// The same for a report already written, as after replications (their summary): Save asks for
+// the "*.txt" name and writes the text as a text file, Copy puts it on the clipboard.
+void SaveIndicatorText(Prompts& prompts, QWidget* parent, const std::string& utf8Text);
+void CopyIndicatorText(const std::string& utf8Text);
 
 // The widget (a chart view) drawn at its own size on a white background.
 QImage ChartPicture(QWidget& chart);

@@ -8,6 +8,7 @@
 #include "gui/common/pictures.h"
 #include "gui/common/prompts.h"
 #include "gui/experiment/result_export.h"
+#include "study/theory_replications.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -90,26 +91,57 @@ void TTheoryForm::Execute() {
 void TTheoryForm::Fill() {
     const CQueuingSystem& model = session_.Model();
     const TheoryResult theory = SolveTheory(model);
+    // The results belong to this model only when the copy still gives the same theory.
     const TheoryResultsChoice choice =
         ChooseTheoryResults(model, theory, session_.ExperimentCopy());
     const CQueuingSystem* results = choice.results;
-    LabelName->setText(Text(choice.state));
+    QString state = Text(choice.state);
+    if (const ReplicationResult* replications = session_.Replications();
+        results != nullptr && replications != nullptr) {
+        state = QStringLiteral("Средние по %1 независимым прогонам с доверительными интервалами "
+                               "(доверительная вероятность %2) рядом со значениями теории.")
+                    .arg(replications->streams.size())
+                    .arg(Text(FormatGeneral(replications->confidence, 15)));
+        if (replications->end != ReplicationEnd::Completed) {
+            state += QStringLiteral("\nПрогоны прерваны: показаны законченные.");
+        }
+    }
+    LabelName->setText(state);
 
-    const std::vector<TheoryComparisonBlock> blocks = CompareWithRun(theory, model, results);
-    const QStringList head = {QStringLiteral("Объект"), QStringLiteral("Показатель"),
-                              QStringLiteral("Моделирование"), QStringLiteral("Теория"),
-                              QStringLiteral("Отклонение, %")};
+    // Replications give each row their mean and its interval, as smo-run --theory does.
+    const ReplicationResult* replications = results != nullptr ? session_.Replications() : nullptr;
+    std::vector<TheoryComparisonBlock> blocks =
+        CompareWithRun(theory, model, replications != nullptr ? nullptr : results);
+    if (replications != nullptr) {
+        AttachReplications(blocks, *results, *replications);
+    }
+    QStringList head = {QStringLiteral("Объект"), QStringLiteral("Показатель"),
+                        QStringLiteral("Моделирование"), QStringLiteral("Теория"),
+                        QStringLiteral("Отклонение, %")};
+    if (replications != nullptr) {
+        head << QStringLiteral("Полуширина") << QStringLiteral("Теория в интервале");
+    }
     rows_.clear();
     rows_.push_back(head);
     std::vector<int> titleRows;
     bool dashes = false;
     for (const TheoryComparisonBlock& b : blocks) {
         titleRows.push_back(int(rows_.size()) - 1);
-        rows_.push_back({Text(b.title), QString(), QString(), QString(), QString()});
+        QStringList title{Text(b.title)};
+        while (title.size() < head.size()) {
+            title << QString();
+        }
+        rows_.push_back(title);
         for (const TheoryComparisonRow& r : b.rows) {
-            rows_.push_back({Text(r.object), Text(r.indicator), Number(r.simulated),
-                             Text(FormatValue(float(r.theory))),
-                             r.relative ? Number(100.0 * *r.relative) : kDash});
+            QStringList row{Text(r.object), Text(r.indicator), Number(r.simulated),
+                            Text(FormatValue(float(r.theory))),
+                            r.relative ? Number(100.0 * *r.relative) : kDash};
+            if (replications != nullptr) {
+                const std::optional<bool> inside = r.TheoryInside();
+                row << Number(r.halfWidth)
+                    << (inside ? (*inside ? QStringLiteral("да") : QStringLiteral("нет")) : kDash);
+            }
+            rows_.push_back(row);
             dashes = dashes || !r.simulated || !r.relative;
         }
     }
@@ -121,7 +153,11 @@ void TTheoryForm::Fill() {
                                "(прогон такой показатель не собирает или результатов прогона "
                                "нет), поэтому нет и отклонения.");
     }
-    if (results != nullptr) {
+    if (replications != nullptr) {
+        note << QStringLiteral("Полуширина — половина доверительного интервала среднего по "
+                               "прогонам; «да» — значение теории лежит в этом интервале, «нет» — "
+                               "вне его.");
+    } else if (results != nullptr) {
         note << QStringLiteral("Отклонение одного прогона содержит его случайную ошибку: у одного "
                                "прогона нет доверительного интервала, и по нему не видно, лежит "
                                "ли отклонение в пределах шума моделирования. Повторные прогоны "

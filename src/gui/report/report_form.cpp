@@ -5,6 +5,7 @@
 #include "gui/common/model_session.h"
 #include "gui/common/prompts.h"
 #include "gui/report/report_writer.h"
+#include "study/replications.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -82,6 +83,19 @@ ReportSubject TReportForm::Subject() const {
     subject.model = &session_.Model();
     const CQueuingSystem* copy = session_.ExperimentCopy();
     subject.results = copy != nullptr && copy->resultsPresent ? copy : nullptr;
+    if (subject.results != nullptr && subject.results->warmupTime > 0.0f) {
+        subject.warmup = subject.results->warmupTime;
+    }
+    // After replications the results are theirs, as smo-run --report tells them: the copy holds
+    // only the first replication's run.
+    if (const ReplicationResult* study = session_.Replications()) {
+        subject.results = nullptr;
+        subject.study = study;
+        subject.streamLength = study->conditions.streamLength;
+        subject.warmup = study->conditions.warmup;
+        subject.runs = study->conditions.runs;
+    }
+    subject.factorStudy = session_.FactorReplications();
     if (fits_) {
         subject.fits = fits_();
     }

@@ -30,7 +30,8 @@ public:
     // report of the checked parts, telling the usual message when the file cannot be written.
     void Execute();
 
-    // What a report made now is made of: the current model and its results.
+    // What a report made now is made of: the current model and its results, or the
+    // replications the experiment window keeps.
     ReportSubject Subject() const;
     // The checked parts.
     ReportParts ChosenParts() const;

@@ -102,6 +102,7 @@ ReportPainting FactorChartPainting(const FactorChartData& data) {
                     for (const auto& [x, y] : curve.points) {
                         c.points.append(QPointF(x, y));
                     }
+                    c.halfWidths = QList<double>(curve.halfWidths.begin(), curve.halfWidths.end());
                 }
                 const QString caption = Text(data.factorCaption);
                 // The legend and the axis title follow the chart's size, as on the page.

@@ -178,6 +178,16 @@ class Desktop:
         subprocess.run(["import", "-window", "root", path], env=self.env,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=20)
 
+    def window_shot(self, window, path, title=22):
+        """A picture of one window with the title bar the window manager draws above it."""
+        box = window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        whole = os.path.join(self.temp, "screen.png")
+        self.screenshot(whole)
+        top = max(0, box.y - title)
+        subprocess.run(["convert", whole, "-crop",
+                        f"{box.width + 2}x{box.height + box.y - top + 1}+{max(0, box.x - 1)}+{top}",
+                        "+repage", path], env=self.env, check=True, timeout=20)
+
     # -- the program ---------------------------------------------------------------------------
 
     def start(self, program, *arguments):

@@ -13,6 +13,7 @@ import re
 import shutil
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop as robot  # noqa: E402
@@ -180,6 +181,14 @@ def save_as(d, path):
     wait_for("файл сохранён", lambda: os.path.exists(path) and not robot.showing(dialog))
 
 
+def docs_shot(d, window, name):
+    """With SMO_E2E_DOCS=FOLDER the scenarios that show the experiment window leave their
+    pictures there."""
+    folder = os.environ.get("SMO_E2E_DOCS")
+    if folder:
+        d.window_shot(window, os.path.join(folder, name))
+
+
 # -- the scenarios -----------------------------------------------------------------------------
 
 def indicators_of_example(d):
@@ -300,6 +309,7 @@ def factor_experiment(d):
     d.xdotool("keyup", "ctrl")
     chosen = [items[0].name, items[1].name]
     run_and_wait(d, window)
+    docs_shot(d, window, "experiment-window.png")
     d.press(find(window, name="Показать таблицу", role=role("PUSH_BUTTON")))
     table_window = d.window("Таблица зависимостей")
     cells = robot.table_cells(find(table_window, role=role("TABLE")))
@@ -362,6 +372,12 @@ def interrupted_run(d):
     page(d, window, "Показатели", "Канал: Число поступивших заявок")
     run_and_wait(d, window, runs_long=True)
     progress = d.window("Выполнение эксперимента", timeout=15)
+    if os.environ.get("SMO_E2E_DOCS"):
+        # The picture shows the bar on its way and the time that has passed.
+        find(progress, starts="Прошло", role=role("LABEL"))
+        time.sleep(2)
+    # The experiment window's crop holds the progress window above it.
+    docs_shot(d, window, "run-progress.png")
     d.press(find(progress, name="Прервать", role=role("PUSH_BUTTON")))
     wait_for("окно хода прогона закрылось", lambda: not robot.showing(progress), timeout=15)
     d.close_message_boxes()
@@ -376,6 +392,136 @@ def interrupted_run(d):
                       f"строка остановки: {line}")
 
 
+# -- independent replications --------------------------------------------------------------------
+
+def summary_sections(text):
+    """smo-run's summary of replications as {section: {caption: "mean ± half-width"}}."""
+    return {section: {caption: value.split("\t")[0] for caption, value in lines.items()}
+            for section, lines in report_sections(text.split("\n\n", 1)[1]).items()}
+
+
+def set_replications(d, window, count, chart=None):
+    """The page "Статистическая обработка": the number of replications and the charted indicator."""
+    page(d, window, "Статистическая обработка", "Требуемая точность")
+    d.fill(find(window, name="Число прогонов", role=role("TEXT")), str(count))
+    d.key("Tab")
+    if chart:
+        # A list says its chosen entry: at first the model's mean number in the system.
+        choose(d, find(window, name="Среднее число заявок в системе (СМО)",
+                       role=role("COMBO_BOX")), chart)
+
+
+def replications_of_example(d):
+    """8 replications of M/M/1 show in every value box what smo-run --replications 8 prints."""
+    path = example("mm1.qsf")
+    d.start(program(), path)
+    window = open_experiment(d)
+    set_replications(d, window, 8, chart="Среднее время ожидания (Очередь)")
+    precision = find(window, name="Требуемая точность", role=role("CHECK_BOX"))
+    d.press(precision)
+    targets = find(window, name="Показатели, для которых задана точность", role=role("LIST"))
+    wanted = "Среднее время ожидания (Очередь)"
+    for item in robot.children(targets):
+        if item.name == wanted:
+            d.click(item, at=(lambda b: (b.x + 8, b.y + b.height // 2))(
+                item.queryComponent().getExtents(robot.pyatspi.DESKTOP_COORDS)))
+            break
+    docs_shot(d, window, "replications-planning.png")
+    # Back to no precision: the numbers are then those of --replications 8 alone.
+    d.press(precision)
+    page(d, window, "Показатели", "Канал: Число поступивших заявок")
+    run_and_wait(d, window)
+    shown = wait_for("средние после прогонов",
+                     lambda: (lambda v: v if any(" ± " in t for t in v.values()) else None)(
+                         shown_indicators(d, window)))
+    expected = summary_sections(smo_run(path, "--replications", "8"))
+    compared = 0
+    for (group, obj, caption), text in sorted(shown.items()):
+        kind = GROUPS[group]
+        section = "Общесистемные показатели." if kind is None else f"{obj} ({kind})"
+        value = expected.get(section, {}).get(report_caption(caption))
+        if value is None:
+            continue
+        if text != value:
+            raise Failure(f"{section} / {caption}: окно «{text}», smo-run «{value}»")
+        compared += 1
+    if compared < 18:
+        raise Failure(f"сравнено только {compared} показателей: {shown}")
+    line = find(window, starts="Средние по 8 прогонам", role=role("LABEL")).name
+    if "гистограммы — первого прогона" not in line:
+        raise Failure(f"строка под страницами: «{line}»")
+    docs_shot(d, window, "replications-indicators.png")
+
+
+def replications_interrupted(d):
+    """A long study shows its progress and the chart; "Прервать" keeps the completed ones."""
+    path = example("mm1.qsf")
+    d.start(program(), path)
+    window = open_experiment(d)
+    page(d, window, " Планирование эксперимента", "Определить по методу доверительных интервалов")
+    d.fill(find(window, name="Число поступивших заявок", role=role("TEXT")), "4000000")
+    set_replications(d, window, 48)
+    page(d, window, "Показатели", "Канал: Число поступивших заявок")
+    run_and_wait(d, window, runs_long=True)
+    progress = d.window("Выполнение эксперимента", timeout=15)
+
+    def far_enough():
+        for label in find_all(progress, role=role("LABEL")):
+            found = re.fullmatch(r"Прогон (\d+) из 48", label.name)
+            if found and int(found.group(1)) >= 8:
+                return int(found.group(1))
+        return None
+    wait_for("восемь законченных прогонов", far_enough, timeout=60)
+    find(progress, starts="Осталось: около", role=role("LABEL"))
+    docs_shot(d, progress, "replications-progress.png")
+    d.press(find(progress, name="Прервать", role=role("PUSH_BUTTON")))
+    wait_for("окно хода прогона закрылось", lambda: not robot.showing(progress), timeout=30)
+    d.close_message_boxes()
+    line = find(window, starts="Прогоны прерваны", role=role("LABEL")).name
+    found = re.match(r"Прогоны прерваны: закончено (\d+) из 48, показатели — средние по \1 ", line)
+    if not found or not 7 <= int(found.group(1)) < 48:
+        raise Failure(f"строка остановки «{line}»")
+    shown = shown_indicators(d, window)
+    if " ± " not in shown[("СМО", None, "Среднее число заявок в системе")]:
+        raise Failure(f"нет интервала: {shown}")
+
+
+def replications_factor(d):
+    """A factor experiment of 4 replications: bands on the chart, mean ± half-width in the table,
+    the numbers of smo-run --factor --replications 4."""
+    path = example("factor_devices.qsf")
+    d.start(program(), path)
+    window = open_experiment(d)
+    set_replications(d, window, 4)
+    responses = page(d, window, "Зависимости", "Отклики")
+    items = [c for c in robot.children(responses) if c.getRole() == role("LIST_ITEM")]
+    d.click(items[0])
+    d.xdotool("keydown", "ctrl")
+    d.click(items[1])
+    d.xdotool("keyup", "ctrl")
+    chosen = [items[0].name, items[1].name]
+    run_and_wait(d, window)
+    find(window, starts="Отклики — средние по 4 прогонам", role=role("LABEL"))
+    docs_shot(d, window, "replications-factor.png")
+    d.press(find(window, name="Показать таблицу", role=role("PUSH_BUTTON")))
+    table_window = d.window("Таблица зависимостей")
+    cells = robot.table_cells(find(table_window, role=role("TABLE")))
+    header = robot.table_row_headers(find(table_window, role=role("TABLE")))
+    rows = {h: row for h, row in zip(header, cells)}
+    csv = [line.split(",")
+           for line in smo_run(path, "--factor", "--replications", "4").strip().splitlines()]
+    columns = [c.strip('"') for c in csv[0]]
+    for name in chosen:
+        mean = columns.index(name + ": среднее")
+        for level, text in enumerate(rows[name]):
+            shown_mean, shown_half = (float(t.replace(",", ".")) for t in text.split(" ± "))
+            for s, e in ((shown_mean, float(csv[level + 1][mean])),
+                         (shown_half, float(csv[level + 1][mean + 1]))):
+                # The window writes three significant digits.
+                if e != 0 and abs(s - e) > 0.5001 * 10 ** (int(f"{e:e}".split("e")[1]) - 2):
+                    raise Failure(f"{name}: окно {rows[name]}, smo-run {csv}")
+
+
 # Each scenario with its bound on time, in seconds.
 SCENARIOS = {
     "indicators": (indicators_of_example, 60),
@@ -384,6 +530,9 @@ SCENARIOS = {
     "factor": (factor_experiment, 60),
     "theory": (theory_table, 60),
     "interrupt": (interrupted_run, 60),
+    "replications": (replications_of_example, 90),
+    "replications_interrupt": (replications_interrupted, 120),
+    "replications_factor": (replications_factor, 90),
 }
 
 if __name__ == "__main__":

@@ -51,6 +51,7 @@ private slots:
     void AbortKeepsWhatWasGathered();
     void WatchedAndUnwatchedResultsAreEqual_data();
     void WatchedAndUnwatchedResultsAreEqual();
+    void TheWarmUpOfTheStudySettingsHoldsForAWatchedRun();
 
 private:
     CQueuingSystem& M() { return main_->Model(); }
@@ -429,6 +430,39 @@ void RunWatchTest::WatchedAndUnwatchedResultsAreEqual() {
              QString::fromStdString(IndicatorReport(&expected)));
     QVERIFY(WriteModelBytes(const_cast<CQueuingSystem&>(*watched), nullptr) ==
             WriteModelBytes(expected, nullptr));
+}
+
+// The warm-up set on the experiment window's page of statistical processing holds for a watched
+// run as for the window's own single run, and none is none even after a run that had one.
+void RunWatchTest::TheWarmUpOfTheStudySettingsHoldsForAWatchedRun() {
+    const std::string path = EXAMPLES_DIR "/mm1.qsf";
+    for (const std::optional<float> warmup :
+         {std::optional<float>(4000.0f), std::optional<float>()}) {
+        std::unique_ptr<CQueuingSystem> plain;
+        std::unique_ptr<CQueuingSystem> ignored;
+        QCOMPARE(LoadModelFile(path, plain, ignored), LoadResult::Ok);
+        plain->warmupTime = warmup.value_or(0.0f);
+        ResetRandomSource();
+        plain->Run();
+        CQueuingSystem expected;
+        expected.Copy(*plain, true);
+
+        QVERIFY(main_->OpenFile(QString::fromStdString(path)));
+        M().study.warmup = warmup;
+        // What an earlier run left on the model is not what this one asks.
+        M().warmupTime = 1.0f;
+        bar_->BreakKindBox->setCurrentIndex(0);
+        bar_->SpeedSlider->setValue(TRunWatchBar::kSpeedSteps - 1);
+        ResetRandomSource();
+        Click(bar_->StartButton);
+        QCOMPARE(M().LastRunEnd(), rnCriterion);
+        const CQueuingSystem* watched = main_->ExperimentCopy();
+        QVERIFY(watched != nullptr);
+        QCOMPARE(watched->StatisticsStart(), expected.StatisticsStart());
+        QCOMPARE(watched->StatisticsStart() > 0.0f, warmup.has_value());
+        QCOMPARE(QString::fromStdString(IndicatorReport(watched)),
+                 QString::fromStdString(IndicatorReport(&expected)));
+    }
 }
 
 QTEST_MAIN(RunWatchTest)

@@ -1,7 +1,8 @@
 // "Файл" → "Отчёт…" in the program: the item's place, the dialog's checkboxes (greyed where the
 // model and its results have nothing), the file written by the chosen filter, the usual message
 // for a file that cannot be written, the tested laws in the report, and the same document as
-// smo-run --report writes after the same run.
+// smo-run --report writes after the same run, or after the same replications, with their means
+// and half-widths.
 #include "gui/report/report_form.h"
 
 #include "analysis/application_data.h"
@@ -11,15 +12,19 @@
 #include "gui/experiment/dependencies_page.h"
 #include "gui/experiment/distributions_page.h"
 #include "gui/experiment/experiments_form.h"
+#include "gui/experiment/statistics_page.h"
 #include "recording_prompts.h"
 #include "report_reading.h"
 #include "stat/random_stat.h"
+#include "study/replications.h"
+#include "type_text.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -60,6 +65,41 @@ HtmlReport WithoutSourceRow(HtmlReport report) {
     return report;
 }
 
+HtmlReport WithoutDate(HtmlReport report) {
+    report.headParagraphs.removeLast();
+    return report;
+}
+
+// Every part of two reports read back is the same.
+void CompareReports(const HtmlReport& window, const HtmlReport& cli) {
+    QVERIFY2(window.error.isEmpty() && cli.error.isEmpty(), qPrintable(window.error + cli.error));
+    QCOMPARE(cli.SectionIds(), window.SectionIds());
+    QCOMPARE(cli.title, window.title);
+    QCOMPARE(cli.headParagraphs, window.headParagraphs);
+    QCOMPARE(cli.svgs, window.svgs);
+    for (qsizetype s = 0; s < window.sections.size(); ++s) {
+        const HtmlSection& a = window.sections[s];
+        const HtmlSection& b = cli.sections[s];
+        QCOMPARE(b.heading, a.heading);
+        QCOMPARE(b.subheadings, a.subheadings);
+        QCOMPARE(b.paragraphs, a.paragraphs);
+        QCOMPARE(b.figures, a.figures);
+        QCOMPARE(b.tables.size(), a.tables.size());
+        for (qsizetype t = 0; t < a.tables.size(); ++t) {
+            QCOMPARE(b.tables[t].head, a.tables[t].head);
+            QCOMPARE(b.tables[t].rows, a.tables[t].rows);
+        }
+    }
+}
+
+// smo-run with the arguments, its exit status 0 checked.
+void SmoRun(const QStringList& arguments) {
+    QProcess smoRun;
+    smoRun.start(QStringLiteral(SMO_RUN_PATH), arguments);
+    QVERIFY(smoRun.waitForFinished(120000));
+    QVERIFY2(smoRun.exitCode() == 0, smoRun.readAllStandardError().constData());
+}
+
 } // namespace
 
 class ReportFormTest : public QObject {
@@ -74,12 +114,16 @@ private slots:
     void FileThatCannotBeWrittenGetsTheUsualMessage();
     void TestedLawGoesIntoTheReport();
     void WindowAndSmoRunWriteTheSameReport();
+    void WindowAndSmoRunReportTheSameReplications_data();
+    void WindowAndSmoRunReportTheSameReplications();
 
 private:
     CQueuingSystem& M() const { return main_->Model(); }
     QString Path(const char* name) const { return dir_->filePath(QString::fromUtf8(name)); }
-    // Runs the model on the Indicators page of the experiment window, then closes it.
-    void RunInWindow(int page = TResultsForm::pgIndicators);
+    // Runs the model on the Indicators page of the experiment window, then closes it; with
+    // replications above 1 typed first into the field of the page "Статистическая обработка"
+    // and as many messages as told expected of the run.
+    void RunInWindow(int page = TResultsForm::pgIndicators, int replications = 1, int messages = 0);
     // Opens the example with a stop criterion short enough to leave the model time precise.
     void OpenExample();
     // "Отчёт…" with drive acting in the dialog before it clicks Save, then the file name; refused:
@@ -120,13 +164,24 @@ void ReportFormTest::cleanup() {
     dir_.reset();
 }
 
-void ReportFormTest::RunInWindow(int page) {
-    prompts_.ExpectDialog([page](QDialog& dialog) {
+void ReportFormTest::RunInWindow(int page, int replications, int messages) {
+    prompts_.ExpectDialog([page, replications](QDialog& dialog) {
         auto& form = dynamic_cast<TResultsForm&>(dialog);
+        if (replications > 1) {
+            form.PageControl->setCurrentIndex(TResultsForm::pgStatistics);
+            QLineEdit* field = form.StatisticsPage->ReplicationsEdit;
+            field->setFocus();
+            field->selectAll();
+            TypeText(field, QString::number(replications));
+            QTest::mouseClick(form.StatisticsPage->ConfidenceEdit, Qt::LeftButton);
+        }
         form.PageControl->setCurrentIndex(page);
         QTest::mouseClick(form.RunButton, Qt::LeftButton);
         QTest::mouseClick(form.CloseButton, Qt::LeftButton);
     });
+    for (int i = 0; i < messages; ++i) {
+        prompts_.ExpectMessage(mbOk);
+    }
     main_->findChild<QAction*>(QStringLiteral("ExperimentAction"))->trigger();
 }
 
@@ -298,25 +353,11 @@ void ReportFormTest::WindowAndSmoRunWriteTheSameReport() {
 
     const HtmlReport window = WithoutSourceRow(ReadHtmlReportFile(fromWindow));
     const HtmlReport cli = WithoutSourceRow(ReadHtmlReportFile(fromSmoRun));
-    QVERIFY2(window.error.isEmpty() && cli.error.isEmpty(), qPrintable(window.error + cli.error));
     QCOMPARE(window.SectionIds(),
              (QStringList{"conditions", "scheme", "objects", "indicators", "theory"}));
-    QCOMPARE(cli.SectionIds(), window.SectionIds());
-    QCOMPARE(cli.title, window.title);
-    QCOMPARE(cli.headParagraphs, window.headParagraphs);
-    QCOMPARE(cli.svgs, window.svgs);
-    for (qsizetype s = 0; s < window.sections.size(); ++s) {
-        const HtmlSection& a = window.sections[s];
-        const HtmlSection& b = cli.sections[s];
-        QCOMPARE(b.heading, a.heading);
-        QCOMPARE(b.subheadings, a.subheadings);
-        QCOMPARE(b.paragraphs, a.paragraphs);
-        QCOMPARE(b.figures, a.figures);
-        QCOMPARE(b.tables.size(), a.tables.size());
-        for (qsizetype t = 0; t < a.tables.size(); ++t) {
-            QCOMPARE(b.tables[t].head, a.tables[t].head);
-            QCOMPARE(b.tables[t].rows, a.tables[t].rows);
-        }
+    CompareReports(window, cli);
+    if (QTest::currentTestFailed()) {
+        return;
     }
 
     const PdfReport windowPdf = ReadPdfReport(fromWindowPdf);
@@ -328,6 +369,65 @@ void ReportFormTest::WindowAndSmoRunWriteTheSameReport() {
         QString::fromStdString(FormatValue(main_->ExperimentCopy()->FloatIndicator(1, 255, 255)));
     QVERIFY(windowPdf.Text().contains(throughput));
     QVERIFY(cliPdf.Text().contains(throughput));
+}
+
+void ReportFormTest::WindowAndSmoRunReportTheSameReplications_data() {
+    QTest::addColumn<QString>("example");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("sections");
+    QTest::newRow("replications") << kExample << int(TResultsForm::pgIndicators)
+                                  << QStringList{QStringLiteral("--arrivals"),
+                                                 QString::number(kArrivals)}
+                                  << QStringList{"conditions", "scheme", "objects", "indicators",
+                                                 "theory"};
+    QTest::newRow("factor replications")
+        << QStringLiteral(EXAMPLES_DIR "/factor_devices.qsf") << int(TResultsForm::pgDependencies)
+        << QStringList{QStringLiteral("--factor")}
+        << QStringList{"conditions", "scheme", "objects", "factor", "theory"};
+}
+
+void ReportFormTest::WindowAndSmoRunReportTheSameReplications() {
+    QFETCH(QString, example);
+    QFETCH(int, page);
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, sections);
+    constexpr int kReplications = 4;
+    QVERIFY(main_->OpenFile(example));
+    // The factor example's model time grows coarse, as in a single experiment, which is told.
+    const bool factor = page == TResultsForm::pgDependencies;
+    if (!factor) {
+        M().stopByTime = 0;
+        M().arrivalLimit = kArrivals;
+    }
+    RunInWindow(page, kReplications, factor ? 1 : 0);
+    QVERIFY(main_->Replications() != nullptr || main_->FactorReplications() != nullptr);
+    const QString fromWindow = Path("window.html");
+    Report(fromWindow);
+    const QString fromSmoRun = Path("smo-run.html");
+    SmoRun(QStringList{example} + options +
+           QStringList{QStringLiteral("--replications"), QString::number(kReplications),
+                       QStringLiteral("--report"), fromSmoRun});
+
+    const HtmlReport window = WithoutDate(ReadHtmlReportFile(fromWindow));
+    const HtmlReport cli = WithoutDate(ReadHtmlReportFile(fromSmoRun));
+    QCOMPARE(window.SectionIds(), sections);
+    CompareReports(window, cli);
+    // The values are means with their half-widths, the streams those of the replications.
+    QStringList cells;
+    for (const HtmlSection& section : window.sections) {
+        for (const HtmlTable& table : section.tables) {
+            for (const QStringList& row : table.rows) {
+                cells << row;
+            }
+        }
+    }
+    QVERIFY(cells.contains(QStringLiteral("независимые прогоны: 4 прогона (потоки 0–3)")));
+    QVERIFY(cells.filter(QStringLiteral(" ± ")).size() >= 3);
+    // The factor charts draw each response's confidence band, its line's colour seen through.
+    QFile html(fromWindow);
+    QVERIFY(html.open(QIODevice::ReadOnly));
+    QCOMPARE(html.readAll().contains("fill-opacity=\"0.215686\""), factor);
 }
 
 QTEST_MAIN(ReportFormTest)
