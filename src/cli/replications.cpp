@@ -20,6 +20,7 @@
 #include "cli/theory_output.h"
 #include "cli/window_setup.h"
 #include "engine/queuing_system.h"
+#include "stat/random_stat.h"
 #include "study/replications.h"
 
 namespace {
@@ -96,12 +97,13 @@ void TellWarnings(const RunOptions& options, const ReplicationOutcome& outcome, 
     WarnOfShortWarmup(options, !outcome.endedBeforeWarmup, err);
 }
 
-// Replications r = 0 .. R - 1 on streams 0 .. R - 1, each as `smo-run --stream r`.
+// Replications r = 0 .. R - 1 on streams S .. S + R - 1 (S of --first-stream), each as
+// `smo-run --stream S+r`.
 ReplicationPlan PlanOf(const RunOptions& options, const std::vector<uint8_t>& modelBytes,
                        const StopToken& stop) {
     ReplicationPlan plan;
     plan.modelBytes = modelBytes;
-    plan.firstStream = 0;
+    plan.firstStream = options.firstStream;
     plan.count = options.replications;
     plan.streamLength = options.streamLength;
     plan.jobs = options.jobs;
@@ -348,12 +350,37 @@ int MergeRuns(const RunOptions& options, std::ostream& out, std::ostream& err) {
             }
             streams.emplace_back(run.at("stream").get<uint64_t>(), i);
         }
-        std::sort(streams.begin(), streams.end());
+        // Streams that are equal modulo the count of distinct streams give the same values.
+        const uint64_t length = first.at("streamLength").get<uint64_t>();
+        if (!StreamPlanError(0, 1, length).empty()) {
+            throw NotARunDocument();
+        }
+        const uint64_t distinct = DistinctRandomStreams(length);
+        std::sort(streams.begin(), streams.end(), [distinct](const auto& a, const auto& b) {
+            return std::pair(a.first % distinct, a.first) < std::pair(b.first % distinct, b.first);
+        });
         for (size_t k = 1; k < streams.size(); ++k) {
-            if (streams[k].first == streams[k - 1].first) {
-                err << "smo-run: прогоны \"" << names[streams[k - 1].second] << "\" и \""
-                    << names[streams[k].second] << "\" сделаны на одном потоке " << streams[k].first
+            const auto& [stream, at] = streams[k];
+            const auto& [before, beforeAt] = streams[k - 1];
+            if (stream == before) {
+                err << "smo-run: прогоны \"" << names[beforeAt] << "\" и \"" << names[at]
+                    << "\" сделаны на одном потоке " << stream
                     << "; объединять можно только прогоны на разных потоках.\n";
+                return kExitFile;
+            }
+            if (stream % distinct == before % distinct) {
+                err << "smo-run: прогоны \"" << names[beforeAt] << "\" и \"" << names[at]
+                    << "\" сделаны на потоках " << before << " и " << stream
+                    << ", которые дают одни и те же числа: при длине потока " << length
+                    << " потоки не повторяются только с 0 по " << distinct - 1 << ".\n";
+                return kExitFile;
+            }
+        }
+        for (const auto& [stream, at] : streams) {
+            if (stream >= distinct) {
+                err << "smo-run: \"" << names[at] << "\", член run.stream: поток " << stream
+                    << " совпадает с потоком " << stream % distinct << ": при длине потока "
+                    << length << " потоки не повторяются только с 0 по " << distinct - 1 << ".\n";
                 return kExitFile;
             }
         }

@@ -1,10 +1,13 @@
 #include "cli/run_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <set>
 
 #include "analysis/application_data.h"
+#include "cli/summary_output.h"
+#include "stat/random_stat.h"
 
 namespace {
 
@@ -99,9 +102,9 @@ bool SplitInlineValue(const std::string& arg, std::string& name, std::string& va
 bool TakesValue(const std::string& name) {
     return name == "--time" || name == "--arrivals" || name == "--runs" || name == "--save" ||
            name == "--encoding" || name == "--stream" || name == "--stream-length" ||
-           name == "--replications" || name == "--jobs" || name == "--precision" ||
-           name == "--confidence" || name == "--warmup" || name == "--max-seconds" ||
-           name == "--max-requests" || IsFitOption(name);
+           name == "--first-stream" || name == "--replications" || name == "--jobs" ||
+           name == "--precision" || name == "--confidence" || name == "--warmup" ||
+           name == "--max-seconds" || name == "--max-requests" || IsFitOption(name);
 }
 
 // --merge reads finished runs: what would change a run has no meaning with it.
@@ -221,14 +224,20 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
                             "Правильным значением является целое неотрицательное число.")) {
                 return fail(name + ": " + error);
             }
+        } else if (name == "--first-stream") {
+            if (!ParseCount(value, options.firstStream, error,
+                            "Правильным значением является целое неотрицательное число.")) {
+                return fail(name + ": " + error);
+            }
         } else if (name == "--stream-length") {
-            const std::string rule =
-                "Правильным значением является степень двойки от 1 до 4294967296.";
+            // A stream longer than the values' period would repeat itself.
+            const std::string rule = "Правильным значением является степень двойки от 1 до " +
+                                     std::to_string(kRandomValuePeriod) + ".";
             uint64_t length = 0;
             if (!ParseCount(value, length, error, rule)) {
                 return fail(name + ": " + error);
             }
-            if (length == 0 || (length & (length - 1)) != 0 || length > RunOptions::kRandomPeriod) {
+            if (length == 0 || (length & (length - 1)) != 0 || length > kRandomValuePeriod) {
                 return fail(name + ": Введено некорректное значение " + Quoted(value) + ".\n" +
                             rule);
             }
@@ -309,9 +318,9 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
     if (options.json && options.factor) {
         return fail("параметры --json и --factor нельзя задавать вместе");
     }
-    // The source repeats itself after 2^32 draws, so a stream past that is an earlier one again.
-    if (options.stream >= RunOptions::kRandomPeriod / options.streamLength) {
-        const uint64_t streams = RunOptions::kRandomPeriod / options.streamLength;
+    // The values repeat after 2^31 draws, so a stream past them is an earlier one again.
+    const uint64_t streams = DistinctRandomStreams(options.streamLength);
+    if (options.stream >= streams) {
         return fail("поток " + std::to_string(options.stream) + " совпал бы с потоком " +
                     std::to_string(options.stream % streams) + ": при длине потока " +
                     std::to_string(options.streamLength) + " потоки не повторяются только с 0 по " +
@@ -329,7 +338,7 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
         return fail("параметры --warmup и --save нельзя задавать вместе");
     }
     if (options.replications == 0) {
-        for (const char* name : {"--jobs", "--precision", "--confidence"}) {
+        for (const char* name : {"--jobs", "--precision", "--confidence", "--first-stream"}) {
             if (seen.count(name) != 0) {
                 return fail(std::string("параметр ") + name +
                             " задаётся только вместе с --replications");
@@ -346,11 +355,16 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
     if (options.replications < 2) {
         return fail("--replications: для доверительного интервала нужно не меньше 2 прогонов");
     }
-    const uint64_t streams = RunOptions::kRandomPeriod / options.streamLength;
-    if (options.replications > streams) {
+    // With a precision, replications is the most there may be: all of them must be distinct.
+    if (options.firstStream >= streams || options.replications > streams - options.firstStream) {
+        const uint64_t first = options.firstStream;
+        const uint64_t repeated = std::max(first, streams);
+        const std::string from = first == 0 ? "" : " с потока " + std::to_string(first);
         return fail("--replications: при длине потока " + std::to_string(options.streamLength) +
                     " потоки не повторяются только с 0 по " + std::to_string(streams - 1) +
-                    ", на " + std::to_string(options.replications) + " прогонов их не хватит");
+                    ", на " + Replications(options.replications) + from + " их не хватит (поток " +
+                    std::to_string(repeated) + " совпал бы с потоком " +
+                    std::to_string(repeated % streams) + ")");
     }
     return result;
 }
@@ -379,23 +393,33 @@ std::string UsageText() {
            "  --stream S        начать с потока S датчика случайных чисел (по умолчанию 0 -\n"
            "                    то же начальное состояние, что при запуске программы); поток S\n"
            "                    начинается через S*L чисел от начала датчика\n"
-           "  --stream-length L длина потока L, степень двойки (по умолчанию 67108864 = 2^26,\n"
-           "                    64 потока); прогон, взявший больше L чисел, получает\n"
-           "                    предупреждение о перекрытии потоков\n"
+           "  --stream-length L длина потока L, степень двойки от 1 до 2^31 (по умолчанию\n"
+           "                    67108864 = 2^26); прогон, взявший больше L чисел, получает\n"
+           "                    предупреждение о перекрытии потоков. Числа датчика\n"
+           "                    повторяются через 2^31 шагов, поэтому различных потоков\n"
+           "                    2^31/L (при L по умолчанию 32, с 0 по 31); поток с большим\n"
+           "                    номером не принимается. Потоки датчика связаны между собой\n"
+           "                    (потоки через 2^30/L различаются только старшим битом\n"
+           "                    каждого числа, у соседних совпадают младшие биты чисел), так\n"
+           "                    что прогоны на них независимы лишь приближённо\n"
            "  --replications R  R независимых прогонов на потоках 0..R-1 (R не меньше 2):\n"
            "                    по каждому показателю отчёта среднее, полуширина\n"
            "                    доверительного интервала, стандартное отклонение, наименьшее\n"
            "                    и наибольшее значение (с --json - и значения всех прогонов;\n"
-           "                    с --factor - среднее и полуширина на каждом уровне)\n"
+           "                    с --factor - среднее и полуширина на каждом уровне);\n"
+           "                    все R потоков должны быть различны (R не больше 2^31/L)\n"
+           "  --first-stream S  с --replications: прогоны на потоках S..S+R-1 (по умолчанию\n"
+           "                    0), чтобы разные исследования не повторяли потоки друг друга;\n"
+           "                    S+R не больше 2^31/L\n"
            "  --jobs J          прогоны в J потоках выполнения (по умолчанию по числу ядер);\n"
            "                    результат от J не зависит\n"
            "  --precision P     с --replications: добавлять прогоны, пока полуширина каждого\n"
            "                    показателя не станет не больше P среднего по модулю\n"
-           "                    (R - наибольшее число прогонов)\n"
+           "                    (R - наибольшее число прогонов, и потоков должно хватить на R)\n"
            "  --confidence C    доверительная вероятность (по умолчанию 0.95)\n"
            "  --merge ФАЙЛ...   объединить выводы --json отдельных прогонов одной модели на\n"
            "                    разных потоках (\"-\" - стандартный ввод) в такую же сводку,\n"
-           "                    как у --replications\n"
+           "                    как у --replications; поток каждого прогона - меньше 2^31/L\n"
            "  --theory          после прогона сравнить показатели с теорией массового\n"
            "                    обслуживания (M/M/c, M/M/c/K, M/G/1, приоритеты, сети\n"
            "                    Джексона) для частей модели, которые она решает точно;\n"

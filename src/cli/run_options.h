@@ -28,14 +28,15 @@ struct RunOptions {
     std::string savePath; // empty: nothing is saved
     OutputEncoding encoding = OutputEncoding::Utf8;
     // The random stream the runs start from (0: the start of the program) and its length in
-    // draws, a power of two; streams times length stays within the source's period of 2^32.
+    // draws, a power of two; only DistinctRandomStreams(streamLength) streams differ.
     uint64_t stream = 0;
     uint64_t streamLength = kDefaultStreamLength;
 
-    // Independent replications on streams 0 .. replications - 1 (0: one plain run), in jobs
-    // threads (0: one per core); with precision, replications is the most and rounds of jobs
-    // are added until every half-width is at most precision * |mean|.
+    // Independent replications on streams firstStream .. firstStream + replications - 1 (0: one
+    // plain run), in jobs threads (0: one per core); with precision, replications is the most
+    // and rounds of jobs are added until every half-width is at most precision * |mean|.
     uint32_t replications = 0;
+    uint64_t firstStream = 0;
     uint32_t jobs = 0;
     std::optional<double> precision;
     double confidence = 0.95;
@@ -46,7 +47,6 @@ struct RunOptions {
     FitOptions fit;
 
     static constexpr uint64_t kDefaultStreamLength = ::kDefaultStreamLength;
-    static constexpr uint64_t kRandomPeriod = uint64_t(1) << 32;
     // Run control: no progress line, a wall-time bound, a bound on requests held at once.
     bool quiet = false;
     std::optional<double> maxSeconds;

@@ -38,8 +38,18 @@ uint32_t RandomState();
 uint64_t RandomDrawCount();
 // Puts this thread's source at the start of stream s of the given length: the start state
 // advanced by s * length draws; the draw count restarts. Stream 0 is the start state itself.
-// The period is 2^32 draws, so streams with s * length of 2^32 or more repeat earlier ones.
 void SetRandomStream(uint64_t s, uint64_t length);
+
+// The state's period is 2^32 draws, but the values are its bits 16-30, which depend only on the
+// low 31 bits: the values repeat after 2^31 draws, and stream s + 2^31 / length gives the same
+// values as stream s. Streams of one sequence are related besides: streams 2^30 / length apart
+// differ only in the top bit of every value, neighbours share the low bits of their values.
+constexpr uint64_t kRandomValuePeriod = uint64_t(1) << 31;
+// How many streams of the length (a power of two up to kRandomValuePeriod) give distinct values:
+// streams 0 .. DistinctRandomStreams(length) - 1.
+constexpr uint64_t DistinctRandomStreams(uint64_t length) {
+    return kRandomValuePeriod / length;
+}
 
 // The source's state lives here so that the run's draws are made in line, without a call.
 namespace random_source {

@@ -409,10 +409,34 @@ std::vector<double> ReportValues(const CQueuingSystem& model,
     return values;
 }
 
+std::string StreamPlanError(uint64_t firstStream, uint64_t count, uint64_t streamLength) {
+    if (streamLength == 0 || (streamLength & (streamLength - 1)) != 0 ||
+        streamLength > kRandomValuePeriod) {
+        return "Длина потока " + std::to_string(streamLength) +
+               " не является степенью двойки от 1 до " + std::to_string(kRandomValuePeriod) + ".";
+    }
+    const uint64_t streams = DistinctRandomStreams(streamLength);
+    if (firstStream < streams && count <= streams - firstStream) {
+        return "";
+    }
+    const uint64_t last = firstStream + std::max<uint64_t>(count, 1) - 1;
+    return "При длине потока " + std::to_string(streamLength) + " различных потоков " +
+           std::to_string(streams) + " (с 0 по " + std::to_string(streams - 1) +
+           "), а прогонам нужны потоки с " + std::to_string(firstStream) + " по " +
+           std::to_string(last) + ": поток " + std::to_string(std::max(firstStream, streams)) +
+           " повторил бы поток " + std::to_string(std::max(firstStream, streams) % streams) + ".";
+}
+
 ReplicationResult RunReplications(const ReplicationPlan& plan) {
     ReplicationResult result;
     result.planned = plan.count;
     result.confidence = plan.confidence;
+    if (std::string error = StreamPlanError(plan.firstStream, plan.count, plan.streamLength);
+        !error.empty()) {
+        result.end = ReplicationEnd::Refused;
+        result.message = std::move(error);
+        return result;
+    }
     const std::unique_ptr<CQueuingSystem> model = PlannedModel(plan);
     if (model == nullptr) {
         result.end = ReplicationEnd::Unreadable;
@@ -456,6 +480,12 @@ FactorReplicationResult RunFactorReplications(const ReplicationPlan& plan) {
     FactorReplicationResult result;
     result.planned = plan.count;
     result.confidence = plan.confidence;
+    if (std::string error = StreamPlanError(plan.firstStream, plan.count, plan.streamLength);
+        !error.empty()) {
+        result.end = ReplicationEnd::Refused;
+        result.message = std::move(error);
+        return result;
+    }
     if (PlannedModel(plan) == nullptr) {
         result.end = ReplicationEnd::Unreadable;
         return result;

@@ -18,7 +18,7 @@
 
 class CQueuingSystem;
 
-// Draws per stream unless a plan says otherwise: 64 streams fill the source's period of 2^32.
+// Draws per stream unless a plan says otherwise: 32 distinct streams (DistinctRandomStreams).
 constexpr uint64_t kDefaultStreamLength = uint64_t(1) << 26;
 
 // How far the replications got, for a progress display.
@@ -32,6 +32,8 @@ struct ReplicationPlan {
     // A model file's bytes; every replication reads its own model from them.
     std::vector<uint8_t> modelBytes;
     // Replication r runs on stream firstStream + r of streamLength draws; count of them at most.
+    // Streams past DistinctRandomStreams(streamLength) would repeat earlier ones: such a plan is
+    // refused.
     uint64_t firstStream = 0;
     uint32_t count = 1;
     uint64_t streamLength = kDefaultStreamLength;
@@ -104,6 +106,10 @@ struct RunConditions {
 // settings on streams of streamLength draws.
 RunConditions RunConditionsOf(const CQueuingSystem& model, const RunSettings& settings,
                               uint64_t streamLength);
+
+// Why the plan's streams are not all distinct, as a sentence of its own; empty when they are. A
+// stream length that is not a power of two from 1 to kRandomValuePeriod is refused too.
+std::string StreamPlanError(uint64_t firstStream, uint64_t count, uint64_t streamLength);
 
 // One line of the report over the replications.
 struct IndicatorSeries {

@@ -13,6 +13,7 @@
 #include "cli/cli_output.h"
 #include "cli/cli_run.h"
 #include "cli/json_text.h"
+#include "cli/summary_output.h"
 #include "engine/queuing_system.h"
 #include "files/model_file.h"
 
@@ -86,6 +87,63 @@ TEST(RandomStreams, ARunLongerThanItsStreamIsWarnedOf) {
 
     const Output within = SmoRun({mm1, "--arrivals", "2000", "--stream-length", "8192"});
     EXPECT_EQ(within.err, "");
+}
+
+// At the default length stream 32 gives the values of stream 0: every way of asking for both, or
+// for stream 32 at all, is refused before anything runs.
+TEST(RandomStreams, EveryCommandRefusesAStreamThatRepeatsStreamZero) {
+    const std::string mm1 = Example("mm1");
+    const std::string factor = Example("factor_devices");
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } rows[] = {
+        {{mm1, "--stream", "32"},
+         "поток 32 совпал бы с потоком 0: при длине потока 67108864 потоки не повторяются только с "
+         "0 по 31"},
+        {{mm1, "--replications", "33", "--arrivals", "100"},
+         "--replications: при длине потока 67108864 потоки не повторяются только с 0 по 31, на "
+         "33 прогона их не хватит (поток 32 совпал бы с потоком 0)"},
+        {{mm1, "--replications", "64", "--precision", "0.4", "--arrivals", "100"},
+         "--replications: при длине потока 67108864 потоки не повторяются только с 0 по 31, на "
+         "64 прогона их не хватит (поток 32 совпал бы с потоком 0)"},
+        {{mm1, "--replications", "2", "--first-stream", "31", "--arrivals", "100"},
+         "--replications: при длине потока 67108864 потоки не повторяются только с 0 по 31, на "
+         "2 прогона с потока 31 их не хватит (поток 32 совпал бы с потоком 0)"},
+        {{factor, "--factor", "--replications", "33"},
+         "--replications: при длине потока 67108864 потоки не повторяются только с 0 по 31, на "
+         "33 прогона их не хватит (поток 32 совпал бы с потоком 0)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(row.args));
+        const Output run = SmoRun(row.args);
+        EXPECT_EQ(run.status, kExitUsage);
+        EXPECT_NE(run.err.find(row.error), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+// Replications from --first-stream are the single runs on their streams.
+TEST(RandomStreams, ReplicationsStartAtTheFirstStream) {
+    const std::string mm1 = Example("mm1");
+    const Output from =
+        SmoRun({mm1, "--arrivals", "500", "--replications", "3", "--first-stream", "29", "--json"});
+    ASSERT_EQ(from.status, 0) << from.err;
+    const Json summary = Json::parse(from.out);
+    EXPECT_EQ(summary.at("streams"), Json::parse("[29, 30, 31]"));
+    const Json single =
+        Json::parse(SmoRun({mm1, "--arrivals", "500", "--stream", "30", "--json"}).out);
+    size_t compared = 0;
+    for (const Json& item : summary.at("indicators")) {
+        if (item.at("object").is_null() && item.at("requestType").is_null()) {
+            const std::string code = std::to_string(item.at("code").get<int>());
+            EXPECT_EQ(item.at("values").at(1),
+                      single.at("model").at("indicators").at(code).at("all"))
+                << code;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 3u);
 }
 
 TEST(StudentQuantile, MatchesTheTablesWithinATenthOfAPercent) {
@@ -211,8 +269,10 @@ TEST(Replications, TheoreticalWaitOfMM1LiesInTheInterval) {
 
 TEST(Replications, PrecisionTakesTheFewestReplicationsWhateverTheRounds) {
     const std::string model = Example("mm1");
-    std::vector<std::string> args{model,         "--arrivals", "2000",   "--replications", "60",
-                                  "--precision", "0.3",        "--json", "--jobs=1"};
+    // 128 distinct streams of 2^24 draws.
+    std::vector<std::string> args{model, "--arrivals",      "2000",     "--replications",
+                                  "60",  "--stream-length", "16777216", "--precision",
+                                  "0.3", "--json",          "--jobs=1"};
     const Output one = SmoRun(args);
     ASSERT_EQ(one.status, 0) << one.err;
     args.back() = "--jobs=7";
@@ -236,11 +296,11 @@ TEST(Replications, PrecisionTakesTheFewestReplicationsWhateverTheRounds) {
     EXPECT_TRUE(allAtN);
     EXPECT_FALSE(allBefore);
 
-    const Output text =
-        SmoRun({model, "--arrivals", "2000", "--replications", "60", "--precision", "0.3"});
+    const Output text = SmoRun({model, "--arrivals", "2000", "--replications", "60",
+                                "--stream-length", "16777216", "--precision", "0.3"});
     EXPECT_NE(text.out.find("Точность 0.3 (полуширина не больше 0.3 среднего по модулю) "
                             "достигнута за " +
-                            std::to_string(n) + " прогонов; решил показатель «"),
+                            Replications(n) + "; решил показатель «"),
               std::string::npos)
         << text.out;
 
@@ -451,6 +511,51 @@ TEST_F(Merge, GivesTheSummaryOfReplicationsInAnyOrderOfFiles) {
     EXPECT_EQ(
         SmoRun(args).out,
         SmoRun({Example("priorities"), "--arrivals", "2000", "--replications", "4", "--json"}).out);
+}
+
+// Streams 0 and 32 give the same values at the default length, as do 1 and 4097 at 2^19: what an
+// older smo-run wrote for them is refused, alone or beside its twin.
+TEST_F(Merge, RefusesStreamsThatRepeatOthers) {
+    const auto renumbered = [this](const std::string& from, uint64_t stream,
+                                   const std::string& name) {
+        std::ifstream in(from, std::ios::binary);
+        Json document = Json::parse(in);
+        document["run"]["stream"] = stream;
+        const std::string path = (dir_ / name).string();
+        std::ofstream(path, std::ios::binary) << JsonText(document);
+        return path;
+    };
+    const std::string zero = Single("mm1", 0, "zero.json");
+    const std::string one = Single("mm1", 1, "one.json");
+    const std::string twin = renumbered(zero, 32, "twin.json");
+    const std::string short1 = Single("mm1", 1, "short1.json", {"--stream-length", "524288"});
+    const std::string short4097 = renumbered(short1, 4097, "short4097.json");
+    const std::string short5 = Single("mm1", 5, "short5.json", {"--stream-length", "524288"});
+    const struct {
+        std::vector<std::string> files;
+        std::string error;
+    } rows[] = {
+        {{zero, one, twin},
+         "smo-run: прогоны \"" + zero + "\" и \"" + twin +
+             "\" сделаны на потоках 0 и 32, которые дают одни и те же числа: при длине потока "
+             "67108864 потоки не повторяются только с 0 по 31.\n"},
+        {{one, twin},
+         "smo-run: \"" + twin +
+             "\", член run.stream: поток 32 совпадает с потоком 0: при длине потока 67108864 "
+             "потоки не повторяются только с 0 по 31.\n"},
+        {{short4097, short5, short1},
+         "smo-run: прогоны \"" + short1 + "\" и \"" + short4097 +
+             "\" сделаны на потоках 1 и 4097, которые дают одни и те же числа: при длине потока "
+             "524288 потоки не повторяются только с 0 по 4095.\n"},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> args{"--merge"};
+        args.insert(args.end(), row.files.begin(), row.files.end());
+        const Output merged = SmoRun(args);
+        EXPECT_EQ(merged.status, kExitFile);
+        EXPECT_EQ(merged.err, row.error);
+        EXPECT_EQ(merged.out, "");
+    }
 }
 
 TEST_F(Merge, RefusesRunsThatDoNotBelongTogether) {

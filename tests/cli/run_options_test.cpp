@@ -59,15 +59,22 @@ TEST(RunOptions, StreamsWithinThePeriod) {
     EXPECT_EQ(plain.options.stream, 0u);
     EXPECT_EQ(plain.options.streamLength, uint64_t(1) << 26);
 
-    const ParsedCommandLine last = ParseRunOptions({"m.qsf", "--stream", "63"});
+    const ParsedCommandLine last = ParseRunOptions({"m.qsf", "--stream", "31"});
     ASSERT_EQ(last.action, Action::Run) << last.error;
-    EXPECT_EQ(last.options.stream, 63u);
+    EXPECT_EQ(last.options.stream, 31u);
 
     const ParsedCommandLine shorter =
-        ParseRunOptions({"m.qsf", "--stream=1023", "--stream-length=4194304"});
+        ParseRunOptions({"m.qsf", "--stream=511", "--stream-length=4194304"});
     ASSERT_EQ(shorter.action, Action::Run) << shorter.error;
-    EXPECT_EQ(shorter.options.stream, 1023u);
+    EXPECT_EQ(shorter.options.stream, 511u);
     EXPECT_EQ(shorter.options.streamLength, 4194304u);
+
+    // The last two distinct streams.
+    const ParsedCommandLine from =
+        ParseRunOptions({"m.qsf", "--replications", "2", "--first-stream", "30"});
+    ASSERT_EQ(from.action, Action::Run) << from.error;
+    EXPECT_EQ(from.options.firstStream, 30u);
+    EXPECT_EQ(ParseRunOptions({"m.qsf", "--replications", "32"}).action, Action::Run);
 }
 
 TEST(RunOptions, ReplicationsAndMerge) {
@@ -79,7 +86,7 @@ TEST(RunOptions, ReplicationsAndMerge) {
     EXPECT_EQ(replications.options.jobs, 4u);
     EXPECT_EQ(replications.options.precision, 0.05);
     EXPECT_EQ(replications.options.confidence, 0.99);
-    EXPECT_EQ(ParseRunOptions({"m.qsf", "--replications", "64"}).action, Action::Run);
+    EXPECT_EQ(ParseRunOptions({"m.qsf", "--replications", "32"}).action, Action::Run);
 
     // Every name after --merge is a file of runs, and so is one before it.
     const ParsedCommandLine merge = ParseRunOptions({"a.json", "--merge", "-", "b.json", "--json"});
@@ -128,7 +135,7 @@ TEST_P(RunOptionsUsage, IsRefusedWithItsMessage) {
 const std::string kNumberRule = "Правильным значением является любое положительное число.";
 const std::string kIntegerRule = "Правильным значением является целое положительное число.";
 const std::string kCountRule = "Правильным значением является целое неотрицательное число.";
-const std::string kPowerRule = "Правильным значением является степень двойки от 1 до 4294967296.";
+const std::string kPowerRule = "Правильным значением является степень двойки от 1 до 2147483648.";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RunOptionsUsage,
@@ -196,9 +203,26 @@ INSTANTIATE_TEST_SUITE_P(
                   "параметр --precision задаётся только вместе с --replications"},
         UsageCase{{"a.qsf", "--replications", "1"},
                   "--replications: для доверительного интервала нужно не меньше 2 прогонов"},
-        UsageCase{{"a.qsf", "--replications", "65"},
+        UsageCase{{"a.qsf", "--replications", "33"},
                   "--replications: при длине потока 67108864 потоки не повторяются только с 0 по "
-                  "63, на 65 прогонов их не хватит"},
+                  "31, на 33 прогона их не хватит (поток 32 совпал бы с потоком 0)"},
+        UsageCase{{"a.qsf", "--replications", "40", "--precision", "0.1"},
+                  "--replications: при длине потока 67108864 потоки не повторяются только с 0 по "
+                  "31, на 40 прогонов их не хватит (поток 32 совпал бы с потоком 0)"},
+        UsageCase{{"a.qsf", "--replications", "2", "--first-stream", "31"},
+                  "--replications: при длине потока 67108864 потоки не повторяются только с 0 по "
+                  "31, на 2 прогона с потока 31 их не хватит (поток 32 совпал бы с потоком 0)"},
+        UsageCase{{"a.qsf", "--replications", "2", "--first-stream", "40"},
+                  "--replications: при длине потока 67108864 потоки не повторяются только с 0 по "
+                  "31, на 2 прогона с потока 40 их не хватит (поток 40 совпал бы с потоком 8)"},
+        UsageCase{{"a.qsf", "--replications", "3", "--first-stream", "18446744073709551615"},
+                  "--replications: при длине потока 67108864 потоки не повторяются только с 0 по "
+                  "31, на 3 прогона с потока 18446744073709551615 их не хватит (поток "
+                  "18446744073709551615 совпал бы с потоком 31)"},
+        UsageCase{{"a.qsf", "--first-stream", "3"},
+                  "параметр --first-stream задаётся только вместе с --replications"},
+        UsageCase{{"a.qsf", "--replications", "4", "--first-stream", "-3"},
+                  "--first-stream: Введено некорректное значение \"-3\".\n" + kCountRule},
         UsageCase{{"a.qsf", "--replications", "4", "--stream", "2"},
                   "параметры --stream и --replications нельзя задавать вместе"},
         UsageCase{{"a.qsf", "--replications", "4", "--save", "o.qsf"},
@@ -218,12 +242,18 @@ INSTANTIATE_TEST_SUITE_P(
                   "параметры --arrivals и --merge нельзя задавать вместе"},
         UsageCase{{"--merge", "-", "--json", "--encoding", "cp1251"},
                   "параметр --json нельзя задавать вместе с --encoding cp1251"},
-        // 64 streams of 2^26 fill the period; stream 64 would be stream 0 again.
-        UsageCase{{"a.qsf", "--stream", "64"},
-                  "поток 64 совпал бы с потоком 0: при длине потока "
-                  "67108864 потоки не повторяются только с 0 по 63"},
-        UsageCase{{"a.qsf", "--stream", "5", "--stream-length", "4294967296"},
-                  "поток 5 совпал бы с потоком 0: при длине потока 4294967296 потоки не "
-                  "повторяются только с 0 по 0"}));
+        // The values repeat after 2^31 draws: 32 streams of 2^26, stream 32 is stream 0 again.
+        UsageCase{{"a.qsf", "--stream", "32"},
+                  "поток 32 совпал бы с потоком 0: при длине потока "
+                  "67108864 потоки не повторяются только с 0 по 31"},
+        UsageCase{{"a.qsf", "--stream", "4096", "--stream-length", "524288"},
+                  "поток 4096 совпал бы с потоком 0: при длине потока 524288 потоки не "
+                  "повторяются только с 0 по 4095"},
+        UsageCase{{"a.qsf", "--stream", "1", "--stream-length", "2147483648"},
+                  "поток 1 совпал бы с потоком 0: при длине потока 2147483648 потоки не "
+                  "повторяются только с 0 по 0"},
+        UsageCase{{"a.qsf", "--stream-length", "4294967296"},
+                  "--stream-length: Введено некорректное значение \"4294967296\".\n" +
+                      kPowerRule}));
 
 } // namespace

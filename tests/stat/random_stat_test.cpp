@@ -107,6 +107,44 @@ TEST(RandomSource, StreamStartsWhereItsDrawsWouldLead) {
     EXPECT_EQ(RandomInt(), 130); // stream 0 is the start of the program
 }
 
+// The values are bits 16-30 of the state, so they repeat after 2^31 draws, half the state's
+// period: stream DistinctRandomStreams(L) gives the values of stream 0 and each stream below it
+// others.
+TEST(RandomSource, DistinctStreamsAreTheValuesPeriodOverTheLength) {
+    const auto valuesOf = [](uint64_t stream, uint64_t length) {
+        SetRandomStream(stream, length);
+        std::vector<int> values;
+        for (int i = 0; i < 64; ++i)
+            values.push_back(RandomInt());
+        return values;
+    };
+    const struct {
+        uint64_t length;
+        uint64_t distinct;
+    } rows[] = {
+        {1, uint64_t(1) << 31},    {uint64_t(1) << 12, uint64_t(1) << 19},
+        {uint64_t(1) << 19, 4096}, {uint64_t(1) << 25, 64},
+        {uint64_t(1) << 26, 32},   {uint64_t(1) << 30, 2},
+        {uint64_t(1) << 31, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.length);
+        EXPECT_EQ(DistinctRandomStreams(row.length), row.distinct);
+        const std::vector<int> zero = valuesOf(0, row.length);
+        EXPECT_EQ(valuesOf(row.distinct, row.length), zero);
+        EXPECT_EQ(valuesOf(row.distinct + 1, row.length), valuesOf(1, row.length));
+        if (row.distinct > 1) {
+            EXPECT_NE(valuesOf(row.distinct - 1, row.length), zero);
+            // Half-way the streams are related: the top bit of every value is flipped.
+            std::vector<int> flipped = valuesOf(row.distinct / 2, row.length);
+            for (int& value : flipped)
+                value ^= 0x4000;
+            EXPECT_EQ(flipped, zero);
+        }
+    }
+    ResetRandomSource();
+}
+
 TEST(RandomSource, EachThreadStartsAtTheProgramStart) {
     ResetRandomSource();
     for (int i = 0; i < 10; ++i)

@@ -122,6 +122,7 @@ TEST(Replications, EachReplicationIsTheRunAloneOnItsStreamWhateverTheThreads) {
 
 TEST(Replications, PrecisionTakesTheSmallestCountThatMeetsItWhateverTheRounds) {
     ReplicationPlan plan = Plan("mm1", 40, 2000);
+    plan.streamLength = uint64_t(1) << 24; // 128 distinct streams
     // Every replication, for the counts a precision could take.
     plan.jobs = 4;
     const ReplicationResult everything = RunReplications(plan);
@@ -317,6 +318,49 @@ TEST(Replications, AFactorExperimentPerReplicationGivesEachLevelItsSummary) {
     EXPECT_EQ(refused.end, ReplicationEnd::Refused);
     EXPECT_EQ(refused.message.substr(0, refused.message.find('\n')),
               "Перед проведением эксперимента нужно выбрать фактор.");
+}
+
+// A plan whose streams would repeat earlier ones runs nothing, whichever way it goes past them.
+TEST(Replications, APlanOfRepeatingStreamsIsRefused) {
+    const struct {
+        uint64_t first;
+        uint32_t count;
+        uint64_t length;
+        std::string message;
+    } rows[] = {
+        {0, 33, kDefaultStreamLength,
+         "При длине потока 67108864 различных потоков 32 (с 0 по 31), а прогонам нужны потоки с "
+         "0 по 32: поток 32 повторил бы поток 0."},
+        {31, 2, kDefaultStreamLength,
+         "При длине потока 67108864 различных потоков 32 (с 0 по 31), а прогонам нужны потоки с "
+         "31 по 32: поток 32 повторил бы поток 0."},
+        {4100, 2, uint64_t(1) << 19,
+         "При длине потока 524288 различных потоков 4096 (с 0 по 4095), а прогонам нужны потоки "
+         "с 4100 по 4101: поток 4100 повторил бы поток 4."},
+        {0, 2, uint64_t(1) << 32,
+         "Длина потока 4294967296 не является степенью двойки от 1 до 2147483648."},
+        {0, 2, 3, "Длина потока 3 не является степенью двойки от 1 до 2147483648."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.message);
+        ReplicationPlan plan = Plan("mm1", row.count, 100);
+        plan.firstStream = row.first;
+        plan.streamLength = row.length;
+        const ReplicationResult single = RunReplications(plan);
+        EXPECT_EQ(single.end, ReplicationEnd::Refused);
+        EXPECT_EQ(single.message, row.message);
+        EXPECT_TRUE(single.streams.empty());
+        plan.modelBytes = ExampleBytes("factor_devices");
+        const FactorReplicationResult factor = RunFactorReplications(plan);
+        EXPECT_EQ(factor.end, ReplicationEnd::Refused);
+        EXPECT_EQ(factor.message, row.message);
+    }
+    // The last distinct streams run.
+    ReplicationPlan last = Plan("mm1", 2, 100);
+    last.firstStream = 30;
+    const ReplicationResult ran = RunReplications(last);
+    ASSERT_EQ(ran.end, ReplicationEnd::Completed) << ran.message;
+    EXPECT_EQ(ran.streams, (std::vector<uint64_t>{30, 31}));
 }
 
 TEST(Replications, ACoarseModelTimeIsToldOnceForAllAndSoIsAnEndBeforeTheWarmUp) {
