@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -121,9 +122,209 @@ struct NotARunDocument : std::runtime_error {
     NotARunDocument() : std::runtime_error("not a run document") {}
 };
 
+// A member of a run document that smo-run --json would not have written: its path in the
+// document ("run.stream", "objects[2].name") and what is wrong with it.
+struct BadMember {
+    std::string member;
+    std::string why;
+};
+
+// A name of a model file is at most 255 CP1251 characters, each at most 3 bytes in UTF-8.
+constexpr size_t kMaxNameBytes = 255 * 3;
+
+// A value as a message shows it: short texts whole, long strings and containers by their size.
+std::string Shown(const Json& value) {
+    constexpr size_t kMaxShown = 80;
+    if (value.is_string()) {
+        const std::string& text = value.get_ref<const std::string&>();
+        return text.size() <= kMaxShown ? Json(text).dump()
+                                        : "строка из " + std::to_string(text.size()) + " байт";
+    }
+    if (value.is_object()) {
+        return "объект";
+    }
+    if (value.is_array()) {
+        return "массив из " + std::to_string(value.size()) + " элементов";
+    }
+    if (value.is_number_float()) {
+        // The shortest text that reads back as the double, as smo-run writes numbers.
+        char text[32];
+        const auto end = std::to_chars(text, text + sizeof text, value.get<double>()).ptr;
+        return std::string(text, end);
+    }
+    return value.dump();
+}
+
+[[noreturn]] void Refuse(const std::string& member, const Json& value, const std::string& need) {
+    throw BadMember{member, "значение " + Shown(value) + ", а нужно " + need};
+}
+
+const Json& At(const Json& object, const std::string& key, const std::string& path) {
+    if (!object.is_object()) {
+        Refuse(path, object, "объект");
+    }
+    const auto found = object.find(key);
+    if (found == object.end()) {
+        throw BadMember{path.empty() ? key : path + "." + key, "такого члена нет"};
+    }
+    return *found;
+}
+
+// A whole number from least to most, as smo-run writes counts and streams.
+uint64_t Whole(const Json& value, const std::string& member, uint64_t least, uint64_t most) {
+    const bool whole =
+        value.is_number_unsigned() || (value.is_number_integer() && value.get<int64_t>() >= 0);
+    if (!whole || value.get<uint64_t>() < least || value.get<uint64_t>() > most) {
+        Refuse(member, value,
+               "целое число от " + std::to_string(least) + " до " + std::to_string(most));
+    }
+    return value.get<uint64_t>();
+}
+
+// A number that is finite as the float the run kept.
+float FiniteFloat(const Json& value, const std::string& member) {
+    if (!value.is_number() || !std::isfinite(float(value.get<double>()))) {
+        Refuse(member, value, "конечное число в пределах чисел с плавающей точкой");
+    }
+    return float(value.get<double>());
+}
+
+float PositiveFloat(const Json& value, const std::string& member) {
+    const float x = FiniteFloat(value, member);
+    if (!(x > 0.0f)) {
+        Refuse(member, value, "положительное число");
+    }
+    return x;
+}
+
+const std::string& Name(const Json& value, const std::string& member) {
+    if (!value.is_string()) {
+        Refuse(member, value, "строка");
+    }
+    const std::string& text = value.get_ref<const std::string&>();
+    if (text.size() > kMaxNameBytes) {
+        Refuse(member, value, "имя не длиннее " + std::to_string(kMaxNameBytes) + " байт");
+    }
+    return text;
+}
+
+const Json& Array(const Json& value, const std::string& member, size_t most) {
+    if (!value.is_array() || value.size() > most) {
+        Refuse(member, value, "массив не больше чем из " + std::to_string(most) + " элементов");
+    }
+    return value;
+}
+
+// The indicators of the model or of an object: each an object, its types those of the model.
+void CheckIndicators(const Json& indicators, const std::string& path, const Json& types) {
+    if (!indicators.is_object()) {
+        Refuse(path, indicators, "объект");
+    }
+    for (const auto& [code, indicator] : indicators.items()) {
+        const std::string at = path + "." + code;
+        if (!indicator.is_object()) {
+            Refuse(at, indicator, "объект");
+        }
+        if (!indicator.contains("byType")) {
+            continue;
+        }
+        const Json& byType = indicator.at("byType");
+        if (!byType.is_object()) {
+            Refuse(at + ".byType", byType, "объект");
+        }
+        for (const auto& [type, value] : byType.items()) {
+            if (std::find(types.begin(), types.end(), type) == types.end()) {
+                throw BadMember{at + ".byType." + type,
+                                "такого типа заявок нет в model.requestTypes"};
+            }
+        }
+    }
+}
+
+// Every member of a run document the merge reads but the indicators' values, which are read
+// with the layout.
+void CheckRunDocument(const Json& document) {
+    const Json& head = At(document, "model", "");
+    Name(At(head, "name", "model"), "model.name");
+    const Json& types = Array(At(head, "requestTypes", "model"), "model.requestTypes", kNone - 1);
+    for (size_t t = 0; t < types.size(); ++t) {
+        Name(types[t], "model.requestTypes[" + std::to_string(t) + "]");
+    }
+    const Json& refusal = At(head, "refusalDispose", "model");
+    if (!refusal.is_null()) {
+        Name(refusal, "model.refusalDispose");
+    }
+    CheckIndicators(At(head, "indicators", "model"), "model.indicators", types);
+    const Json& objects = Array(At(document, "objects", ""), "objects", kNone - 1);
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const std::string path = "objects[" + std::to_string(i) + "]";
+        Name(At(objects[i], "name", path), path + ".name");
+        const Json& kind = At(objects[i], "kind", path);
+        if (kind != "generator" && kind != "channel" && kind != "queue" && kind != "dispose") {
+            Refuse(path + ".kind", kind, "\"generator\", \"channel\", \"queue\" или \"dispose\"");
+        }
+        CheckIndicators(At(objects[i], "indicators", path), path + ".indicators", types);
+    }
+
+    const Json& run = At(document, "run", "");
+    const Json& hash = At(run, "modelSha256", "run");
+    if (!hash.is_string() || hash.get_ref<const std::string&>().size() != 64 ||
+        hash.get_ref<const std::string&>().find_first_not_of("0123456789abcdef") !=
+            std::string::npos) {
+        Refuse("run.modelSha256", hash, "64 шестнадцатеричные цифры");
+    }
+    Whole(At(run, "stream", "run"), "run.stream", 0, std::numeric_limits<uint64_t>::max());
+    const Json& length = At(run, "streamLength", "run");
+    const uint64_t l = Whole(length, "run.streamLength", 1, kRandomValuePeriod);
+    if ((l & (l - 1)) != 0) {
+        Refuse("run.streamLength", length,
+               "степень двойки от 1 до " + std::to_string(kRandomValuePeriod));
+    }
+    const Json& stop = At(run, "stop", "run");
+    const Json& limit = At(run, "limit", "run");
+    if (stop == "time") {
+        PositiveFloat(limit, "run.limit");
+    } else if (stop == "arrivals") {
+        Whole(limit, "run.limit", 1, uint64_t(std::numeric_limits<int32_t>::max()));
+    } else {
+        Refuse("run.stop", stop, "\"time\" или \"arrivals\"");
+    }
+    Whole(At(run, "runs", "run"), "run.runs", 1, uint64_t(std::numeric_limits<int32_t>::max()));
+    if (run.contains("warmup")) {
+        PositiveFloat(run.at("warmup"), "run.warmup");
+    }
+}
+
+// The first member in which the document's model differs from the first document's: its name,
+// request types, refusal dispose and objects (name and kind).
+std::optional<std::string> OtherModelMember(const Json& document, const Json& first) {
+    for (const char* key : {"name", "requestTypes", "refusalDispose"}) {
+        if (document.at("model").at(key) != first.at("model").at(key)) {
+            return std::string("model.") + key;
+        }
+    }
+    const Json& objects = document.at("objects");
+    const Json& firstObjects = first.at("objects");
+    if (objects.size() != firstObjects.size()) {
+        return std::string("objects");
+    }
+    for (size_t i = 0; i < objects.size(); ++i) {
+        for (const char* key : {"name", "kind"}) {
+            if (objects[i].at(key) != firstObjects[i].at(key)) {
+                return "objects[" + std::to_string(i) + "]." + key;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::string ObjectPath(uint8_t object) {
+    return object == kNone ? "model" : "objects[" + std::to_string(object) + "]";
+}
+
 const Json& IndicatorsOf(const Json& run, uint8_t object) {
-    return object == kNone ? run.at("model").at("indicators")
-                           : run.at("objects").at(object).at("indicators");
+    return object == kNone ? At(run.at("model"), "indicators", "model")
+                           : At(run.at("objects").at(object), "indicators", ObjectPath(object));
 }
 
 ObjectKind KindOf(const std::string& kind) {
@@ -140,7 +341,7 @@ ObjectKind KindOf(const std::string& kind) {
     return okGenerator;
 }
 
-// The model of a run document, as the report's layout is made of it.
+// The model of a checked run document, as the report's layout is made of it.
 ReportModel ReportModelOfDocument(const Json& run) {
     const Json& head = run.at("model");
     ReportModel model;
@@ -152,19 +353,28 @@ ReportModel ReportModelOfDocument(const Json& run) {
     if (!refusal.is_null()) {
         model.refusalDispose = refusal.get<std::string>();
     }
-    for (const Json& object : run.at("objects")) {
+    const Json& objects = run.at("objects");
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const Json& object = objects[i];
         ReportModel::Object entry;
         entry.name = object.at("name").get<std::string>();
         entry.kind = KindOf(object.at("kind").get<std::string>());
         if (entry.kind == okQueue) {
             // The types a queue admits are the ones its arrivals are kept for.
-            const Json& arrivals = object.at("indicators").at(std::to_string(icArrivals));
+            const std::string path = ObjectPath(uint8_t(i)) + ".indicators";
+            const Json& arrivals = At(At(object, "indicators", ObjectPath(uint8_t(i))),
+                                      std::to_string(icArrivals), path);
             if (arrivals.contains("byType")) {
-                for (const auto& [type, value] : arrivals.at("byType").items()) {
+                const Json& byType = arrivals.at("byType");
+                if (!byType.is_object()) {
+                    Refuse(path + "." + std::to_string(icArrivals) + ".byType", byType, "объект");
+                }
+                for (const auto& [type, value] : byType.items()) {
                     const auto found =
                         std::find(model.requestTypes.begin(), model.requestTypes.end(), type);
                     if (found == model.requestTypes.end()) {
-                        throw NotARunDocument();
+                        throw BadMember{path + "." + std::to_string(icArrivals) + ".byType." + type,
+                                        "такого типа заявок нет в model.requestTypes"};
                     }
                     entry.admitted.push_back(uint8_t(found - model.requestTypes.begin()));
                 }
@@ -172,27 +382,33 @@ ReportModel ReportModelOfDocument(const Json& run) {
         }
         model.objects.push_back(std::move(entry));
     }
-    if (model.objects.size() >= kNone) {
-        throw NotARunDocument();
-    }
     return model;
 }
 
 // A value as ReportValues gives it: a count whole, any other value as the float it was (its
 // text is the shortest that reads back as that float, whether or not it looks whole); null
-// stands for a value that was not finite.
+// stands for a value that was not finite, which a count never is.
 double ValueOf(const Json& run, const ReportModel& model, const ReportLine& line) {
-    const Json& indicator = IndicatorsOf(run, line.object).at(std::to_string(line.code));
-    const Json& value = line.requestType == kNone
-                            ? indicator.at("all")
-                            : indicator.at("byType").at(model.requestTypes[line.requestType]);
-    if (value.is_null()) {
+    const std::string code = std::to_string(line.code);
+    std::string path = ObjectPath(line.object) + ".indicators";
+    const Json& indicator = At(IndicatorsOf(run, line.object), code, path);
+    path += "." + code;
+    const Json* value = nullptr;
+    if (line.requestType == kNone) {
+        value = &At(indicator, "all", path);
+        path += ".all";
+    } else {
+        const std::string& type = model.requestTypes[line.requestType];
+        value = &At(At(indicator, "byType", path), type, path + ".byType");
+        path += ".byType." + type;
+    }
+    if (IsCountIndicator(line.code)) {
+        return double(Whole(*value, path, 0, std::numeric_limits<uint32_t>::max()));
+    }
+    if (value->is_null()) {
         return std::numeric_limits<double>::quiet_NaN();
     }
-    if (!value.is_number()) {
-        throw NotARunDocument();
-    }
-    return IsCountIndicator(line.code) ? value.get<double>() : double(value.get<float>());
+    return double(FiniteFloat(*value, path));
 }
 
 ReplicationValues ValuesOfDocument(const Json& run, const ReportModel& model,
@@ -213,7 +429,7 @@ RunConditions ConditionsOfDocument(const Json& run) {
     const std::string stop = run.at("stop").get<std::string>();
     if (stop == "time") {
         conditions.stopByTime = true;
-        conditions.timeLimit = run.at("limit").get<float>();
+        conditions.timeLimit = float(run.at("limit").get<double>());
     } else if (stop == "arrivals") {
         conditions.arrivalLimit = run.at("limit").get<uint32_t>();
     } else {
@@ -221,15 +437,16 @@ RunConditions ConditionsOfDocument(const Json& run) {
     }
     conditions.runs = run.at("runs").get<uint32_t>();
     if (run.contains("warmup")) {
-        conditions.warmup = run.at("warmup").get<float>();
+        conditions.warmup = float(run.at("warmup").get<double>());
     }
     return conditions;
 }
 
-// The documents of a merge input: one or more JSON texts one after another.
+// The documents of a merge input: one or more JSON texts one after another. Each is named in
+// messages by its file, and by its place when the file holds more than one.
 bool ReadDocuments(std::istream& in, const std::string& name, std::vector<Json>& documents,
                    std::vector<std::string>& names, std::ostream& err) {
-    size_t count = 0;
+    const size_t before = documents.size();
     while (in >> std::ws, in.peek() != std::char_traits<char>::eof()) {
         Json document;
         try {
@@ -239,13 +456,18 @@ bool ReadDocuments(std::istream& in, const std::string& name, std::vector<Json>&
                 << "записи JSON.\n";
             return false;
         }
-        ++count;
         documents.push_back(std::move(document));
-        names.push_back(name);
+        names.push_back("\"" + name + "\"");
     }
+    const size_t count = documents.size() - before;
     if (count == 0) {
         err << "smo-run: в \"" << name << "\" нет ни одного прогона.\n";
         return false;
+    }
+    if (count > 1) {
+        for (size_t k = 0; k < count; ++k) {
+            names[before + k] += " (документ " + std::to_string(k + 1) + ")";
+        }
     }
     return true;
 }
@@ -327,7 +549,11 @@ int MergeRuns(const RunOptions& options, std::ostream& out, std::ostream& err) {
             return kExitFile;
         }
     }
+    size_t reading = 0; // the document whose member is read
     try {
+        for (; reading < documents.size(); ++reading) {
+            CheckRunDocument(documents[reading]);
+        }
         const Json& first = documents.front().at("run");
         Json firstConditions = first;
         firstConditions.erase("stream");
@@ -335,26 +561,30 @@ int MergeRuns(const RunOptions& options, std::ostream& out, std::ostream& err) {
         for (size_t i = 0; i < documents.size(); ++i) {
             const Json& run = documents[i].at("run");
             if (run.at("modelSha256") != first.at("modelSha256")) {
-                err << "smo-run: прогоны \"" << names.front() << "\" и \"" << names[i]
-                    << "\" сделаны на разных моделях (контрольные суммы файлов моделей не "
+                err << "smo-run: прогоны " << names.front() << " и " << names[i]
+                    << " сделаны на разных моделях (контрольные суммы файлов моделей не "
                        "совпадают).\n";
                 return kExitFile;
             }
             Json conditions = run;
             conditions.erase("stream");
             if (conditions != firstConditions) {
-                err << "smo-run: прогоны \"" << names.front() << "\" и \"" << names[i]
-                    << "\" сделаны при разных условиях (длина потока, критерий остановки, "
+                err << "smo-run: прогоны " << names.front() << " и " << names[i]
+                    << " сделаны при разных условиях (длина потока, критерий остановки, "
                        "число прогонов подряд или разгон).\n";
+                return kExitFile;
+            }
+            // The same model file cannot have written other names: the document was changed.
+            if (const std::optional<std::string> member =
+                    OtherModelMember(documents[i], documents.front())) {
+                err << "smo-run: " << names[i] << ", член " << *member << ": не такой, как в "
+                    << names.front() << ", хотя модель та же (документ изменён).\n";
                 return kExitFile;
             }
             streams.emplace_back(run.at("stream").get<uint64_t>(), i);
         }
         // Streams that are equal modulo the count of distinct streams give the same values.
         const uint64_t length = first.at("streamLength").get<uint64_t>();
-        if (!StreamPlanError(0, 1, length).empty()) {
-            throw NotARunDocument();
-        }
         const uint64_t distinct = DistinctRandomStreams(length);
         std::sort(streams.begin(), streams.end(), [distinct](const auto& a, const auto& b) {
             return std::pair(a.first % distinct, a.first) < std::pair(b.first % distinct, b.first);
@@ -363,14 +593,14 @@ int MergeRuns(const RunOptions& options, std::ostream& out, std::ostream& err) {
             const auto& [stream, at] = streams[k];
             const auto& [before, beforeAt] = streams[k - 1];
             if (stream == before) {
-                err << "smo-run: прогоны \"" << names[beforeAt] << "\" и \"" << names[at]
-                    << "\" сделаны на одном потоке " << stream
+                err << "smo-run: прогоны " << names[beforeAt] << " и " << names[at]
+                    << " сделаны на одном потоке " << stream
                     << "; объединять можно только прогоны на разных потоках.\n";
                 return kExitFile;
             }
             if (stream % distinct == before % distinct) {
-                err << "smo-run: прогоны \"" << names[beforeAt] << "\" и \"" << names[at]
-                    << "\" сделаны на потоках " << before << " и " << stream
+                err << "smo-run: прогоны " << names[beforeAt] << " и " << names[at]
+                    << " сделаны на потоках " << before << " и " << stream
                     << ", которые дают одни и те же числа: при длине потока " << length
                     << " потоки не повторяются только с 0 по " << distinct - 1 << ".\n";
                 return kExitFile;
@@ -378,7 +608,7 @@ int MergeRuns(const RunOptions& options, std::ostream& out, std::ostream& err) {
         }
         for (const auto& [stream, at] : streams) {
             if (stream >= distinct) {
-                err << "smo-run: \"" << names[at] << "\", член run.stream: поток " << stream
+                err << "smo-run: " << names[at] << ", член run.stream: поток " << stream
                     << " совпадает с потоком " << stream % distinct << ": при длине потока "
                     << length << " потоки не повторяются только с 0 по " << distinct - 1 << ".\n";
                 return kExitFile;
@@ -390,11 +620,12 @@ int MergeRuns(const RunOptions& options, std::ostream& out, std::ostream& err) {
             return kExitFile;
         }
         // The runs are one model's; the first tells the layout, every run gives its values.
+        reading = 0;
         ReportModel model = ReportModelOfDocument(documents.front());
         const std::vector<ReportSection> layout = ReportLayout(model);
         std::vector<ReplicationValues> runs;
-        for (const Json& document : documents) {
-            runs.push_back(ValuesOfDocument(document, model, layout));
+        for (; reading < documents.size(); ++reading) {
+            runs.push_back(ValuesOfDocument(documents[reading], model, layout));
         }
         const ReplicationResult result = SummarizeReplications(
             std::move(model), ConditionsOfDocument(first), std::move(runs), options.confidence);
@@ -402,6 +633,10 @@ int MergeRuns(const RunOptions& options, std::ostream& out, std::ostream& err) {
         return WriteOutput(options.json ? JsonText(SummaryDocument(result, hash))
                                         : SummaryText(result),
                            options, out, err);
+    } catch (const BadMember& bad) {
+        err << "smo-run: " << names[reading] << (bad.member.empty() ? "" : ", член " + bad.member)
+            << ": " << bad.why << ".\n";
+        return kExitFile;
     } catch (const Json::exception&) {
     } catch (const NotARunDocument&) {
     }

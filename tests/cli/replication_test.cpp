@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <unistd.h>
 
@@ -558,6 +559,124 @@ TEST_F(Merge, RefusesStreamsThatRepeatOthers) {
     }
 }
 
+// Every member the merge reads is checked; a document changed by hand, or written by anything
+// but smo-run --json, is refused with the file and the member named.
+TEST_F(Merge, RefusesEveryHostileMember) {
+    const std::string good = Single("mm1", 1, "good.json");
+    std::ifstream in(Single("mm1", 0, "base.json"), std::ios::binary);
+    const Json base = Json::parse(in);
+    const std::string huge(1 << 20, 'x');
+    const struct {
+        std::function<void(Json&)> change;
+        std::string member;
+        std::string why;
+    } rows[] = {
+        {[](Json& d) { d["model"]["indicators"]["0"]["all"] = nullptr; }, "model.indicators.0.all",
+         "значение null, а нужно целое число от 0 до 4294967295"},
+        {[](Json& d) { d["model"]["indicators"]["0"]["all"] = 1001.5; }, "model.indicators.0.all",
+         "значение 1001.5, а нужно целое число от 0 до 4294967295"},
+        {[](Json& d) { d["model"]["indicators"]["0"]["all"] = -1; }, "model.indicators.0.all",
+         "значение -1, а нужно целое число от 0 до 4294967295"},
+        {[](Json& d) { d["model"]["indicators"]["0"]["all"] = 1e23; }, "model.indicators.0.all",
+         "значение 1e+23, а нужно целое число от 0 до 4294967295"},
+        {[](Json& d) { d["model"]["indicators"]["0"]["all"] = "201"; }, "model.indicators.0.all",
+         "значение \"201\", а нужно целое число от 0 до 4294967295"},
+        {[](Json& d) { d["model"]["indicators"]["23"]["all"] = 1e39; }, "model.indicators.23.all",
+         "значение 1e+39, а нужно конечное число в пределах чисел с плавающей точкой"},
+        {[](Json& d) { d["model"]["indicators"]["23"]["all"] = true; }, "model.indicators.23.all",
+         "значение true, а нужно конечное число в пределах чисел с плавающей точкой"},
+        {[](Json& d) { d["model"]["indicators"]["23"].erase("all"); }, "model.indicators.23.all",
+         "такого члена нет"},
+        {[](Json& d) { d["run"]["stream"] = -1; }, "run.stream",
+         "значение -1, а нужно целое число от 0 до 18446744073709551615"},
+        {[](Json& d) { d["run"]["stream"] = 1.5; }, "run.stream",
+         "значение 1.5, а нужно целое число от 0 до 18446744073709551615"},
+        {[](Json& d) { d["run"]["streamLength"] = 3; }, "run.streamLength",
+         "значение 3, а нужно степень двойки от 1 до 2147483648"},
+        {[](Json& d) { d["run"]["streamLength"] = 4294967296; }, "run.streamLength",
+         "значение 4294967296, а нужно целое число от 1 до 2147483648"},
+        {[](Json& d) { d["run"]["limit"] = 0; }, "run.limit",
+         "значение 0, а нужно целое число от 1 до 2147483647"},
+        {[](Json& d) { d["run"]["runs"] = 1.5; }, "run.runs",
+         "значение 1.5, а нужно целое число от 1 до 2147483647"},
+        {[](Json& d) { d["run"]["warmup"] = -5; }, "run.warmup",
+         "значение -5, а нужно положительное число"},
+        {[](Json& d) { d["run"]["stop"] = "never"; }, "run.stop",
+         "значение \"never\", а нужно \"time\" или \"arrivals\""},
+        {[](Json& d) { d["run"]["modelSha256"] = "abc"; }, "run.modelSha256",
+         "значение \"abc\", а нужно 64 шестнадцатеричные цифры"},
+        {[&huge](Json& d) { d["model"]["name"] = huge; }, "model.name",
+         "значение строка из 1048576 байт, а нужно имя не длиннее 765 байт"},
+        {[](Json& d) { d["model"]["requestTypes"] = Json::object(); }, "model.requestTypes",
+         "значение объект, а нужно массив не больше чем из 254 элементов"},
+        {[](Json& d) { d["objects"][1]["kind"] = "pump"; }, "objects[1].kind",
+         "значение \"pump\", а нужно \"generator\", \"channel\", \"queue\" или \"dispose\""},
+        {[](Json& d) { d["objects"][1]["indicators"]["0"]["byType"]["Чужая"] = 3; },
+         "objects[1].indicators.0.byType.Чужая", "такого типа заявок нет в model.requestTypes"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.member + ": " + row.why);
+        Json changed = base;
+        row.change(changed);
+        const std::string path = (dir_ / "changed.json").string();
+        std::ofstream(path, std::ios::binary) << changed.dump();
+        // First or not, the changed document is the one named.
+        for (const bool changedFirst : {true, false}) {
+            const Output merged =
+                changedFirst ? SmoRun({"--merge", path, good}) : SmoRun({"--merge", good, path});
+            EXPECT_EQ(merged.status, kExitFile);
+            EXPECT_EQ(merged.err,
+                      "smo-run: \"" + path + "\", член " + row.member + ": " + row.why + ".\n");
+            EXPECT_EQ(merged.out, "");
+        }
+    }
+
+    // The same model file cannot have written other names of objects or request types.
+    const struct {
+        std::function<void(Json&)> change;
+        std::string member;
+    } renamed[] = {
+        {[](Json& d) { d["objects"][2]["name"] = "Прибор 2"; }, "objects[2].name"},
+        // The type renamed everywhere, so that the document agrees with itself.
+        {[](Json& d) {
+             std::string text = d.dump();
+             for (size_t at = text.find("Заявка"); at != std::string::npos;
+                  at = text.find("Заявка", at)) {
+                 text.replace(at, std::string("Заявка").size(), "Другая");
+             }
+             d = Json::parse(text);
+         },
+         "model.requestTypes"},
+        {[](Json& d) { d["model"]["refusalDispose"] = nullptr; }, "model.refusalDispose"},
+        {[](Json& d) { d["model"]["name"] = "M/M/2"; }, "model.name"},
+        {[](Json& d) { d["objects"].erase(3); }, "objects"},
+    };
+    for (const auto& row : renamed) {
+        SCOPED_TRACE(row.member);
+        Json changed = base;
+        row.change(changed);
+        const std::string path = (dir_ / "renamed.json").string();
+        std::ofstream(path, std::ios::binary) << changed.dump();
+        const Output merged = SmoRun({"--merge", good, path});
+        EXPECT_EQ(merged.status, kExitFile);
+        EXPECT_EQ(merged.err, "smo-run: \"" + path + "\", член " + row.member +
+                                  ": не такой, как в \"" + good +
+                                  "\", хотя модель та же (документ изменён).\n");
+    }
+
+    // Several documents in one input are told apart by their place.
+    Json third = base;
+    third["run"]["stream"] = 2;
+    third["model"]["indicators"]["0"]["all"] = -1;
+    const std::string many = (dir_ / "many.json").string();
+    std::ofstream(many, std::ios::binary) << base.dump() << "\n" << third.dump() << "\n";
+    const Output merged = SmoRun({"--merge", good, many});
+    EXPECT_EQ(merged.status, kExitFile);
+    EXPECT_EQ(merged.err, "smo-run: \"" + many +
+                              "\" (документ 2), член model.indicators.0.all: значение -1, а "
+                              "нужно целое число от 0 до 4294967295.\n");
+}
+
 TEST_F(Merge, RefusesRunsThatDoNotBelongTogether) {
     const std::string a0 = Single("mm1", 0, "a0.json");
     const std::string a1 = Single("mm1", 1, "a1.json");
@@ -590,8 +709,7 @@ TEST_F(Merge, RefusesRunsThatDoNotBelongTogether) {
         {{a0}, "smo-run: для доверительного интервала нужно не меньше 2 прогонов, а прочитан 1.\n"},
         {{a0, broken},
          "smo-run: \"" + broken + "\" не является выводом smo-run --json: ошибка в записи JSON.\n"},
-        {{a0, foreign},
-         "smo-run: прочитанное не является выводом smo-run --json одного прогона.\n"},
+        {{a0, foreign}, "smo-run: \"" + foreign + "\", член model.name: такого члена нет.\n"},
         {{a0, (dir_ / "missing.json").string()},
          "Невозможно открыть файл \"" + (dir_ / "missing.json").string() + "\" для чтения.\n"},
     };
