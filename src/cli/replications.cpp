@@ -21,6 +21,7 @@
 #include "cli/theory_output.h"
 #include "cli/window_setup.h"
 #include "engine/queuing_system.h"
+#include "files/model_file.h"
 #include "stat/random_stat.h"
 #include "study/replications.h"
 
@@ -110,6 +111,7 @@ ReplicationPlan PlanOf(const RunOptions& options, const std::vector<uint8_t>& mo
     plan.jobs = options.jobs;
     plan.confidence = options.confidence;
     plan.precision = options.precision;
+    plan.defaultPrecisionTargets = true;
     plan.settings = RunSettingsOf(options);
     plan.stop = &stop;
     return plan;
@@ -495,11 +497,47 @@ Json RunDocument(const CQueuingSystem& model, const RunOptions& options,
     return document;
 }
 
+// The lines --target names, as the report labels them; false, with the message on err, when the
+// report of the model has no line of one of the names.
+bool FindTargets(const RunOptions& options, const std::vector<uint8_t>& modelBytes,
+                 std::vector<ReportLine>& lines, std::ostream& err) {
+    std::unique_ptr<CQueuingSystem> model;
+    std::unique_ptr<CQueuingSystem> copy;
+    if (ReadModelBytes(modelBytes.data(), modelBytes.size(), model, copy) != LoadResult::Ok) {
+        return true; // the replications tell it
+    }
+    const ReportModel report = ReportModelOf(*model);
+    const std::vector<ReportSection> layout = ReportLayout(report);
+    for (const std::string& name : options.targets) {
+        bool found = false;
+        for (const ReportSection& section : layout) {
+            for (const ReportLine& line : section.lines) {
+                if (!found && ReportLineLabel(report, line) == name) {
+                    if (std::find(lines.begin(), lines.end(), line) == lines.end()) {
+                        lines.push_back(line);
+                    }
+                    found = true;
+                }
+            }
+        }
+        if (!found) {
+            err << "smo-run: --target: в отчёте модели нет показателя «" << name
+                << "»; показатель называется, как в отчёте, с объектом в скобках, например «"
+                << ReportLineLabel(report, layout.front().lines.front()) << "».\n";
+            return false;
+        }
+    }
+    return true;
+}
+
 int RunReplications(const RunOptions& options, const std::vector<uint8_t>& modelBytes,
                     std::ostream& out, std::ostream& err) {
     ReplicationWatch watch(options.maxSeconds);
     const StopToken stop([&watch] { return watch.Stopping(); });
-    const ReplicationPlan plan = PlanOf(options, modelBytes, stop);
+    ReplicationPlan plan = PlanOf(options, modelBytes, stop);
+    if (!FindTargets(options, modelBytes, plan.precisionTargets, err)) {
+        return kExitUsage;
+    }
 
     if (options.factor) {
         const FactorReplicationResult result = RunFactorReplications(plan);

@@ -102,9 +102,10 @@ bool SplitInlineValue(const std::string& arg, std::string& name, std::string& va
 bool TakesValue(const std::string& name) {
     return name == "--time" || name == "--arrivals" || name == "--runs" || name == "--save" ||
            name == "--encoding" || name == "--stream" || name == "--stream-length" ||
-           name == "--first-stream" || name == "--replications" || name == "--jobs" ||
-           name == "--precision" || name == "--confidence" || name == "--warmup" ||
-           name == "--max-seconds" || name == "--max-requests" || IsFitOption(name);
+           name == "--first-stream" || name == "--target" || name == "--replications" ||
+           name == "--jobs" || name == "--precision" || name == "--confidence" ||
+           name == "--warmup" || name == "--max-seconds" || name == "--max-requests" ||
+           IsFitOption(name);
 }
 
 // --merge reads finished runs: what would change a run has no meaning with it.
@@ -256,6 +257,11 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
                 return fail(name + ": " + error);
             }
             options.precision = precision;
+        } else if (name == "--target") {
+            if (value.empty()) {
+                return fail("у параметра --target пустое имя показателя");
+            }
+            options.targets.push_back(value);
         } else if (name == "--confidence") {
             if (!ParseFraction(value, options.confidence, error)) {
                 return fail(name + ": " + error);
@@ -338,7 +344,8 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
         return fail("параметры --warmup и --save нельзя задавать вместе");
     }
     if (options.replications == 0) {
-        for (const char* name : {"--jobs", "--precision", "--confidence", "--first-stream"}) {
+        for (const char* name :
+             {"--jobs", "--precision", "--confidence", "--first-stream", "--target"}) {
             if (seen.count(name) != 0) {
                 return fail(std::string("параметр ") + name +
                             " задаётся только вместе с --replications");
@@ -351,6 +358,13 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
             return fail(std::string("параметры ") + name +
                         " и --replications нельзя задавать вместе");
         }
+    }
+    if (!options.targets.empty() && !options.precision) {
+        return fail("параметр --target задаётся только вместе с --precision");
+    }
+    if (!options.targets.empty() && options.factor) {
+        // A factor experiment's precision looks at every response at every level.
+        return fail("параметры --target и --factor нельзя задавать вместе");
     }
     if (options.replications < 2) {
         return fail("--replications: для доверительного интервала нужно не меньше 2 прогонов");
@@ -415,7 +429,13 @@ std::string UsageText() {
            "                    результат от J не зависит\n"
            "  --precision P     с --replications: добавлять прогоны, пока полуширина каждого\n"
            "                    показателя не станет не больше P среднего по модулю\n"
-           "                    (R - наибольшее число прогонов, и потоков должно хватить на R)\n"
+           "                    (R - наибольшее число прогонов, и потоков должно хватить на R);\n"
+           "                    без --target точность смотрит на среднее время ожидания\n"
+           "                    каждой очереди и коэффициент загрузки каждого канала\n"
+           "  --target \"ИМЯ\"   с --precision: смотреть только на этот показатель, названный\n"
+           "                    как в отчёте, с объектом в скобках (\"Среднее время ожидания\n"
+           "                    (Очередь)\", \"Число поступивших заявок (СМО)\"); можно\n"
+           "                    задать несколько раз\n"
            "  --confidence C    доверительная вероятность (по умолчанию 0.95)\n"
            "  --merge ФАЙЛ...   объединить выводы --json отдельных прогонов одной модели на\n"
            "                    разных потоках (\"-\" - стандартный ввод) в такую же сводку,\n"

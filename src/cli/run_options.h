@@ -39,6 +39,10 @@ struct RunOptions {
     uint64_t firstStream = 0;
     uint32_t jobs = 0;
     std::optional<double> precision;
+    // --target: the report's lines the precision looks at, named as the report names them with
+    // the object ("Среднее время ожидания (Очередь)"); none: each queue's mean wait and each
+    // channel's utilisation.
+    std::vector<std::string> targets;
     double confidence = 0.95;
     // --merge: the summary of single runs' JSON read from these files ("-": standard input).
     bool merge = false;

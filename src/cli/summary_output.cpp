@@ -41,6 +41,24 @@ std::string ConfidenceText(double confidence) {
     return FormatGeneral(confidence, 15);
 }
 
+// Which lines the precision looked at, as a line of its own.
+std::string TargetsText(const ReplicationResult& result) {
+    const PrecisionOutcome& precision = *result.precision;
+    if (precision.defaultTargets) {
+        return "Точность проверялась по показателям по умолчанию: среднее время ожидания каждой "
+               "очереди и коэффициент загрузки каждого канала.\n";
+    }
+    if (precision.targets.empty()) {
+        return "Точность проверялась по всем показателям отчёта.\n";
+    }
+    std::string text = "Точность проверялась по показател" +
+                       std::string(precision.targets.size() == 1 ? "ю" : "ям") + " из --target: ";
+    for (size_t i = 0; i < precision.targets.size(); ++i) {
+        text += (i == 0 ? "«" : ", «") + ReportLineLabel(result.model, precision.targets[i]) + "»";
+    }
+    return text + ".\n";
+}
+
 std::string PrecisionText(const ReplicationResult& result) {
     const PrecisionOutcome& precision = *result.precision;
     const size_t n = result.streams.size();
@@ -64,7 +82,7 @@ std::string PrecisionText(const ReplicationResult& result) {
                     Value(s.halfWidth / std::fabs(s.mean)) + " среднего";
         }
     }
-    return text + ".\n";
+    return text + ".\n" + TargetsText(result);
 }
 
 } // namespace
@@ -142,6 +160,12 @@ Json SummaryDocument(const ReplicationResult& result, const std::string& modelHa
             result.precision->decidedBy
                 ? Json(ReportLineLabel(model, result.series[*result.precision->decidedBy].line))
                 : Json(nullptr);
+        // The lines looked at (empty: all of them) and whether they are the default set.
+        precision["targets"] = Json::array();
+        for (const ReportLine& line : result.precision->targets) {
+            precision["targets"].push_back(ReportLineLabel(model, line));
+        }
+        precision["defaultTargets"] = result.precision->defaultTargets;
     }
     Json& indicators = document["indicators"];
     indicators = Json::array();

@@ -299,7 +299,7 @@ Course RunAll(const ReplicationPlan& plan, bool factor, const std::vector<Report
         taken = most;
     }
     if (plan.precision) {
-        outcome.precision = PrecisionOutcome{*plan.precision, reached, std::nullopt};
+        outcome.precision = PrecisionOutcome{*plan.precision, reached, std::nullopt, {}, false};
     }
     for (size_t r = 0; r < taken; ++r) {
         course.taken.push_back(&replications[r]);
@@ -409,6 +409,24 @@ std::vector<double> ReportValues(const CQueuingSystem& model,
     return values;
 }
 
+std::vector<ReportLine> DefaultPrecisionTargets(const ReportModel& model,
+                                                const std::vector<ReportSection>& layout) {
+    std::vector<ReportLine> targets;
+    for (const ReportSection& section : layout) {
+        for (const ReportLine& line : section.lines) {
+            if (line.object == kNone || line.requestType != kNone) {
+                continue;
+            }
+            const ObjectKind kind = model.objects[line.object].kind;
+            if ((kind == okQueue && line.code == icMeanWaitTime) ||
+                (kind == okChannel && line.code == icUtilisation)) {
+                targets.push_back(line);
+            }
+        }
+    }
+    return targets;
+}
+
 std::string StreamPlanError(uint64_t firstStream, uint64_t count, uint64_t streamLength) {
     if (streamLength == 0 || (streamLength & (streamLength - 1)) != 0 ||
         streamLength > kRandomValuePeriod) {
@@ -446,8 +464,17 @@ ReplicationResult RunReplications(const ReplicationPlan& plan) {
     result.layout = ReportLayout(result.model);
     result.conditions = RunConditionsOf(*model, plan.settings, plan.streamLength);
 
+    // The default set is the plan's targets from here on; a model with neither queues nor
+    // channels has none, and its precision looks at every line.
+    ReplicationPlan targeted;
+    const bool defaultTargets = plan.precisionTargets.empty() && plan.defaultPrecisionTargets;
+    if (defaultTargets) {
+        targeted = plan;
+        targeted.precisionTargets = DefaultPrecisionTargets(result.model, result.layout);
+    }
+    const ReplicationPlan& used = defaultTargets ? targeted : plan;
     std::vector<Replication> replications;
-    Course course = RunAll(plan, false, result.layout, replications);
+    Course course = RunAll(used, false, result.layout, replications);
     static_cast<ReplicationOutcome&>(result) = std::move(course.outcome);
     Describe(plan, course.taken, result);
     std::vector<const std::vector<double>*> runs;
@@ -457,14 +484,16 @@ ReplicationResult RunReplications(const ReplicationPlan& plan) {
     result.series = Tabulate(result.layout, runs, plan.confidence);
 
     if (result.precision) {
+        result.precision->targets = used.precisionTargets;
+        result.precision->defaultTargets = defaultTargets && !used.precisionTargets.empty();
         // The series the precision looked at whose half-width is the largest part of its mean.
         double worstRatio = -1.0;
         for (size_t k = 0; k < result.series.size(); ++k) {
             const IndicatorSeries& one = result.series[k];
             const bool target =
-                plan.precisionTargets.empty() ||
-                std::find(plan.precisionTargets.begin(), plan.precisionTargets.end(), one.line) !=
-                    plan.precisionTargets.end();
+                used.precisionTargets.empty() ||
+                std::find(used.precisionTargets.begin(), used.precisionTargets.end(), one.line) !=
+                    used.precisionTargets.end();
             const SampleSummary& s = one.summary;
             if (target && s.mean != 0.0 && std::isfinite(s.mean) &&
                 RelativeHalfWidth(s) > worstRatio) {

@@ -44,9 +44,11 @@ struct ReplicationPlan {
     // half-width of every target is at most precision * |mean| (a mean of 0 excepted), and the
     // count taken is the smallest that meets it, whatever the rounds.
     std::optional<double> precision;
-    // The lines of the report the precision looks at; empty: all of them. A factor experiment's
-    // precision looks at every response at every level.
+    // The lines of the report the precision looks at; empty: the default set when
+    // defaultPrecisionTargets, otherwise all of them. A factor experiment's precision looks at
+    // every response at every level.
     std::vector<ReportLine> precisionTargets;
+    bool defaultPrecisionTargets = false;
     RunSettings settings;
     // Asked at the runs' checks and between replications; none: they cannot be stopped.
     const StopToken* stop = nullptr;
@@ -70,7 +72,17 @@ struct PrecisionOutcome {
     // The series whose half-width is the largest part of its mean; a factor experiment's
     // outcome names none.
     std::optional<size_t> decidedBy;
+    // The lines the precision looked at (empty: all of them), and whether they are the default
+    // set; a factor experiment's outcome has none.
+    std::vector<ReportLine> targets;
+    bool defaultTargets = false;
 };
+
+// The lines a precision looks at unless told otherwise: each queue's mean wait and each
+// channel's utilisation, over all request types. They say how long requests wait and how busy
+// the devices are; extremes and rare counts (the shortest life, say) would otherwise decide.
+std::vector<ReportLine> DefaultPrecisionTargets(const ReportModel& model,
+                                                const std::vector<ReportSection>& layout);
 
 // What replications of either kind leave besides their tables.
 struct ReplicationOutcome {

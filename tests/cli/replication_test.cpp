@@ -268,42 +268,106 @@ TEST(Replications, TheoreticalWaitOfMM1LiesInTheInterval) {
         << text.out;
 }
 
+// "Indicator (object)", as the report and --target name a line of the summary's JSON.
+std::string LabelOf(const Json& item) {
+    std::string label =
+        item.at("name").get<std::string>() + " (" +
+        (item.at("object").is_null() ? std::string("СМО") : item.at("object").get<std::string>());
+    if (!item.at("requestType").is_null()) {
+        label += ", " + item.at("requestType").get<std::string>();
+    }
+    return label + ")";
+}
+
 TEST(Replications, PrecisionTakesTheFewestReplicationsWhateverTheRounds) {
     const std::string model = Example("mm1");
-    // 128 distinct streams of 2^24 draws.
-    std::vector<std::string> args{model, "--arrivals",      "2000",     "--replications",
-                                  "60",  "--stream-length", "16777216", "--precision",
-                                  "0.3", "--json",          "--jobs=1"};
-    const Output one = SmoRun(args);
-    ASSERT_EQ(one.status, 0) << one.err;
-    args.back() = "--jobs=7";
-    EXPECT_EQ(SmoRun(args).out, one.out);
+    const struct {
+        std::vector<std::string> targets; // --target values
+        std::string precision;
+        std::vector<std::string> lookedAt; // the labels the precision looks at
+        std::string told;                  // the line that says so
+    } rows[] = {
+        {{},
+         "0.1",
+         {"Среднее время ожидания (Очередь)", "Коэффициент загрузки (Прибор)"},
+         "Точность проверялась по показателям по умолчанию: среднее время ожидания каждой "
+         "очереди и коэффициент загрузки каждого канала.\n"},
+        {{"Минимальное время жизни заявки (Выход)"},
+         "0.3",
+         {"Минимальное время жизни заявки (Выход)"},
+         "Точность проверялась по показателю из --target: «Минимальное время жизни заявки "
+         "(Выход)».\n"},
+        {{"Среднее число заявок в системе (СМО)", "Среднее время ожидания (Очередь)"},
+         "0.1",
+         {"Среднее число заявок в системе (СМО)", "Среднее время ожидания (Очередь)"},
+         "Точность проверялась по показателям из --target: «Среднее число заявок в системе "
+         "(СМО)», «Среднее время ожидания (Очередь)».\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.told);
+        // 128 distinct streams of 2^24 draws.
+        std::vector<std::string> args{model,        "--arrivals",      "2000",     "--replications",
+                                      "60",         "--stream-length", "16777216", "--precision",
+                                      row.precision};
+        for (const std::string& target : row.targets) {
+            args.insert(args.end(), {"--target", target});
+        }
+        std::vector<std::string> json = args;
+        json.insert(json.end(), {"--json", "--jobs=1"});
+        const Output one = SmoRun(json);
+        ASSERT_EQ(one.status, 0) << one.err;
+        json.back() = "--jobs=7";
+        EXPECT_EQ(SmoRun(json).out, one.out);
 
-    const Json document = Json::parse(one.out);
-    ASSERT_TRUE(document.at("precision").at("reached").get<bool>());
-    const size_t n = document.at("precision").at("replications").get<size_t>();
-    ASSERT_GT(n, 5u);
-    ASSERT_LT(n, 60u);
-    // At n every indicator is within 30 % of its mean, at n - 1 one is not.
-    bool allAtN = true;
-    bool allBefore = true;
-    for (const Json& item : document.at("indicators")) {
-        std::vector<double> values = item.at("values").get<std::vector<double>>();
-        ASSERT_EQ(values.size(), n);
-        allAtN = allAtN && PreciseEnough(Summarize(values, 0.95), 0.3);
-        values.pop_back();
-        allBefore = allBefore && PreciseEnough(Summarize(values, 0.95), 0.3);
+        const Json document = Json::parse(one.out);
+        const Json& precision = document.at("precision");
+        ASSERT_TRUE(precision.at("reached").get<bool>());
+        EXPECT_EQ(precision.at("targets").get<std::vector<std::string>>(), row.lookedAt);
+        EXPECT_EQ(precision.at("defaultTargets").get<bool>(), row.targets.empty());
+        const std::string decider = precision.at("decidedBy").get<std::string>();
+        EXPECT_NE(std::find(row.lookedAt.begin(), row.lookedAt.end(), decider), row.lookedAt.end())
+            << decider;
+        const size_t n = precision.at("replications").get<size_t>();
+        ASSERT_GT(n, 5u);
+        ASSERT_LT(n, 60u);
+        // At n every line looked at is within the precision, at n - 1 one is not.
+        const double p = std::stod(row.precision);
+        bool allAtN = true;
+        bool allBefore = true;
+        size_t found = 0;
+        for (const Json& item : document.at("indicators")) {
+            std::vector<double> values = item.at("values").get<std::vector<double>>();
+            ASSERT_EQ(values.size(), n);
+            if (std::find(row.lookedAt.begin(), row.lookedAt.end(), LabelOf(item)) ==
+                row.lookedAt.end()) {
+                continue;
+            }
+            ++found;
+            allAtN = allAtN && PreciseEnough(Summarize(values, 0.95), p);
+            values.pop_back();
+            allBefore = allBefore && PreciseEnough(Summarize(values, 0.95), p);
+        }
+        EXPECT_EQ(found, row.lookedAt.size());
+        EXPECT_TRUE(allAtN);
+        EXPECT_FALSE(allBefore);
+
+        const Output text = SmoRun(args);
+        EXPECT_NE(text.out.find("Точность " + row.precision + " (полуширина не больше " +
+                                row.precision + " среднего по модулю) достигнута за " +
+                                Replications(n) + "; решил показатель «" + decider + "».\n" +
+                                row.told),
+                  std::string::npos)
+            << text.out;
     }
-    EXPECT_TRUE(allAtN);
-    EXPECT_FALSE(allBefore);
 
-    const Output text = SmoRun({model, "--arrivals", "2000", "--replications", "60",
-                                "--stream-length", "16777216", "--precision", "0.3"});
-    EXPECT_NE(text.out.find("Точность 0.3 (полуширина не больше 0.3 среднего по модулю) "
-                            "достигнута за " +
-                            Replications(n) + "; решил показатель «"),
-              std::string::npos)
-        << text.out;
+    // A name the report does not have.
+    const Output unknown = SmoRun(
+        {model, "--replications", "5", "--precision", "0.1", "--target", "Среднее время ожидания"});
+    EXPECT_EQ(unknown.status, kExitUsage);
+    EXPECT_EQ(unknown.err, "smo-run: --target: в отчёте модели нет показателя «Среднее время "
+                           "ожидания»; показатель называется, как в отчёте, с объектом в "
+                           "скобках, например «Число поступивших заявок (СМО)».\n");
+    EXPECT_EQ(unknown.out, "");
 
     const Output short3 =
         SmoRun({model, "--arrivals", "2000", "--replications", "3", "--precision", "0.001"});

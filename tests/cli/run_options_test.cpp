@@ -219,6 +219,15 @@ INSTANTIATE_TEST_SUITE_P(
                   "--replications: при длине потока 67108864 потоки не повторяются только с 0 по "
                   "31, на 3 прогона с потока 18446744073709551615 их не хватит (поток "
                   "18446744073709551615 совпал бы с потоком 31)"},
+        UsageCase{{"a.qsf", "--replications", "4", "--target", "Коэффициент загрузки (Прибор)"},
+                  "параметр --target задаётся только вместе с --precision"},
+        UsageCase{{"a.qsf", "--factor", "--replications", "4", "--precision", "0.1", "--target",
+                   "Коэффициент загрузки (Прибор)"},
+                  "параметры --target и --factor нельзя задавать вместе"},
+        UsageCase{{"a.qsf", "--replications", "4", "--precision", "0.1", "--target="},
+                  "у параметра --target пустое имя показателя"},
+        UsageCase{{"a.qsf", "--target", "Коэффициент загрузки (Прибор)"},
+                  "параметр --target задаётся только вместе с --replications"},
         UsageCase{{"a.qsf", "--first-stream", "3"},
                   "параметр --first-stream задаётся только вместе с --replications"},
         UsageCase{{"a.qsf", "--replications", "4", "--first-stream", "-3"},

@@ -320,6 +320,43 @@ TEST(Replications, AFactorExperimentPerReplicationGivesEachLevelItsSummary) {
               "Перед проведением эксперимента нужно выбрать фактор.");
 }
 
+// Without named targets a precision looks at each queue's mean wait and each channel's
+// utilisation, and the outcome says so; named ones are kept as given.
+TEST(Replications, PrecisionLooksAtTheDefaultSetUnlessTargetsAreNamed) {
+    const std::unique_ptr<CQueuingSystem> tandem = ReadModel(ExampleBytes("tandem"));
+    const ReportModel report = ReportModelOf(*tandem);
+    std::vector<std::string> labels;
+    for (const ReportLine& line : DefaultPrecisionTargets(report, ReportLayout(report))) {
+        labels.push_back(ReportLineLabel(report, line));
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{
+                          "Среднее время ожидания (Очередь 1)", "Коэффициент загрузки (Фаза 1)",
+                          "Среднее время ожидания (Очередь 2)", "Коэффициент загрузки (Фаза 2)"}));
+
+    ReplicationPlan plan = Plan("tandem", 6, 500);
+    plan.precision = 0.5;
+    plan.defaultPrecisionTargets = true;
+    const ReplicationResult byDefault = RunReplications(plan);
+    ASSERT_TRUE(byDefault.precision);
+    EXPECT_TRUE(byDefault.precision->defaultTargets);
+    EXPECT_EQ(byDefault.precision->targets, DefaultPrecisionTargets(report, ReportLayout(report)));
+
+    plan.precisionTargets = {{kNone, icMeanInSystem, kNone}};
+    const ReplicationResult named = RunReplications(plan);
+    ASSERT_TRUE(named.precision);
+    EXPECT_FALSE(named.precision->defaultTargets);
+    EXPECT_EQ(named.precision->targets, plan.precisionTargets);
+    ASSERT_TRUE(named.precision->decidedBy);
+    EXPECT_EQ(named.series[*named.precision->decidedBy].line, plan.precisionTargets.front());
+
+    plan.precisionTargets.clear();
+    plan.defaultPrecisionTargets = false;
+    const ReplicationResult all = RunReplications(plan);
+    ASSERT_TRUE(all.precision);
+    EXPECT_FALSE(all.precision->defaultTargets);
+    EXPECT_TRUE(all.precision->targets.empty());
+}
+
 // A plan whose streams would repeat earlier ones runs nothing, whichever way it goes past them.
 TEST(Replications, APlanOfRepeatingStreamsIsRefused) {
     const struct {
