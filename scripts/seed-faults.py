@@ -16,8 +16,9 @@ The list holds blocks of three lines, separated by blank lines; '#' starts a com
     + switchTime = float(double(now) + Duration(repairLaw));
 
 The '-' lines (one or more; blanks around and between them do not matter) must occur exactly
-once in the file; they are replaced by the '+' lines (none deletes them). A fault that does not build counts as caught by the compiler and is
-reported apart.
+once in the file; they are replaced by the '+' lines (none deletes them). The whole list is checked
+so before anything is built, and every entry that does not match is named. A fault that does not
+build counts as caught by the compiler and is reported apart.
 """
 
 import argparse
@@ -110,6 +111,21 @@ def main():
 
     faults = [f for f in parse_faults(args.faults)
               if args.only in f["file"] or args.only in f["what"]]
+    # Every entry is checked against the tree before the long build, and all that no longer match
+    # exactly once are named together.
+    stale = []
+    for fault in faults:
+        path = os.path.join(ROOT, fault["file"])
+        if not os.path.isfile(path):
+            stale.append(f"{args.faults}:{fault['line']}: there is no file {fault['file']}")
+            continue
+        with open(path, encoding="utf-8") as f:
+            count = len(fault["pattern"].findall(f.read()))
+        if count != 1:
+            stale.append(f"{args.faults}:{fault['line']}: the text occurs {count} times in "
+                         f"{fault['file']}")
+    if stale:
+        sys.exit("\n".join(stale))
     work = os.path.abspath(args.work)
     os.makedirs(work, exist_ok=True)
     tree = copy_tree(work, args.tests_from)
@@ -117,8 +133,10 @@ def main():
     log = os.path.join(work, "log.txt")
     open(log, "w").close()
 
+    # The programs' optimising link changes no result (the sanitizer build runs the same tests
+    # without it) and takes most of the time of each fault's build.
     configure = ["cmake", "-S", tree, "-B", build, "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
-                 "-DSMO_GUI=OFF", "-DSMO_WERROR=OFF"]
+                 "-DSMO_GUI=OFF", "-DSMO_WERROR=OFF", "-DSMO_LTO=OFF"]
     compile_ = ["cmake", "--build", build, "-j", args.jobs]
     test = ["ctest", "--test-dir", build, "-j", args.jobs, "--timeout", "120", "--stop-on-failure",
             "-E", "sources_are_formatted"]

@@ -53,12 +53,13 @@ int main(int argc, char* argv[]) {
         windows.experiment = [resultsForm] { resultsForm->Execute(); };
         windows.addObject = new TAddObjectForm(prompts, &mainForm);
         auto* objectsForm = new TAccumulatorForm(prompts, *lawForm, &mainForm);
-        // The model is looked up at each call: New and Open replace it.
-        windows.editObject = [&mainForm, objectsForm](uint8_t object) {
-            return objectsForm->EditObject(mainForm.Model(), object);
+        // The model is looked up at each call: New and Open replace it. The dialog edits a
+        // working copy and returns what it edited; the main window makes the change.
+        windows.objectSettings = [&mainForm, objectsForm](uint8_t object) {
+            return objectsForm->EditedObject(mainForm.Model(), object);
         };
-        windows.editRequestType = [&mainForm, objectsForm](uint8_t requestType) {
-            return objectsForm->EditRequestType(mainForm.Model(), requestType);
+        windows.requestTypeSettings = [&mainForm, objectsForm](uint8_t requestType) {
+            return objectsForm->EditedRequestType(mainForm.Model(), requestType);
         };
         windows.about = new TAboutForm(&mainForm);
         // The table window comes last; the experiment window only needs it once it is shown.

@@ -14,7 +14,6 @@
 #include "cli/run_options.h"
 #include "cli/run_watch.h"
 #include "cli/theory_output.h"
-#include "cli/window_setup.h"
 #include "engine/queuing_system.h"
 #include "files/model_file.h"
 #include "stream/text_codec.h"

@@ -19,7 +19,6 @@
 #include "cli/run_watch.h"
 #include "cli/summary_output.h"
 #include "cli/theory_output.h"
-#include "cli/window_setup.h"
 #include "engine/queuing_system.h"
 #include "files/model_file.h"
 #include "stat/random_stat.h"

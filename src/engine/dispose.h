@@ -23,6 +23,13 @@ public:
     void Finish() override;
     void RestartStatistics(float at) override;
     void Receive(Request request);
+    // The requests received since the statistics started, during a run as after it.
+    uint32_t Received() const {
+        uint32_t total = 0;
+        for (size_t e = 1; e < inputCounts.size(); ++e)
+            total += inputCounts[e];
+        return total;
+    }
     void Save(ModelWriter& out) override;
     bool Load(ModelReader& in) override;
     uint8_t Validate() const override { return 0; }

@@ -43,6 +43,13 @@ public:
     std::unique_ptr<CQSObject> Clone(CQueuingSystem& owner, bool withResults) const override;
     void RequestTypeDeleted(uint8_t type) override;
 
+    // The requests created since the statistics started, during a run as after it.
+    uint32_t RequestsMade() const {
+        if (run_.inputs.counts != nullptr)
+            return run_.inputs.Total(inputCounts);
+        return inputCounts.empty() ? 0 : inputCounts[0];
+    }
+
     // The position in the mix a type draw (0..32767) chooses; during a run.
     uint8_t ChooseType(int draw) const;
 

@@ -90,6 +90,12 @@ public:
         return entry < inQueue.size() ? inQueue[entry] : 0;
     }
     uint32_t RequestCount() const { return Waiting(0); }
+    // The longest the queue has been since the statistics started, during a run as after it.
+    uint32_t LongestSoFar() const {
+        if (run_.entries != nullptr)
+            return run_.entries[0].maxLength;
+        return maxLength.empty() ? 0 : maxLength[0];
+    }
     void Save(ModelWriter& out) override;
     bool Load(ModelReader& in) override;
 

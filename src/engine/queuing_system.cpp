@@ -393,6 +393,9 @@ void CQueuingSystem::Step() {
 
 // Out of line, as InitRun.
 [[gnu::noinline]] void CQueuingSystem::FinishRun() {
+    // The observer sees the run's last state before the objects turn it into results.
+    if (runObserver != nullptr)
+        runObserver->RunEnding(*this);
     // The arrivals the results report are those after the warm-up.
     entered -= enteredBeforeWarmup_;
     for (uint8_t i = 0; i < objectCount; ++i)

@@ -142,8 +142,16 @@ public:
     uint8_t LevelsDone() const { return levelsDone_; }
     // The requests now in the queues and on the devices.
     uint32_t RequestsHeld() const;
-    // The look every kCheckInterval events; true when the run is to stop (the reason is set).
+    // The look every CheckInterval() events; true when the run is to stop (the reason is set).
     bool Checkpoint();
+    // Events between two looks, 1 to kCheckInterval (1: after every event, for stepping through
+    // a run). Set during a run (from the observer), it counts from the next look on.
+    void SetCheckInterval(uint32_t events) {
+        checkInterval_ = events < 1 ? 1 : events > kCheckInterval ? kCheckInterval : events;
+    }
+    uint32_t CheckInterval() const { return checkInterval_; }
+    // The events processed since the run started, during a run as after it.
+    uint64_t EventsDone() const { return eventsBefore_ + countdownStart_ - checkCountdown_; }
 
     // Hands a refused request to the refusal dispose; without one the request just leaves.
     void Refuse(Request request);
@@ -195,6 +203,11 @@ private:
     float statisticsStart_ = 0.0f;
     uint32_t enteredBeforeWarmup_ = 0; // arrivals before the restart; the stop counts them
     uint32_t checkCountdown_ = kCheckInterval;
+    // The value the countdown last started from, the events counted at the looks before, and
+    // the interval the next countdown starts from.
+    uint32_t countdownStart_ = kCheckInterval;
+    uint64_t eventsBefore_ = 0;
+    uint32_t checkInterval_ = kCheckInterval;
     std::atomic<bool> stopRequested_{false};
     RunEnd runEnd_ = rnCriterion;
     uint8_t fullestObject_ = kNone;

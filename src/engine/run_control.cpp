@@ -68,6 +68,8 @@ uint8_t CQueuingSystem::FullestObjectNow() const {
 }
 
 bool CQueuingSystem::Checkpoint() {
+    eventsBefore_ += countdownStart_ - checkCountdown_;
+    countdownStart_ = checkCountdown_;
     if (runEnd_ == rnCriterion) {
         if (RequestsHeld() > requestLimit) {
             runEnd_ = rnMemoryLimit;
@@ -79,7 +81,7 @@ bool CQueuingSystem::Checkpoint() {
     }
     // Once stopped, the run loop's next look comes at once, even when the stop was found inside
     // a generator's batch.
-    checkCountdown_ = runEnd_ == rnCriterion ? kCheckInterval : 1;
+    checkCountdown_ = countdownStart_ = runEnd_ == rnCriterion ? checkInterval_ : 1;
     return runEnd_ != rnCriterion;
 }
 
@@ -87,12 +89,15 @@ void CQueuingSystem::BeginRunControl() {
     runEnd_ = rnCriterion;
     fullestObject_ = kNone;
     outOfMemory_ = false;
-    checkCountdown_ = kCheckInterval;
+    checkCountdown_ = countdownStart_ = 0;
+    eventsBefore_ = 0;
     if (!stopByTime && !RequestsCanArrive(*this))
         runEnd_ = rnNoArrivals;
     else if (stopRequested_.load(std::memory_order_relaxed) ||
              (runObserver != nullptr && runObserver->RunProgress(*this)))
         runEnd_ = rnInterrupted;
+    // After the observer's first look, which may have set the interval.
+    checkCountdown_ = countdownStart_ = checkInterval_;
 }
 
 void CQueuingSystem::NoteOutOfMemory() {

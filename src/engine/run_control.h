@@ -24,9 +24,13 @@ public:
     // Called at the start of every run and then every few thousand events; true stops the run.
     // The model's now, entered and RunLevel tell how far it got.
     virtual bool RunProgress(const CQueuingSystem& model) = 0;
+    // Called once as every run ends, its run state still whole (the last events after the
+    // last RunProgress done), before its results are made.
+    virtual void RunEnding(const CQueuingSystem& /*model*/) {}
 };
 
-// Events between two looks at the stop request, the request bound and the observer.
+// Events between two looks at the stop request, the request bound and the observer, unless
+// the observer asks for fewer (CQueuingSystem::SetCheckInterval).
 constexpr uint32_t kCheckInterval = 4096;
 // Requests created within one generator event between two such looks: one event may create a
 // whole batch of a billion.

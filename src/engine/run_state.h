@@ -51,6 +51,13 @@ struct RunCounts {
         counts = inputCounts.size() <= inPlace.size() ? inPlace.data() : inputCounts.data();
     }
     void Count(uint8_t type) { ++counts[size_t(type) + 1]; }
+    // The requests counted over every type so far; while a run lasts.
+    uint32_t Total(const std::vector<uint32_t>& inputCounts) const {
+        uint32_t total = 0;
+        for (size_t e = 1; e < inputCounts.size(); ++e)
+            total += counts[e];
+        return total;
+    }
     void End(std::vector<uint32_t>& inputCounts) {
         if (counts == inPlace.data())
             std::copy(inPlace.begin(), inPlace.begin() + inputCounts.size(), inputCounts.begin());

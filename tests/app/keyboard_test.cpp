@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QtTest/QTest>
 
 #include <memory>
@@ -23,6 +24,7 @@ private slots:
     void init();
     void cleanup();
     void MainWindowKeys();
+    void ToolButtonsByTab();
     void RunKey_data();
     void RunKey();
 
@@ -73,6 +75,25 @@ void KeyboardTest::MainWindowKeys() {
     QCOMPARE(dialogs.size(), std::size_t(1));
     QCOMPARE(dialogs.front().dialogClass, QStringLiteral("TAboutForm"));
     QCOMPARE(prompts_.Pending(), 0);
+}
+
+void KeyboardTest::ToolButtonsByTab() {
+    // Tab goes through the toolbar's buttons, and Space presses the one with the focus.
+    auto* generator = main_->findChild<QToolButton*>(QStringLiteral("GenToolButton"));
+    QVERIFY(generator != nullptr);
+    QVERIFY(!generator->isChecked());
+    for (int i = 0; i < 40 && QApplication::focusWidget() != generator; ++i) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : main_.get(),
+                        Qt::Key_Tab);
+    }
+    QCOMPARE(QApplication::focusWidget(), generator);
+    QTest::keyClick(generator, Qt::Key_Space);
+    QVERIFY(generator->isChecked());
+    // A click chooses a tool without taking the focus from where it was.
+    auto* pointer = main_->findChild<QToolButton*>(QStringLiteral("CursorToolButton"));
+    QTest::mouseClick(pointer, Qt::LeftButton);
+    QVERIFY(pointer->isChecked());
+    QCOMPARE(QApplication::focusWidget(), generator);
 }
 
 void KeyboardTest::RunKey_data() {

@@ -307,6 +307,25 @@ void PaintExperiment(QPainter& p) {
         QPolygonF({QPointF(3.5, 6.5), QPointF(6.5, 3.5), QPointF(9.5, 2.5), QPointF(13.5, 3.5)}));
 }
 
+void PaintWatch(QPainter& p) {
+    // A queue's bar and a channel's busy cells, with the run's play mark over them.
+    p.setPen(PixelPen(kOutline));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(1.5, 2.5, 8, 3));
+    p.fillRect(QRectF(2, 3, 5, 3), kQueue);
+    p.setBrush(kChannel);
+    p.drawRect(QRectF(1.5, 8.5, 3, 3));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(5.5, 8.5, 3, 3));
+    QPainterPath play;
+    play.moveTo(9.5, 6.5);
+    play.lineTo(14.5, 10.5);
+    play.lineTo(9.5, 14.5);
+    play.closeSubpath();
+    p.setBrush(kGenerator);
+    p.drawPath(play);
+}
+
 void PaintSmall(QPainter& p, int index) {
     switch (index) {
     case spNew:
@@ -347,6 +366,9 @@ void PaintSmall(QPainter& p, int index) {
         break;
     case spExperiment:
         PaintExperiment(p);
+        break;
+    case spWatch:
+        PaintWatch(p);
         break;
     default:
         break;

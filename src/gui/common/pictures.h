@@ -24,7 +24,8 @@ enum SmallPicture : int {
     spTreeItem = 10,
     spCopy = 11,
     spExperiment = 12,
-    spCount = 13,
+    spWatch = 13,
+    spCount = 14,
 };
 
 // Paints the picture of an object kind (0 generator, 1 channel, 2 queue, 3 dispose) into the

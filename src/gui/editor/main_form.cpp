@@ -1,5 +1,6 @@
 #include "gui/editor/main_form.h"
 
+#include "edit/commands.h"
 #include "engine/queuing_system.h"
 #include "files/model_file.h"
 #include "gui/common/pictures.h"
@@ -8,6 +9,7 @@
 #include "gui/editor/add_object_form.h"
 #include "gui/editor/object_tree.h"
 #include "gui/editor/qsview.h"
+#include "gui/editor/run_watch.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -22,13 +24,17 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QRubberBand>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUndoStack>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -58,12 +64,17 @@ TMainForm::TMainForm(Prompts& prompts, QWidget* parent)
     : QMainWindow(parent), prompts_(prompts), view_(std::make_unique<CQSView>()) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(kBaseCaption);
+    history_ = new QUndoStack(this);
+    connect(history_, &QUndoStack::cleanChanged, this, &TMainForm::UpdateCaption);
+    connect(history_, &QUndoStack::indexChanged, this, &TMainForm::UpdateEditActions);
     CreateActions();
     CreateToolBar();
     CreateCentre();
+    CreateRunWatch();
     NewModel(false);
     FillRefusalList();
     ObjectTree->RebuildTree(*model_);
+    UpdateEditActions();
 }
 
 TMainForm::~TMainForm() = default;
@@ -135,17 +146,19 @@ void TMainForm::CreateActions() {
     QAction* exit = file->addAction(QStringLiteral("Выход"), this, &QWidget::close);
     exit->setObjectName(QStringLiteral("ExitAction"));
 
+    CreateEditMenu(menuBar()->addMenu(QStringLiteral("Правка")));
+
     QMenu* model = menuBar()->addMenu(QStringLiteral("Модель"));
     model->addAction(QStringLiteral("Дерево объектов"), this, &TMainForm::ShowTree)
         ->setObjectName(QStringLiteral("ShowTreeAction"));
     model
         ->addAction(QStringLiteral("Управление экспериментом"), this,
-                    [this] {
-                        if (windows_.experiment) {
-                            windows_.experiment();
-                        }
-                    })
+                    &TMainForm::RunExperimentWindow)
         ->setObjectName(QStringLiteral("ExperimentAction"));
+    watchAction_ = model->addAction(QStringLiteral("Показ прогона"));
+    watchAction_->setObjectName(QStringLiteral("WatchAction"));
+    watchAction_->setCheckable(true);
+    connect(watchAction_, &QAction::toggled, this, &TMainForm::ShowRunWatch);
     model->addAction(QStringLiteral("Копировать схему"), this, &TMainForm::CopyScheme)
         ->setObjectName(QStringLiteral("CopySchemeAction"));
     model
@@ -156,6 +169,25 @@ void TMainForm::CreateActions() {
                         }
                     })
         ->setObjectName(QStringLiteral("TheoryAction"));
+
+    // The zoom and the scheme as a file, after the menus the program always had.
+    QMenu* view = menuBar()->addMenu(QStringLiteral("Вид"));
+    view->setObjectName(QStringLiteral("ViewMenu"));
+    QAction* zoomIn = view->addAction(QStringLiteral("Крупнее"), this, &TMainForm::ZoomIn);
+    zoomIn->setObjectName(QStringLiteral("ZoomInAction"));
+    // Ctrl+= is where Ctrl++ lies without Shift on most keyboards.
+    zoomIn->setShortcuts({QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    QAction* zoomOut = view->addAction(QStringLiteral("Мельче"), this, &TMainForm::ZoomOut);
+    zoomOut->setObjectName(QStringLiteral("ZoomOutAction"));
+    zoomOut->setShortcut(QKeySequence::ZoomOut);
+    view->addAction(QStringLiteral("По размеру окна"), this, &TMainForm::ZoomToFit)
+        ->setObjectName(QStringLiteral("ZoomToFitAction"));
+    QAction* actual = view->addAction(QStringLiteral("100%"), this, &TMainForm::ZoomToActualSize);
+    actual->setObjectName(QStringLiteral("ZoomActualAction"));
+    actual->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    view->addSeparator();
+    view->addAction(QStringLiteral("Сохранить схему…"), this, &TMainForm::SaveSchemeCommand)
+        ->setObjectName(QStringLiteral("SaveSchemeAction"));
 
     QMenu* about = menuBar()->addMenu(QStringLiteral("О программе"));
     about
@@ -199,7 +231,8 @@ void TMainForm::CreateToolBar() {
         b->setIcon(SmallIcon(picture));
         b->setCheckable(check);
         b->setAutoRaise(true);
-        b->setFocusPolicy(Qt::NoFocus);
+        // Tab reaches the buttons, and Space presses them; a click leaves the focus where it is.
+        b->setFocusPolicy(Qt::TabFocus);
         bar->addWidget(b);
         return b;
     };
@@ -238,11 +271,13 @@ void TMainForm::CreateToolBar() {
     bar->addWidget(RefDisComboBox);
     bar->addSeparator();
     QToolButton* experiment = button("ToolButton5", "Управление экспериментом", 12, false);
-    connect(experiment, &QToolButton::clicked, this, [this] {
-        if (windows_.experiment) {
-            windows_.experiment();
-        }
-    });
+    connect(experiment, &QToolButton::clicked, this, &TMainForm::RunExperimentWindow);
+    // The same toggle as the menu's item.
+    QToolButton* watch = button("ToolButton6", "Показ прогона", spWatch, true);
+    watch->setDefaultAction(watchAction_);
+    watch->setIcon(SmallIcon(spWatch));
+    watchAction_->setIcon(SmallIcon(spWatch));
+    watchAction_->setToolTip(QStringLiteral("Показ прогона на схеме"));
 }
 
 void TMainForm::CreateCentre() {
@@ -299,6 +334,7 @@ void TMainForm::CreateCentre() {
 
     Image1 = new SchemeImage(MainScrollBox);
     Image1->SetView(view_.get());
+    band_ = new QRubberBand(QRubberBand::Rectangle, Image1);
     Image1->installEventFilter(this);
     ResizeDrawing(600, 400);
     MainScrollBox->setWidget(Image1);
@@ -326,6 +362,58 @@ void TMainForm::CreateCentre() {
         view_->MenuObject = kNone;
         ObjectMenu(at, true);
     });
+}
+
+void TMainForm::CreateRunWatch() {
+    WatchBar = new TRunWatchBar(prompts_, *this, this);
+    addToolBar(Qt::BottomToolBarArea, WatchBar);
+    WatchBar->hide();
+    statusBar()->addWidget(WatchBar->StatusLabel, 1);
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->hide();
+    // The scheme may be scrolled to follow a run.
+    WatchBar->AllowDuringRun(MainScrollBox->horizontalScrollBar());
+    WatchBar->AllowDuringRun(MainScrollBox->verticalScrollBar());
+    connect(WatchBar, &TRunWatchBar::RunStarted, this, [this] {
+        ReleaseToolButtons();
+        ChooseTool(tmPointer);
+        view_->Selected = kNone;
+        statusBar()->show();
+    });
+    connect(WatchBar, &TRunWatchBar::SnapshotShown, this, [this] {
+        view_->RunState = &WatchBar->Shown();
+        view_->RunActed = WatchBar->Acted();
+        DrawScheme();
+    });
+}
+
+void TMainForm::ShowRunWatch(bool shown) {
+    if (WatchBar->Running()) {
+        return;
+    }
+    WatchBar->setVisible(shown);
+    if (!shown) {
+        DropRunView();
+    }
+}
+
+bool TMainForm::EndRunView() {
+    if (WatchBar != nullptr && !WatchBar->Running()) {
+        WatchBar->RefillQueues();
+    }
+    if (view_->RunState == nullptr) {
+        return false;
+    }
+    view_->RunState = nullptr;
+    view_->RunActed = kNone;
+    statusBar()->hide();
+    return true;
+}
+
+void TMainForm::DropRunView() {
+    if (EndRunView()) {
+        DrawScheme();
+    }
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -381,9 +469,22 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == MainScrollBox->viewport() && event->type() == QEvent::Resize && shown_) {
         FitDrawing();
     }
+    if ((watched == Image1 || watched == MainScrollBox->viewport()) &&
+        event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        // Ctrl with the wheel zooms about the mouse; the wheel alone scrolls.
+        if ((wheel->modifiers() & Qt::ControlModifier) && wheel->angleDelta().y() != 0) {
+            ZoomWheel(wheel->angleDelta().y() > 0,
+                      MainScrollBox->viewport()->mapFromGlobal(wheel->globalPosition().toPoint()));
+            return true;
+        }
+    }
     if (watched == Image1 && event->type() == QEvent::KeyPress &&
         Image1Key(static_cast<QKeyEvent*>(event))) {
         return true;
+    }
+    if (watched == pasteAction_ && event->type() == QEvent::Shortcut) {
+        pasteByKeys_ = true;
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -411,9 +512,10 @@ bool TMainForm::Image1Key(QKeyEvent* event) {
         } else {
             Image1->SetCurrent(uint8_t(next));
         }
-        MainScrollBox->ensureVisible(model_->Object(uint8_t(next))->x + kIconSize / 2,
-                                     model_->Object(uint8_t(next))->y + kIconSize / 2, kIconSize,
-                                     kIconSize);
+        const CQSObject* shown = model_->Object(uint8_t(next));
+        const QPoint centre =
+            Image1->ToWidget(QPoint(shown->x + kIconSize / 2, shown->y + kIconSize / 2));
+        MainScrollBox->ensureVisible(centre.x(), centre.y(), kIconSize, kIconSize);
         return true;
     }
     case Qt::Key_Return:
@@ -430,9 +532,9 @@ bool TMainForm::Image1Key(QKeyEvent* event) {
         if (current != kNone) {
             view_->MenuObject = current;
             const CQSObject* object = model_->Object(current);
-            ObjectMenu(
-                Image1->mapToGlobal(QPoint(object->x + kIconSize / 2, object->y + kIconSize / 2)),
-                false);
+            ObjectMenu(Image1->mapToGlobal(Image1->ToWidget(
+                           QPoint(object->x + kIconSize / 2, object->y + kIconSize / 2))),
+                       false);
         }
         return true;
     default:
@@ -446,6 +548,33 @@ void TMainForm::Image1MouseDown(QMouseEvent* event) {
         switch (mode_) {
         case tmPointer: {
             const uint8_t hit = view_->ObjectAt(at.x(), at.y());
+            const bool shift = event->modifiers() & Qt::ShiftModifier;
+            chooseOnRelease_ = false;
+            if (hit == kNone) {
+                SetCurrent(kNone);
+                view_->Selected = kNone;
+                StartBand(at, shift);
+                break;
+            }
+            if (shift) {
+                // Shift with a click adds the object to the chosen ones, or takes it out.
+                std::vector<uint8_t> chosen = view_->Chosen;
+                const auto it = std::find(chosen.begin(), chosen.end(), hit);
+                if (it == chosen.end()) {
+                    chosen.push_back(hit);
+                } else {
+                    chosen.erase(it);
+                }
+                Choose(std::move(chosen));
+                SetCurrent(hit);
+                view_->Selected = kNone;
+                break;
+            }
+            if (!view_->IsChosen(hit)) {
+                Choose({hit});
+            } else {
+                chooseOnRelease_ = view_->Chosen.size() > 1;
+            }
             SetCurrent(hit);
             view_->Selected = hit;
             break;
@@ -495,8 +624,15 @@ void TMainForm::SetCurrent(uint8_t i) {
 }
 
 void TMainForm::Image1KeyDown(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier &&
-        mode_ == tmPointer && view_->Current < model_->ObjectCount()) {
+    if (event->key() != Qt::Key_Delete || event->modifiers() != Qt::NoModifier ||
+        mode_ != tmPointer) {
+        return;
+    }
+    // The chosen objects, or the object clicked last.
+    if (!view_->Chosen.empty()) {
+        event->accept();
+        DeleteChosen();
+    } else if (view_->Current < model_->ObjectCount()) {
         event->accept();
         ConfirmDeleteObject(view_->Current);
     }
@@ -521,10 +657,13 @@ void TMainForm::LinkClick(uint8_t a) {
         return;
     }
     const uint8_t source = view.LinkSource;
-    switch (model_->AddLink(source, a)) {
+    std::unique_ptr<ModelCommand> link = std::make_unique<AddLinkCommand>(source, a);
+    const bool added = Perform(link);
+    switch (added ? uint8_t(0) : static_cast<const AddLinkCommand&>(*link).Result()) {
     case 0:
         // The repaint below draws the new arrow and drops the source's frame.
         view.LinkSource = kNone;
+        EndRunView();
         break;
     case 14:
         prompts_.Message(this, MessageIcon::Warning, kMessage, kDisposeNotSource, mbOk);
@@ -563,55 +702,58 @@ void TMainForm::PlaceObject(int x, int y) {
     }
     static constexpr uint8_t kinds[] = {okGenerator, okQueue, okChannel, okDispose};
     const uint8_t kind = kinds[mode_ - tmGenerator];
-    const std::string name = model_->DefaultObjectName(kind);
-    CQSObject* object = nullptr;
-    switch (kind) {
-    case okGenerator:
-        object = model_->AddGenerator(name);
-        break;
-    case okQueue:
-        object = model_->AddQueue(name);
-        break;
-    case okChannel:
-        object = model_->AddChannel(name);
-        break;
-    default:
-        object = model_->AddDispose(name);
-        break;
-    }
-    if (object == nullptr) {
+    auto add = std::make_unique<AddObjectCommand>(kind, model_->DefaultObjectName(kind),
+                                                  x < 25 ? 1 : x - 24, y < 25 ? 1 : y - 24);
+    const AddObjectCommand& added = *add;
+    if (!Perform(std::move(add))) {
         return;
     }
-    ObjectTree->AddTreeItem(ObjectTreeWidget::GroupOfKind(kind), FromStd(name));
-    if (kind == okDispose) {
-        FillRefusalList();
-    }
     ChooseTool(tmPointer);
-    object->x = x < 25 ? 1 : x - 24;
-    object->y = y < 25 ? 1 : y - 24;
-    view_->DrawObject(object->index, *Image1);
-    Image1->SetCurrent(object->index);
+    Image1->SetCurrent(added.Added());
 }
 
 void TMainForm::Image1MouseMove(QMouseEvent* event) {
     CQSView& view = *view_;
-    if (mode_ != tmPointer || !(event->buttons() & Qt::LeftButton) || view.Selected == kNone ||
-        view.Selected >= model_->ObjectCount()) {
+    if (mode_ != tmPointer || !(event->buttons() & Qt::LeftButton)) {
         return;
     }
-    if (DragImage->isHidden()) {
-        // The ghost starts on the object, so a move the rules below refuse leaves it there.
-        const CQSObject* object = model_->Object(view.Selected);
-        DragImage->move(object->x + Image1->x(), object->y + Image1->y());
-    }
     const QPoint at = event->position().toPoint();
-    const int left = at.x() - view.GrabX + Image1->x();
-    const int top = at.y() - view.GrabY + Image1->y();
+    if (band_->isVisible()) {
+        MoveBand(at);
+        return;
+    }
+    if (view.Selected == kNone || view.Selected >= model_->ObjectCount() ||
+        !view.IsChosen(view.Selected)) {
+        return;
+    }
+    const qreal zoom = Image1->Zoom();
+    const CQSObject* grabbed = model_->Object(view.Selected);
+    if (DragImage->isHidden()) {
+        // The ghost outlines every chosen object and starts where they stand, so a move the
+        // rules below refuse leaves it there.
+        dragFrom_ = QRect();
+        for (uint8_t i : view.Chosen) {
+            dragFrom_ |= QRect(model_->Object(i)->x, model_->Object(i)->y, kIconSize, kIconSize);
+        }
+        std::vector<QRect> squares;
+        for (uint8_t i : view.Chosen) {
+            const CQSObject* object = model_->Object(i);
+            squares.push_back(Image1->ToWidget(QRect(
+                object->x - dragFrom_.left(), object->y - dragFrom_.top(), kIconSize, kIconSize)));
+        }
+        DragImage->SetOutlines(squares);
+        DragImage->move(Image1->pos() + Image1->ToWidget(dragFrom_.topLeft()));
+    }
+    // Where the chosen objects' common corner goes as the grabbed object follows the mouse.
+    const QPoint corner(at.x() - view.GrabX - (grabbed->x - dragFrom_.left()),
+                        at.y() - view.GrabY - (grabbed->y - dragFrom_.top()));
+    const int left = Image1->x() + qRound(corner.x() * zoom);
+    const int top = Image1->y() + qRound(corner.y() * zoom);
     const QWidget* area = MainScrollBox->viewport();
-    if (left > 0 && left + kIconSize < area->width()) {
+    if (left > 0 && left + DragImage->width() < area->width()) {
         DragImage->move(left, DragImage->y());
     }
-    if (top > 0 && top + kIconSize < area->height()) {
+    if (top > 0 && top + DragImage->height() < area->height()) {
         DragImage->move(DragImage->x(), top);
     }
     if (DragImage->isHidden()) {
@@ -626,25 +768,23 @@ void TMainForm::Image1MouseUp(QMouseEvent* event) {
         return;
     }
     CQSView& view = *view_;
+    if (band_->isVisible()) {
+        MoveBand(event->position().toPoint());
+        band_->hide();
+        return;
+    }
     if (view.Selected != kNone && view.Selected < model_->ObjectCount() && DragImage->isVisible()) {
         DragImage->hide();
-        if (!(event->buttons() & Qt::RightButton)) {
-            CQSObject* object = model_->Object(view.Selected);
-            // A coordinate of 0 marks an object never placed, so a drop keeps at least 1.
-            object->x = std::max(1, DragImage->x() - Image1->x());
-            object->y = std::max(1, DragImage->y() - Image1->y());
-            CQSView::Bounds bounds = view.SchemeBounds();
-            if ((bounds.right - bounds.left) + 50 > Image1->width()) {
-                ResizeDrawing(Image1->width() + 50, Image1->height());
-            }
-            bounds = view.SchemeBounds();
-            if ((bounds.bottom - bounds.top) + 50 > Image1->height()) {
-                ResizeDrawing(Image1->width(), Image1->height() + 50);
-            }
-        }
         view.Selected = kNone;
+        if (!(event->buttons() & Qt::RightButton)) {
+            DropChosen();
+        }
         DrawScheme();
+    } else if (chooseOnRelease_ && view.Selected != kNone) {
+        // A click without a drag on one of several chosen objects chooses it alone.
+        Choose({view.Selected});
     }
+    chooseOnRelease_ = false;
     view.Selected = kNone;
 }
 
@@ -703,10 +843,7 @@ void TMainForm::LinkMenu(const QPoint& globalPos) {
         return;
     }
     if (chosen == deleteLinkAction_) {
-        if (model_->RemoveLink(source, receiver) == 0) {
-            view.Selected = kNone;
-            DrawScheme();
-        }
+        Perform(std::make_unique<RemoveLinkCommand>(source, receiver));
     } else if (chosen == sourcePropertiesAction_) {
         EditObject(source);
     } else if (chosen == receiverPropertiesAction_) {
@@ -734,73 +871,19 @@ void TMainForm::ShowRequestTypeLimit() {
 }
 
 void TMainForm::ConfirmDeleteObject(uint8_t i) {
-    if (i >= model_->ObjectCount()) {
-        return;
+    if (i < model_->ObjectCount()) {
+        DeleteObjects({i}, false);
     }
-    const CQSObject* object = model_->Object(i);
-    const QString name = FromStd(object->name);
-    const CQSObject* refusal = model_->RefusalDispose();
-    if (object->kind == okDispose && refusal != nullptr && object->name == refusal->name) {
-        prompts_.Message(this, MessageIcon::Warning, kWarning,
-                         QStringLiteral("Сток \"%1\" является стоком отказов,\nпоэтому не может "
-                                        "быть удален.")
-                             .arg(name),
-                         mbOk);
-        return;
-    }
-    if (object->kind == okGenerator) {
-        int generators = 0;
-        for (uint8_t k = 0; k < model_->ObjectCount(); ++k) {
-            generators += model_->Object(k)->kind == okGenerator ? 1 : 0;
-        }
-        if (generators == 1) {
-            prompts_.Message(this, MessageIcon::Warning, kWarning,
-                             QStringLiteral("Генератор заявок \"%1\" является единственным,\n"
-                                            "поэтому не может быть удален.")
-                                 .arg(name),
-                             mbOk);
-            return;
-        }
-    }
-    if (prompts_.Message(this, MessageIcon::Question, kConfirmDelete,
-                         QStringLiteral("Вы действительно хотите удалить объект \"%1\"?").arg(name),
-                         mbYes | mbNo) != mbYes) {
-        return;
-    }
-    const uint8_t kind = object->kind;
-    ObjectTree->RemoveTreeItem(ObjectTreeWidget::GroupOfKind(kind), name);
-    model_->DeleteObject(ToStd(name));
-    if (kind == okDispose) {
-        FillRefusalList();
-    }
-    // Indices above the deleted object moved down, so a picked source would now name another one.
-    view_->LinkSource = kNone;
-    Image1->SetCurrent(kNone);
-    view_->Current = kNone;
-    view_->Selected = kNone;
-    DrawScheme();
 }
 
 void TMainForm::EditObject(uint8_t i) {
-    if (i >= model_->ObjectCount() || !windows_.editObject) {
+    if (i >= model_->ObjectCount()) {
         return;
     }
-    const CQSObject* object = model_->Object(i);
-    const QString oldName = FromStd(object->name);
-    const uint8_t kind = object->kind;
-    if (!windows_.editObject(i)) {
-        return;
+    const std::optional<RecordBytes> record = ObjectSettings(i);
+    if (record) {
+        Perform(ObjectEdit(*model_, i, *record));
     }
-    const QString newName = FromStd(model_->Object(i)->name);
-    if (newName != oldName) {
-        ObjectTree->RenameTreeItem(ObjectTreeWidget::GroupOfKind(kind), oldName, newName);
-    }
-    // The dispose dialog may also have made this dispose the refusal dispose.
-    if (kind == okDispose) {
-        FillRefusalList();
-    }
-    view_->Selected = kNone;
-    DrawScheme();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -852,10 +935,7 @@ void TMainForm::AddByTreeSelection() {
         if (prompts_.ExecDialog(&dialog) != QDialog::Accepted) {
             return;
         }
-        const QString name = dialog.Name();
-        if (model_->AddRequestType(ToStd(name)) != nullptr) {
-            ObjectTree->AddTreeItem(tgRequestTypes, name);
-        }
+        Perform(std::make_unique<AddRequestTypeCommand>(ToStd(dialog.Name())));
         return;
     }
     if (model_->ObjectCount() >= kMaxObjects) {
@@ -879,34 +959,7 @@ void TMainForm::AddByTreeSelection() {
     if (prompts_.ExecDialog(&dialog) != QDialog::Accepted) {
         return;
     }
-    const QString name = dialog.Name();
-    const std::string stdName = ToStd(name);
-    CQSObject* object = nullptr;
-    switch (text.kind) {
-    case okGenerator:
-        object = model_->AddGenerator(stdName);
-        break;
-    case okQueue:
-        object = model_->AddQueue(stdName);
-        break;
-    case okChannel:
-        object = model_->AddChannel(stdName);
-        break;
-    default:
-        object = model_->AddDispose(stdName);
-        break;
-    }
-    if (object == nullptr) {
-        return;
-    }
-    ObjectTree->AddTreeItem(group, name);
-    if (text.kind == okDispose) {
-        FillRefusalList();
-    }
-    object->x = 15;
-    object->y = 15;
-    view_->Selected = kNone;
-    DrawScheme();
+    Perform(std::make_unique<AddObjectCommand>(text.kind, ToStd(dialog.Name()), 15, 15));
 }
 
 void TMainForm::ConfirmDeleteRequestType() {
@@ -928,22 +981,24 @@ void TMainForm::ConfirmDeleteRequestType() {
             mbYes | mbNo) != mbYes) {
         return;
     }
-    if (model_->DeleteRequestType(ToStd(name)) == 0) {
-        ObjectTree->RemoveTreeItem(tgRequestTypes, name);
+    const uint8_t type = model_->RequestTypeIndex(ToStd(name));
+    if (type != kNone) {
+        Perform(std::make_unique<DeleteRequestTypeCommand>(type));
     }
 }
 
 void TMainForm::EditRequestType() {
-    if (!ObjectTree->ChildSelected() || ObjectTree->SelectedGroup() != tgRequestTypes ||
-        !windows_.editRequestType) {
+    if (!ObjectTree->ChildSelected() || ObjectTree->SelectedGroup() != tgRequestTypes) {
         return;
     }
-    const QString oldName = ObjectTree->SelectedText();
-    const uint8_t t = model_->RequestTypeIndex(ToStd(oldName));
-    if (t == kNone || !windows_.editRequestType(t)) {
+    const uint8_t t = model_->RequestTypeIndex(ToStd(ObjectTree->SelectedText()));
+    if (t == kNone) {
         return;
     }
-    ObjectTree->RenameTreeItem(tgRequestTypes, oldName, FromStd(model_->RequestType(t)->name));
+    const std::optional<RecordBytes> record = RequestTypeSettings(t);
+    if (record) {
+        Perform(RequestTypeEdit(*model_, t, *record));
+    }
 }
 
 void TMainForm::ShowTree() {
@@ -970,8 +1025,12 @@ void TMainForm::FillRefusalList() {
 }
 
 void TMainForm::RefDisComboBoxSelect(int index) {
-    if (index >= 0) {
-        model_->SetRefusalDispose(ToStd(RefDisComboBox->itemText(index)));
+    if (index < 0) {
+        return;
+    }
+    const uint8_t dispose = model_->ObjectIndex(ToStd(RefDisComboBox->itemText(index)));
+    if (dispose != kNone) {
+        Perform(std::make_unique<ChooseRefusalDisposeCommand>(dispose));
     }
 }
 
@@ -995,13 +1054,16 @@ void TMainForm::FitDrawing() {
         }
         return size;
     };
-    const int height = grow(Image1->height(), area->height());
-    const int width = grow(Image1->width(), area->width());
-    const bool changed = height != Image1->height() || width != Image1->width();
+    // The visible area in drawing pixels.
+    const QSize client = (QSizeF(area->size()) / Image1->Zoom()).toSize();
+    const QSize drawing = Image1->DrawingSize();
+    const int height = grow(drawing.height(), client.height());
+    const int width = grow(drawing.width(), client.width());
+    const bool changed = height != drawing.height() || width != drawing.width();
     if (changed) {
         ResizeDrawing(width, height);
     }
-    view_->DrawArea = QRect(0, 0, Image1->width(), Image1->height());
+    view_->DrawArea = QRect(QPoint(0, 0), Image1->DrawingSize());
     view_->Selected = kNone;
     if (changed) {
         DrawScheme();
@@ -1025,10 +1087,15 @@ void TMainForm::ReplaceModel(std::unique_ptr<CQueuingSystem> model,
     view.MenuObject = kNone;
     view.HitLinkSource = kNone;
     view.HitLinkReceiver = kNone;
+    view.Chosen.clear();
     model_ = std::move(model);
     experimentCopy_ = std::move(copy);
     experimentCopyShared_ = false;
     Image1->SetCurrent(kNone);
+    EndRunView();
+    // The history belongs to the model it was made on.
+    history_->clear();
+    UpdateEditActions();
 }
 
 void TMainForm::NewModel(bool repaint) {
@@ -1060,12 +1127,15 @@ void TMainForm::NewModel(bool repaint) {
 }
 
 void TMainForm::UpdateCaption() {
-    if (fileName_.isEmpty()) {
-        setWindowTitle(kBaseCaption);
-    } else {
-        setWindowTitle(kBaseCaption + QStringLiteral(" - [") + QFileInfo(fileName_).fileName() +
-                       QStringLiteral("]"));
+    QString caption = kBaseCaption;
+    if (!fileName_.isEmpty()) {
+        caption += QStringLiteral(" - [") + QFileInfo(fileName_).fileName() + QStringLiteral("]");
     }
+    // The model differs from its file (or, never saved, from the fresh one).
+    if (!history_->isClean()) {
+        caption += QStringLiteral(" *");
+    }
+    setWindowTitle(caption);
 }
 
 void TMainForm::ShowFileError(const QString& text) {
@@ -1166,6 +1236,7 @@ bool TMainForm::SaveModel(const QString& path) {
         return false;
     }
     fileName_ = path;
+    history_->setClean();
     UpdateCaption();
     RememberRecentFile(path);
     return true;
@@ -1210,11 +1281,7 @@ bool TMainForm::OpenFile(const QString& path) {
     RememberRecentFile(path);
 
     DrawScheme();
-    const int width = std::max(Image1->width(), view_->SchemeRight() + 10);
-    const int height = std::max(Image1->height(), view_->SchemeBottom() + 10);
-    if (width != Image1->width() || height != Image1->height()) {
-        ResizeDrawing(width, height);
-    }
+    GrowToScheme();
     MainScrollBox->horizontalScrollBar()->setValue(0);
     MainScrollBox->verticalScrollBar()->setValue(0);
     view_->Selected = kNone;

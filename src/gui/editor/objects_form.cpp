@@ -427,6 +427,34 @@ bool TAccumulatorForm::EditRequestType(CQueuingSystem& model, uint8_t requestTyp
     return prompts_.ExecDialog(this) == QDialog::Accepted;
 }
 
+std::optional<RecordBytes> TAccumulatorForm::EditedObject(CQueuingSystem& model, uint8_t object) {
+    std::unique_ptr<CQueuingSystem> copy = CopyThroughBytes(model);
+    if (copy == nullptr || object >= copy->ObjectCount()) {
+        return std::nullopt;
+    }
+    const bool accepted = EditObject(*copy, object);
+    // The copy goes with this call.
+    model_ = nullptr;
+    if (!accepted) {
+        return std::nullopt;
+    }
+    return ObjectRecord(*copy, object);
+}
+
+std::optional<RecordBytes> TAccumulatorForm::EditedRequestType(CQueuingSystem& model,
+                                                               uint8_t requestType) {
+    std::unique_ptr<CQueuingSystem> copy = CopyThroughBytes(model);
+    if (copy == nullptr || requestType >= copy->RequestTypeCount()) {
+        return std::nullopt;
+    }
+    const bool accepted = EditRequestType(*copy, requestType);
+    model_ = nullptr;
+    if (!accepted) {
+        return std::nullopt;
+    }
+    return RequestTypeRecord(*copy, requestType);
+}
+
 void TAccumulatorForm::Prepare(CQueuingSystem& model, uint8_t object, uint8_t requestType) {
     model_ = &model;
     object_ = object < model.ObjectCount() ? object : kNone;

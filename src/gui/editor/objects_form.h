@@ -2,11 +2,13 @@
 // copies that are written back only when OK passes all checks.
 #pragma once
 
+#include "edit/records.h"
 #include "stat/random_stat.h"
 
 #include <QDialog>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class CQueuingSystem;
@@ -35,6 +37,10 @@ public:
     // Runs the dialog modally for an object or a request type of the model; true after OK.
     bool EditObject(CQueuingSystem& model, uint8_t object);
     bool EditRequestType(CQueuingSystem& model, uint8_t requestType);
+    // The same on a working copy of the model, which stays as it was: after OK the record of the
+    // object or request type as edited, after Cancel nothing.
+    std::optional<RecordBytes> EditedObject(CQueuingSystem& model, uint8_t object);
+    std::optional<RecordBytes> EditedRequestType(CQueuingSystem& model, uint8_t requestType);
     // What the next showing edits: an object or a request type, the other being 255.
     void Prepare(CQueuingSystem& model, uint8_t object, uint8_t requestType);
 

@@ -1,10 +1,13 @@
 #include "gui/editor/qsview.h"
 
+#include "analysis/application_data.h"
 #include "engine/queuing_system.h"
+#include "engine/run_snapshot.h"
 #include "gui/common/pictures.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QBuffer>
 #include <QClipboard>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -13,15 +16,32 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QSaveFile>
 #include <QStringList>
+#include <QSvgGenerator>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <utility>
 #include <vector>
 
 namespace {
+
+// An object's picture with a pixel for each pixel it covers at the ratio (the zoom may make it
+// less than 1, where a painter of the picture itself would not scale down).
+QImage Rendered(int kind, qreal ratio) {
+    const int side = qMax(1, qRound(48 * ratio));
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        PaintObjectPicture(painter, kind, QRectF(0, 0, side, side));
+    }
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
 
 QString KindName(const CQueuingSystem& model, const CQSObject& object) {
     switch (object.kind) {
@@ -88,8 +108,9 @@ public:
         if (object == nullptr) {
             return {};
         }
-        return QRect(scheme_->mapToGlobal(QPoint(object->x, object->y)),
-                     QSize(CQSView::IconSize, CQSView::IconSize));
+        const QRect square =
+            scheme_->ToWidget(QRect(object->x, object->y, CQSView::IconSize, CQSView::IconSize));
+        return QRect(scheme_->mapToGlobal(square.topLeft()), square.size());
     }
 
     QAccessible::State state() const override {
@@ -99,8 +120,9 @@ public:
         const CQSView* view = scheme_ ? scheme_->View() : nullptr;
         const bool current = scheme_ && scheme_->Current() == index_;
         state.focused = current && scheme_->hasFocus();
-        state.selected = current || (view != nullptr &&
-                                     (view->LinkSource == index_ || view->Selected == index_));
+        state.selected =
+            current || (view != nullptr && (view->LinkSource == index_ ||
+                                            view->Selected == index_ || view->IsChosen(index_)));
         state.invisible = !isValid() || !scheme_->isVisible();
         return state;
     }
@@ -155,7 +177,8 @@ public:
     }
     QAccessibleInterface* childAt(int x, int y) const override {
         const CQSView* view = Scheme()->View();
-        const QPoint at = Scheme()->mapFromGlobal(QPoint(x, y));
+        const QPoint at =
+            Scheme()->ToDrawing(QPointF(Scheme()->mapFromGlobal(QPoint(x, y)))).toPoint();
         // The object drawn last lies on top, as for a click.
         for (int i = childCount() - 1; i >= 0; --i) {
             if (view->IsOnObject(uint8_t(i), at.x(), at.y())) {
@@ -218,18 +241,18 @@ SchemeImage::SchemeImage(QWidget* parent) : QWidget(parent) {
     (void)factoryInstalled;
     setObjectName(QStringLiteral("Image1"));
     setAccessibleName(QStringLiteral("Схема модели"));
-    // The keyboard reaches the drawing, to choose an object and act on it.
+    // The keyboard reaches the drawing, to choose an object and act on it; a click gives it the
+    // keys too, so Delete acts on the object clicked.
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    // A click gives the drawing the keys, so Delete acts on the object clicked.
-    setFocusPolicy(Qt::ClickFocus);
     SetDrawingSize(QSize(100, 100));
 }
 
 QImage SchemeImage::BlankPicture(const QSize& size) const {
     const qreal ratio = devicePixelRatioF();
+    const qreal scale = ratio * zoom_;
     QImage picture(
-        QSize(qMax(1, qCeil(size.width() * ratio)), qMax(1, qCeil(size.height() * ratio))),
+        QSize(qMax(1, qCeil(size.width() * scale)), qMax(1, qCeil(size.height() * scale))),
         QImage::Format_RGB32);
     picture.setDevicePixelRatio(ratio);
     picture.fill(Qt::white);
@@ -243,13 +266,55 @@ void SchemeImage::SetDrawingSize(const QSize& size) {
         painter.drawImage(QPoint(0, 0), picture_);
     }
     picture_ = std::move(picture);
-    setFixedSize(size);
+    drawingSize_ = size;
+    setFixedSize(ToWidget(QRect(QPoint(0, 0), size)).size());
     update();
+}
+
+void SchemeImage::SetZoom(qreal zoom) {
+    if (zoom == zoom_) {
+        return;
+    }
+    zoom_ = zoom;
+    picture_ = BlankPicture(drawingSize_);
+    setFixedSize(ToWidget(QRect(QPoint(0, 0), drawingSize_)).size());
+    update();
+}
+
+QPoint SchemeImage::ToWidget(const QPoint& drawing) const {
+    return QPoint(qRound(drawing.x() * zoom_), qRound(drawing.y() * zoom_));
+}
+
+QRect SchemeImage::ToWidget(const QRect& drawing) const {
+    return QRect(ToWidget(drawing.topLeft()),
+                 QSize(qRound(drawing.width() * zoom_), qRound(drawing.height() * zoom_)));
 }
 
 void SchemeImage::SetPicture(QImage picture) {
     picture_ = std::move(picture);
     update();
+}
+
+void SchemeImage::Begin(QPainter& painter) {
+    painter.begin(&picture_);
+    painter.scale(zoom_, zoom_);
+}
+
+void SchemeImage::TellChosen(const std::vector<uint8_t>& before,
+                             const std::vector<uint8_t>& after) {
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    std::vector<uint8_t> changed;
+    std::set_symmetric_difference(before.begin(), before.end(), after.begin(), after.end(),
+                                  std::back_inserter(changed));
+    QAccessible::State state;
+    state.selected = true;
+    for (uint8_t object : changed) {
+        QAccessibleStateChangeEvent event(this, state);
+        event.setChild(object);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void SchemeImage::SetCurrent(uint8_t object) {
@@ -272,7 +337,20 @@ void SchemeImage::SetCurrent(uint8_t object) {
 void SchemeImage::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
+    // The picture was drawn at the zoomed size: a pixel of it for each pixel of the screen.
     painter.drawImage(QPoint(0, 0), picture_);
+}
+
+void SchemeImage::Pass(QMouseEvent* event, void (SchemeImage::*signal)(QMouseEvent*)) {
+    if (zoom_ == 1.0) {
+        (this->*signal)(event);
+        return;
+    }
+    QMouseEvent mapped(event->type(), ToDrawing(event->position()), event->scenePosition(),
+                       event->globalPosition(), event->button(), event->buttons(),
+                       event->modifiers(), event->pointingDevice());
+    (this->*signal)(&mapped);
+    event->setAccepted(mapped.isAccepted());
 }
 
 void SchemeImage::keyPressEvent(QKeyEvent* event) {
@@ -284,19 +362,19 @@ void SchemeImage::keyPressEvent(QKeyEvent* event) {
 }
 
 void SchemeImage::mousePressEvent(QMouseEvent* event) {
-    emit MouseDown(event);
+    Pass(event, &SchemeImage::MouseDown);
 }
 
 void SchemeImage::mouseMoveEvent(QMouseEvent* event) {
-    emit MouseMove(event);
+    Pass(event, &SchemeImage::MouseMove);
 }
 
 void SchemeImage::mouseReleaseEvent(QMouseEvent* event) {
-    emit MouseUp(event);
+    Pass(event, &SchemeImage::MouseUp);
 }
 
 void SchemeImage::mouseDoubleClickEvent(QMouseEvent* event) {
-    emit DoubleClick(event);
+    Pass(event, &SchemeImage::DoubleClick);
 }
 
 DragGhost::DragGhost(QWidget* parent) : QWidget(parent) {
@@ -307,13 +385,29 @@ DragGhost::DragGhost(QWidget* parent) : QWidget(parent) {
     hide();
 }
 
+void DragGhost::SetOutlines(const std::vector<QRect>& squares) {
+    squares_ = squares;
+    QRect all;
+    for (const QRect& square : squares_) {
+        all |= square;
+    }
+    setFixedSize(all.size().expandedTo(QSize(1, 1)));
+    update();
+}
+
 void DragGhost::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(QPen(Qt::gray, 1, Qt::DotLine));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    if (squares_.empty()) {
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+    for (const QRect& square : squares_) {
+        painter.drawRect(square.adjusted(0, 0, -1, -1));
+    }
 }
 
-CQSView::CQSView() : NameFont(QStringLiteral("Sans Serif"), 8) {
+CQSView::CQSView()
+    : NameFont(QStringLiteral("Sans Serif"), 8), RunFont(QStringLiteral("Sans Serif"), 7) {
     PreparePictures(1.0);
 }
 
@@ -322,10 +416,10 @@ void CQSView::PreparePictures(qreal devicePixelRatio) {
         return;
     }
     picturesRatio_ = devicePixelRatio;
-    GeneratorPicture = ObjectPicture(okGenerator, devicePixelRatio);
-    ChannelPicture = ObjectPicture(okChannel, devicePixelRatio);
-    QueuePicture = ObjectPicture(okQueue, devicePixelRatio);
-    DisposePicture = ObjectPicture(okDispose, devicePixelRatio);
+    GeneratorPicture = Rendered(okGenerator, devicePixelRatio);
+    ChannelPicture = Rendered(okChannel, devicePixelRatio);
+    QueuePicture = Rendered(okQueue, devicePixelRatio);
+    DisposePicture = Rendered(okDispose, devicePixelRatio);
 }
 
 bool CQSView::Valid(uint8_t i) const {
@@ -353,31 +447,49 @@ QString CQSView::ShownName(const std::string& name) {
     return text;
 }
 
+void CQSView::PaintScheme(QPainter& painter, bool marks, bool vector) {
+    if (ShownModel == nullptr) {
+        return;
+    }
+    const uint8_t count = ShownModel->ObjectCount();
+    for (uint8_t i = 0; i < count; ++i) {
+        DrawObject(i, painter, marks, vector);
+    }
+    for (uint8_t i = 0; i < count; ++i) {
+        const CQSObject* object = ShownModel->Object(i);
+        for (uint8_t r = 0; r < object->receiverCount; ++r) {
+            DrawLink(i, object->receivers[r], painter, Qt::SolidLine);
+        }
+        if (object->kind == okChannel) {
+            const auto* channel = static_cast<const CChannel*>(object);
+            if (channel->failuresOn != 0 && channel->reserve != kNone) {
+                DrawLink(i, channel->reserve, painter, Qt::DotLine);
+            }
+        }
+    }
+    // A run's figures go on top, so that no arrow crosses them.
+    if (RunState != nullptr) {
+        for (uint8_t i = 0; i < count; ++i) {
+            DrawRunState(i, painter);
+        }
+    }
+    if (marks) {
+        DrawMark(Current, painter, false);
+        DrawMark(LinkSource, painter, true);
+    }
+}
+
+bool CQSView::IsChosen(uint8_t i) const {
+    return std::binary_search(Chosen.begin(), Chosen.end(), i);
+}
+
 void CQSView::DrawScheme(SchemeImage& target) {
     const QSize size = DrawArea.isEmpty() ? target.DrawingSize() : DrawArea.size();
     QImage scheme = target.BlankPicture(size);
     {
         QPainter painter(&scheme);
-        if (ShownModel != nullptr) {
-            const uint8_t count = ShownModel->ObjectCount();
-            for (uint8_t i = 0; i < count; ++i) {
-                DrawObject(i, painter);
-            }
-            for (uint8_t i = 0; i < count; ++i) {
-                const CQSObject* object = ShownModel->Object(i);
-                for (uint8_t r = 0; r < object->receiverCount; ++r) {
-                    DrawLink(i, object->receivers[r], painter, Qt::SolidLine);
-                }
-                if (object->kind == okChannel) {
-                    const auto* channel = static_cast<const CChannel*>(object);
-                    if (channel->failuresOn != 0 && channel->reserve != kNone) {
-                        DrawLink(i, channel->reserve, painter, Qt::DotLine);
-                    }
-                }
-            }
-            DrawMark(Current, painter, false);
-            DrawMark(LinkSource, painter, true);
-        }
+        painter.scale(target.Zoom(), target.Zoom());
+        PaintScheme(painter, true, false);
     }
     if (scheme.size() == target.Picture().size()) {
         target.SetPicture(std::move(scheme));
@@ -391,13 +503,14 @@ void CQSView::DrawScheme(SchemeImage& target) {
 
 void CQSView::DrawObject(uint8_t i, SchemeImage& target) {
     {
-        QPainter painter(&target.EditPicture());
+        QPainter painter;
+        target.Begin(painter);
         DrawObject(i, painter);
     }
     target.update();
 }
 
-void CQSView::DrawObject(uint8_t i, QPainter& painter) {
+void CQSView::DrawObject(uint8_t i, QPainter& painter, bool marks, bool vector) {
     if (!Valid(i)) {
         return;
     }
@@ -405,9 +518,17 @@ void CQSView::DrawObject(uint8_t i, QPainter& painter) {
     const int32_t x = object->x;
     const int32_t y = object->y;
 
-    const qreal ratio = painter.device()->devicePixelRatioF();
-    PreparePictures(ratio);
-    painter.drawImage(QPoint(x, y), PictureOf(object->kind));
+    if (marks && IsChosen(i)) {
+        painter.fillRect(QRect(x, y, IconSize, IconSize), QColor(204, 228, 247));
+    }
+    if (vector) {
+        PaintObjectPicture(painter, object->kind, QRectF(x, y, IconSize, IconSize));
+    } else {
+        // The rendered pictures follow the pixels the square takes: the picture's density and
+        // the zoom.
+        PreparePictures(painter.device()->devicePixelRatioF() * painter.worldTransform().m11());
+        painter.drawImage(QRectF(x, y, IconSize, IconSize), PictureOf(object->kind));
+    }
 
     const QString text = ShownName(object->name);
     painter.setFont(NameFont);
@@ -419,7 +540,7 @@ void CQSView::DrawObject(uint8_t i, QPainter& painter) {
     painter.setBackgroundMode(Qt::TransparentMode);
     painter.drawText(QPoint(left, top + metrics.ascent()), text);
 
-    if (i == Selected) {
+    if (marks && i == Selected) {
         // An inverting dotted outline shows on any background and disappears when drawn twice.
         painter.save();
         painter.setCompositionMode(QPainter::RasterOp_NotDestination);
@@ -428,6 +549,143 @@ void CQSView::DrawObject(uint8_t i, QPainter& painter) {
         painter.drawRect(QRect(x, y, IconSize - 1, IconSize - 1));
         painter.restore();
     }
+}
+
+namespace {
+
+const QColor kRunInk(30, 30, 30);
+const QColor kRunFaint(110, 110, 110);
+const QColor kQueueBar(236, 162, 32);
+const QColor kBusyDevice(52, 120, 210);
+const QColor kFailed(200, 40, 40);
+const QColor kActed(255, 140, 0);
+
+QString Count(uint32_t n) {
+    return QString::number(n);
+}
+
+// A run's text at left, top on white, so that an arrow under it does not cross it out.
+void RunText(QPainter& painter, int32_t left, int32_t top, const QString& text) {
+    const QFontMetrics metrics = painter.fontMetrics();
+    painter.fillRect(QRect(left, top, metrics.horizontalAdvance(text), metrics.height()),
+                     Qt::white);
+    painter.drawText(QPoint(left, top + metrics.ascent()), text);
+}
+
+// The same centred on the object's middle.
+void CentredText(QPainter& painter, int32_t x, int32_t top, const QString& text) {
+    const QFontMetrics metrics = painter.fontMetrics();
+    RunText(painter, x + (CQSView::IconSize - metrics.horizontalAdvance(text)) / 2, top, text);
+}
+
+} // namespace
+
+void CQSView::DrawRunState(uint8_t i, QPainter& painter) const {
+    const RunSnapshot& state = *RunState;
+    if (!state.taken || i >= state.objects.size()) {
+        return;
+    }
+    const CQSObject* object = ShownModel->Object(i);
+    const ObjectSnapshot& shot = state.objects[i];
+    if (shot.kind != object->kind) {
+        return;
+    }
+    const int32_t x = object->x;
+    const int32_t y = object->y;
+    const int32_t below = y + IconSize + 2;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setBackgroundMode(Qt::TransparentMode);
+    QFont small = RunFont;
+    QFont bold = RunFont;
+    bold.setPointSizeF(RunFont.pointSizeF() + 1.0);
+    bold.setBold(true);
+    switch (object->kind) {
+    case okGenerator:
+        painter.setFont(small);
+        painter.setPen(kRunInk);
+        CentredText(painter, x, below, QStringLiteral("создано ") + Count(shot.count));
+        break;
+    case okDispose: {
+        // The refusal dispose in its own colour, so the refused stand apart from the served.
+        const bool refusals = object == ShownModel->RefusalDispose();
+        painter.setFont(small);
+        painter.setPen(refusals ? kFailed : kRunInk);
+        CentredText(painter, x, below,
+                    (refusals ? QStringLiteral("отказов ") : QStringLiteral("принято ")) +
+                        Count(shot.count));
+        break;
+    }
+    case okQueue: {
+        // The bar is scaled to the longest the queue has been.
+        const QRect bar(x, below, IconSize, 7);
+        painter.setPen(kRunFaint);
+        painter.setBrush(Qt::white);
+        painter.drawRect(bar.adjusted(0, 0, -1, -1));
+        const uint32_t most = std::max<uint32_t>(shot.most, 1);
+        const int32_t filled =
+            int32_t(std::min<uint64_t>(uint64_t(IconSize - 2) * shot.count / most, IconSize - 2));
+        if (filled > 0) {
+            painter.fillRect(QRect(x + 1, below + 1, filled, bar.height() - 2), kQueueBar);
+        }
+        // The length, and after it the longest so far in small type, centred on one base line.
+        const QString length = Count(shot.count);
+        const QString longest = QStringLiteral("  макс. ") + Count(shot.most);
+        const QFontMetrics boldMetrics(bold, painter.device());
+        const QFontMetrics smallMetrics(small, painter.device());
+        const int32_t wide =
+            boldMetrics.horizontalAdvance(length) + smallMetrics.horizontalAdvance(longest);
+        const int32_t left = x + (IconSize - wide) / 2;
+        painter.setFont(bold);
+        painter.setPen(kRunInk);
+        RunText(painter, left, below + 9, length);
+        painter.setFont(small);
+        painter.setPen(kRunFaint);
+        RunText(painter, left + boldMetrics.horizontalAdvance(length),
+                below + 9 + boldMetrics.ascent() - smallMetrics.ascent(), longest);
+        break;
+    }
+    case okChannel: {
+        // One cell per device: filled while it serves, crossed out while the channel is failed.
+        const int32_t devices = int32_t(shot.most);
+        const int32_t cell = devices > 0 ? std::clamp(IconSize / devices, 2, 10) : 0;
+        const int32_t wide = std::min(IconSize, cell * devices);
+        const int32_t left = x + (IconSize - wide) / 2;
+        const int32_t perRow = cell > 0 ? std::max(1, wide / cell) : 1;
+        const int32_t rows = devices > 0 ? (devices + perRow - 1) / perRow : 0;
+        for (int32_t d = 0; d < devices; ++d) {
+            const QRect box(left + (d % perRow) * cell, below + (d / perRow) * cell, cell, cell);
+            const bool busy = state.DeviceBusy(i, uint8_t(d));
+            painter.setPen(shot.failed ? kFailed : kRunFaint);
+            painter.setBrush(busy ? QBrush(kBusyDevice) : QBrush(Qt::white));
+            painter.drawRect(box.adjusted(0, 0, -1, -1));
+            if (shot.failed && cell >= 4) {
+                painter.drawLine(box.topLeft(), box.bottomRight() - QPoint(1, 1));
+                painter.drawLine(box.topRight() - QPoint(1, 0), box.bottomLeft() - QPoint(0, 1));
+            }
+        }
+        if (shot.failed) {
+            // The picture too says that the channel is being repaired.
+            painter.setPen(QPen(kFailed, 1, Qt::DashLine));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(QRect(x - 1, y - 1, IconSize + 1, IconSize + 1));
+        }
+        painter.setFont(small);
+        painter.setPen(shot.failed ? kFailed : kRunInk);
+        const QString load =
+            QStringLiteral("загрузка ") + QString::fromStdString(FormatValue(shot.utilisation));
+        CentredText(painter, x, below + rows * cell + 1,
+                    shot.failed ? QStringLiteral("отказ, ") + load : load);
+        break;
+    }
+    default:
+        break;
+    }
+    if (i == RunActed) {
+        // A bar over the picture, clear of the names and figures around it.
+        painter.fillRect(QRect(x, y - 6, IconSize, 4), kActed);
+    }
+    painter.restore();
 }
 
 void CQSView::DrawMark(uint8_t i, QPainter& painter, bool linkSource) const {
@@ -501,7 +759,8 @@ void CQSView::LinkEnds(uint8_t a, uint8_t b, int32_t& x1, int32_t& y1, int32_t& 
 
 void CQSView::DrawLink(uint8_t a, uint8_t b, SchemeImage& target, Qt::PenStyle style) {
     {
-        QPainter painter(&target.EditPicture());
+        QPainter painter;
+        target.Begin(painter);
         DrawLink(a, b, painter, style);
     }
     target.update();
@@ -654,7 +913,7 @@ CQSView::Bounds CQSView::SchemeBounds() const {
     return bounds;
 }
 
-QImage CQSView::SchemeCopy(const SchemeImage& drawing) const {
+QImage CQSView::SchemeCopy(const SchemeImage& drawing) {
     if (ShownModel == nullptr || ShownModel->ObjectCount() == 0) {
         return QImage();
     }
@@ -669,8 +928,18 @@ QImage CQSView::SchemeCopy(const SchemeImage& drawing) const {
     if (right <= left || bottom <= top) {
         return QImage();
     }
-    const QImage& picture = drawing.Picture();
-    const qreal ratio = picture.devicePixelRatio();
+    // Drawn afresh at 100%: neither the zoom nor the marks of the editing go into the copy.
+    const qreal ratio = drawing.devicePixelRatioF();
+    const QSize size = DrawArea.isEmpty() ? drawing.DrawingSize() : DrawArea.size();
+    QImage picture(
+        QSize(qMax(1, qCeil(size.width() * ratio)), qMax(1, qCeil(size.height() * ratio))),
+        QImage::Format_RGB32);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::white);
+    {
+        QPainter painter(&picture);
+        PaintScheme(painter, false, false);
+    }
     QImage copy =
         picture.copy(QRect(qRound(left * ratio), qRound(top * ratio),
                            qRound((right - left) * ratio), qRound((bottom - top) * ratio)));
@@ -678,9 +947,57 @@ QImage CQSView::SchemeCopy(const SchemeImage& drawing) const {
     return copy;
 }
 
-void CQSView::CopyScheme(const SchemeImage& drawing) const {
+void CQSView::CopyScheme(const SchemeImage& drawing) {
     const QImage copy = SchemeCopy(drawing);
     if (!copy.isNull()) {
         QGuiApplication::clipboard()->setImage(copy);
     }
+}
+
+QRect CQSView::ExportArea() const {
+    if (ShownModel == nullptr || ShownModel->ObjectCount() == 0) {
+        return QRect();
+    }
+    const int32_t margin = 12;
+    const Bounds b = SchemeBounds();
+    return QRect(QPoint(b.left - margin, b.top - margin),
+                 QPoint(b.right + margin - 1, b.bottom + margin - 1));
+}
+
+bool CQSView::SaveScheme(const QString& path) {
+    const QRect area = ExportArea();
+    if (area.isEmpty()) {
+        return false;
+    }
+    if (path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) {
+        QImage picture(area.size(), QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        {
+            QPainter painter(&picture);
+            painter.translate(-area.topLeft());
+            PaintScheme(painter, false, false);
+        }
+        return picture.save(path, "PNG");
+    }
+    QSvgGenerator svg;
+    QBuffer bytes;
+    bytes.open(QIODevice::WriteOnly);
+    svg.setOutputDevice(&bytes);
+    svg.setSize(area.size());
+    svg.setViewBox(QRect(QPoint(0, 0), area.size()));
+    svg.setTitle(ShownModel->name.empty() ? QStringLiteral("Схема модели")
+                                          : QString::fromStdString(ShownModel->name));
+    {
+        QPainter painter;
+        if (!painter.begin(&svg)) {
+            return false;
+        }
+        painter.fillRect(QRect(QPoint(0, 0), area.size()), Qt::white);
+        painter.translate(-area.topLeft());
+        PaintScheme(painter, false, true);
+    }
+    // Written only once whole, so a failure leaves no half file.
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes.data()) == bytes.size() &&
+           file.commit();
 }

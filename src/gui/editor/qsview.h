@@ -10,13 +10,17 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CQSView;
 class CQueuingSystem;
 class QPainter;
+struct RunSnapshot;
 
 // The drawing (the main window's Image1): a fixed-size widget showing the scheme's picture,
-// white where nothing is drawn. Its mouse events are passed on as signals in drawing pixels, its
+// white where nothing is drawn, at a zoom: the picture is rendered at the zoomed size, so it
+// stays sharp, and the widget is the drawing's size times the zoom. Its mouse events are passed
+// on as signals in drawing pixels (the zoom taken out), its
 // keys (it takes the focus when clicked) as they come. On the accessibility bus it is "Схема
 // модели" with one child per object, and it tells which object is the current one: the last one
 // clicked or placed, or chosen with the keyboard.
@@ -26,16 +30,27 @@ class SchemeImage final : public QWidget {
 public:
     explicit SchemeImage(QWidget* parent = nullptr);
 
-    // Sets the size of the drawing and its picture; what was drawn stays at the top left and new
-    // room is white.
+    // Sets the size of the drawing (in drawing pixels) and its picture; what was drawn stays at
+    // the top left and new room is white.
     void SetDrawingSize(const QSize& size);
-    QSize DrawingSize() const { return size(); }
+    QSize DrawingSize() const { return drawingSize_; }
+    // 1 shows a drawing pixel as a screen pixel. A new zoom leaves the picture white until the
+    // scheme is drawn again.
+    void SetZoom(qreal zoom);
+    qreal Zoom() const { return zoom_; }
+    // Between drawing pixels and the widget's own.
+    QPoint ToWidget(const QPoint& drawing) const;
+    QRect ToWidget(const QRect& drawing) const;
+    QPointF ToDrawing(const QPointF& widget) const { return widget / zoom_; }
     const QImage& Picture() const { return picture_; }
     // Replaces the picture in one step and repaints.
     void SetPicture(QImage picture);
     // For drawing straight onto the drawing; call update() when done.
     QImage& EditPicture() { return picture_; }
-    // A fresh white picture of the given size at this widget's pixel density.
+    // Begins the painter on the picture in drawing pixels (the zoom applied).
+    void Begin(QPainter& painter);
+    // A fresh white picture of the size in drawing pixels times the zoom, at this widget's pixel
+    // density; a painter on it draws in drawing pixels once scaled by the zoom.
     QImage BlankPicture(const QSize& size) const;
 
     // The view whose model the drawing shows; the accessibility bus reads the objects there.
@@ -44,6 +59,8 @@ public:
     // The object the keyboard acts on and a screen reader names, or 255.
     uint8_t Current() const { return current_; }
     void SetCurrent(uint8_t object);
+    // Tells the accessibility bus the objects whose being chosen changed between the two lists.
+    void TellChosen(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after);
 
 signals:
     void MouseDown(QMouseEvent* event);
@@ -61,22 +78,32 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    // The event again with its position in drawing pixels.
+    void Pass(QMouseEvent* event, void (SchemeImage::*signal)(QMouseEvent*));
+
     QImage picture_;
+    QSize drawingSize_;
+    qreal zoom_ = 1.0;
     const CQSView* view_ = nullptr;
     uint8_t current_ = 255;
 };
 
-// The ghost that follows the mouse while an object is dragged (the main window's DragImage):
-// 48x48, transparent, a grey dotted square outline; hidden until a drag starts. Mouse events
-// pass through it to the drawing below.
+// The ghost that follows the mouse while objects are dragged (the main window's DragImage):
+// transparent, a grey dotted square outline for each object dragged, 48x48 for one object at
+// 100%; hidden until a drag starts. Mouse events pass through it to the drawing below.
 class DragGhost final : public QWidget {
     Q_OBJECT
 
 public:
     explicit DragGhost(QWidget* parent = nullptr);
+    // The squares to outline, in the ghost's own pixels; the ghost takes the size that holds them.
+    void SetOutlines(const std::vector<QRect>& squares);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::vector<QRect> squares_;
 };
 
 class CQSView {
@@ -114,12 +141,21 @@ public:
     uint8_t MenuObject = None; // the drawing's context menu is for it; 255: the tree's menu
     uint8_t HitLinkSource = None;
     uint8_t HitLinkReceiver = None;
+    // The objects chosen for the editing commands (cut, copy, delete, a move), in index order;
+    // each is drawn on a tinted square.
+    std::vector<uint8_t> Chosen;
     CQueuingSystem* ShownModel = nullptr; // not owned
+    // A run's state drawn over the scheme, or null (not owned): under each object its figures
+    // from the run's snapshot, and a frame round RunActed, the object whose event the last step
+    // processed (255: none).
+    const RunSnapshot* RunState = nullptr;
+    uint8_t RunActed = None;
+    QFont RunFont;
 
     CQSView();
 
-    // Builds the whole scheme off-screen (objects, then links on top, then the frames that mark
-    // Current and LinkSource) and puts it on the drawing in one step.
+    // Builds the whole scheme off-screen (objects, then links on top, then a run's state and the
+    // frames that mark Current and LinkSource) and puts it on the drawing in one step.
     void DrawScheme(SchemeImage& target);
     // The frame around a picked object: a dotted focus frame for the current object, a solid one
     // in the highlight colour for a link's source.
@@ -127,7 +163,12 @@ public:
     // Draws one object; an object whose x or y is 0 is placed first from the random source and
     // keeps that position.
     void DrawObject(uint8_t i, SchemeImage& target);
-    void DrawObject(uint8_t i, QPainter& painter);
+    // marks: the tint of a chosen object and the drag's focus rectangle; vector: the picture
+    // painted as lines and shapes (for a vector file) rather than as the rendered image.
+    void DrawObject(uint8_t i, QPainter& painter, bool marks = true, bool vector = false);
+    // The whole scheme onto any painter: objects, links, and with marks the frames and tints.
+    void PaintScheme(QPainter& painter, bool marks, bool vector);
+    bool IsChosen(uint8_t i) const;
     // Draws the arrow from a to b; nothing for a = b or ends closer than a pixel. The arrowhead
     // is solid for every style.
     void DrawLink(uint8_t a, uint8_t b, SchemeImage& target, Qt::PenStyle style = Qt::SolidLine);
@@ -151,11 +192,18 @@ public:
     // Smallest corner and largest corner + 48; (2000, 2000, 0, 0) without objects.
     Bounds SchemeBounds() const;
 
-    // The part of the drawing's picture that holds the scheme, with a margin of 12 pixels,
-    // clipped to the drawing; a null image when the model has no objects.
-    QImage SchemeCopy(const SchemeImage& drawing) const;
+    // The part of the drawing that holds the scheme, with a margin of 12 pixels, clipped to the
+    // drawing, as it looks at 100% without the marks of the editing; a null image when the
+    // model has no objects.
+    QImage SchemeCopy(const SchemeImage& drawing);
     // Puts SchemeCopy on the clipboard as a picture; nothing without objects.
-    void CopyScheme(const SchemeImage& drawing) const;
+    void CopyScheme(const SchemeImage& drawing);
+    // The scheme with a margin of 12 pixels, unclipped: (left, top, width, height); empty without
+    // objects.
+    QRect ExportArea() const;
+    // Writes the scheme of ExportArea as an SVG file (its pictures as vectors) or, for a name
+    // ending in ".png", as a PNG picture; false when the file cannot be written.
+    bool SaveScheme(const QString& path);
 
     // The text written under an object: names longer than 20 characters are cut to their first
     // 11 characters and "…".
@@ -164,6 +212,8 @@ public:
 private:
     bool Valid(uint8_t i) const;
     const QImage& PictureOf(uint8_t kind) const;
+    // The figures of a run under the object (RunState set).
+    void DrawRunState(uint8_t i, QPainter& painter) const;
     // Renders the four pictures again when the density differs from the last rendering.
     void PreparePictures(qreal devicePixelRatio);
 

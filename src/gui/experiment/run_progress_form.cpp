@@ -2,6 +2,7 @@
 
 #include "analysis/application_data.h"
 #include "engine/queuing_system.h"
+#include "gui/common/input_block.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -20,76 +21,6 @@ namespace {
 QString Text(const std::string& text) {
     return QString::fromStdString(text);
 }
-
-bool IsInput(QEvent::Type type) {
-    switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TabletPress:
-    case QEvent::TabletRelease:
-    case QEvent::TabletMove:
-    case QEvent::Close:
-    case QEvent::DragEnter:
-    case QEvent::Drop:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// While a run goes, every input of the program except that of the progress window is dropped.
-// A click waiting in the queue when the run ends is dropped too, so none is replayed afterwards.
-class InputBlock final : public QObject {
-public:
-    explicit InputBlock(QWidget* allowed) : allowed_(allowed) { qApp->installEventFilter(this); }
-    ~InputBlock() override {
-        // What arrived during the last stretch of the run is still queued: deliver it to the
-        // filter, which drops it, before letting input through again.
-        allowed_ = nullptr;
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        qApp->removeEventFilter(this);
-    }
-    InputBlock(const InputBlock&) = delete;
-    InputBlock& operator=(const InputBlock&) = delete;
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        const QEvent::Type type = event->type();
-        if (!IsInput(type))
-            return false;
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget == nullptr) {
-            // Closing the progress window means "Прервать".
-            if (allowed_ != nullptr && watched == allowed_->windowHandle())
-                return false;
-            // A window passes mouse and keys on to its widgets, which are filtered there; a
-            // shortcut goes to its action and a close to the window, so those stop here.
-            if (type != QEvent::Close && type != QEvent::Shortcut &&
-                type != QEvent::ShortcutOverride && type != QEvent::ContextMenu)
-                return false;
-        } else if (allowed_ != nullptr && widget->window() == allowed_) {
-            // The progress window takes its own clicks and keys.
-            return false;
-        }
-        event->ignore();
-        return true;
-    }
-
-private:
-    QWidget* allowed_;
-};
 
 QString Elapsed(qint64 ms) {
     const qint64 s = ms / 1000;
@@ -153,7 +84,7 @@ uint8_t TRunProgressForm::Execute(CQueuingSystem& model) {
     lastPump_ = 0;
     uint8_t code = 0;
     {
-        InputBlock block(this);
+        InputBlock block({this});
         CRunObserver* previous = model.runObserver;
         model.runObserver = this;
         try {

@@ -154,7 +154,8 @@ void TheoryFormTest::MenuItemComesLastInTheModelMenu() {
     QCOMPARE(
         texts,
         (QStringList{QStringLiteral("Дерево объектов"), QStringLiteral("Управление экспериментом"),
-                     QStringLiteral("Копировать схему"), QStringLiteral("Сравнить с теорией…")}));
+                     QStringLiteral("Показ прогона"), QStringLiteral("Копировать схему"),
+                     QStringLiteral("Сравнить с теорией…")}));
     QCOMPARE(model->actions().last()->objectName(), QStringLiteral("TheoryAction"));
 }
 

@@ -1,4 +1,4 @@
-#include "cli/window_setup.h"
+#include "analysis/factor_plan.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,7 @@ TEST_P(FactorAdjust, LeavesThePlanAsTheExperimentWindowShowsIt) {
     SCOPED_TRACE(c.what);
     Fixture f(c.intervalKind, c.serviceKind);
     f.Plan(c.object, c.type, c.code, c.start, c.step, c.levels);
-    AdjustFactorAsOnOpening(f.model);
+    AdjustFactorPlan(f.model);
     const FactorPlan plan = f.model.GetFactor();
     EXPECT_EQ(plan.object, c.object);
     EXPECT_EQ(plan.requestType, c.wantType);
