@@ -186,6 +186,17 @@ void BuildChannels(CQueuingSystem& m, int channels) {
     }
 }
 
+void BuildDevices(CQueuingSystem& m, int devices) {
+    Start(m, 1);
+    CGenerator* g = Source(m, "Генератор1", Expo(0.9f * float(devices)), {{0, 1.0f}});
+    CQueue* q = m.AddQueue("Накопитель1");
+    CChannel* k = Server(m, "Канал1", Expo(1.0f));
+    k->deviceCount = uint8_t(devices);
+    Link(m, g, q);
+    Link(m, q, k);
+    Link(m, k, m.AddDispose("Сток1"));
+}
+
 void BuildTypes(CQueuingSystem& m, int types) {
     Start(m, types);
     std::vector<std::pair<uint8_t, float>> mix;
@@ -273,6 +284,8 @@ std::vector<BenchModel> ShapeModels() {
     for (int n : {1, 10, 50, 200})
         shapes.push_back(
             {Numbered("channels_", n), [n](CQueuingSystem& m) { BuildChannels(m, n); }});
+    for (int n : {1, 10, 50, 200})
+        shapes.push_back({Numbered("devices_", n), [n](CQueuingSystem& m) { BuildDevices(m, n); }});
     for (int n : {1, 10, 50, 249})
         shapes.push_back({Numbered("types_", n), [n](CQueuingSystem& m) { BuildTypes(m, n); }});
     return shapes;
@@ -319,6 +332,29 @@ std::vector<BenchModel> RuleModels() {
                           Link(m, q2, k3);
                           Link(m, k3, d);
                           EqualShares(m);
+                      }});
+    // Many devices ending at equal times: batches on a grid of whole times into a channel of 40
+    // devices with whole service times, then one of 20 with random ones; the idle times tell
+    // which device took each service.
+    models.push_back({"ties_devices", [](CQueuingSystem& m) {
+                          Start(m, 2, 20000);
+                          CGenerator* g = Source(m, "Г", Det(1.0f), {{0, 0.5f}, {1, 0.5f}});
+                          g->batchLaw = Uni(0.0f, 12.0f);
+                          CQueue* q = m.AddQueue("Н");
+                          CChannel* k1 = Server(m, "К1", Det(7.0f));
+                          k1->serviceLaws[1] = Det(4.0f);
+                          k1->deviceCount = 40;
+                          k1->collectIdleHistogram = 1;
+                          CQueue* q2 = m.AddQueue("Н2");
+                          CChannel* k2 = Server(m, "К2", Uni(0.5f, 3.0f));
+                          k2->deviceCount = 20;
+                          k2->collectIdleHistogram = 1;
+                          CDispose* d = m.AddDispose("С");
+                          Link(m, g, q);
+                          Link(m, q, k1);
+                          Link(m, k1, q2);
+                          Link(m, q2, k2);
+                          Link(m, k2, d);
                       }});
     // Ties with zero-time services and a batch law; a cycle of zero services is cut.
     models.push_back({"ties_zero_service", [](CQueuingSystem& m) {

@@ -19,6 +19,9 @@ void BuildTandem(CQueuingSystem& model, int stages);
 void BuildGenerators(CQueuingSystem& model, int generators);
 // One source of λ 0.5 per channel into one queue routed in order over `channels` channels of μ 1.
 void BuildChannels(CQueuingSystem& model, int channels);
+// One source of λ 0.9 per device into one queue and one channel of `devices` devices of μ 1
+// (ρ 0.9).
+void BuildDevices(CQueuingSystem& model, int devices);
 // One source of λ 0.5 with `types` request types of equal shares into one queue and channel.
 void BuildTypes(CQueuingSystem& model, int types);
 

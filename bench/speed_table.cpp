@@ -150,6 +150,16 @@ double Median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
 }
 
+// The same shape at size 10: "tandem_10" for "tandem_120".
+const Measured* OwnTen(const std::vector<Measured>& shapes, const std::string& name) {
+    const std::string ten = name.substr(0, name.rfind('_') + 1) + "10";
+    for (const Measured& item : shapes) {
+        if (item.name == ten)
+            return &item;
+    }
+    return nullptr;
+}
+
 std::unique_ptr<CQueuingSystem> Build(const std::function<void(CQueuingSystem&)>& build) {
     auto m = std::make_unique<CQueuingSystem>();
     build(*m);
@@ -206,11 +216,22 @@ void PrintSpeedTable(int rounds) {
                 loopNs / floorNs);
     std::printf("  %-28s %9.1f ns per customer  %5.2f x floor  %5.2f x minimal loop\n", "engine",
                 engineNs, engineNs / floorNs, engineNs / loopNs);
-    std::printf("\nCost per event of model shapes (engine M/M/1: %.1f ns per event)\n", eventNs);
+    std::printf(
+        "\nCost per event of model shapes (engine M/M/1: %.1f ns per event); a shape at 10\n"
+        "against its own 10 is measured round by round, the median of those ratios\n",
+        eventNs);
     for (Measured& item : shapes) {
         const double ns = Median(item.perUnit) * 1e9;
-        std::printf("  %-16s %4u objects %9.1f ns per event  %5.2f x M/M/1\n", item.name.c_str(),
+        std::printf("  %-16s %4u objects %9.1f ns per event  %5.2f x M/M/1", item.name.c_str(),
                     unsigned(item.model->ObjectCount()), ns, ns / eventNs);
+        const Measured* ten = OwnTen(shapes, item.name);
+        if (ten != nullptr && ten != &item) {
+            std::vector<double> ratios;
+            for (size_t r = 0; r < item.perUnit.size(); ++r)
+                ratios.push_back(item.perUnit[r] / ten->perUnit[r]);
+            std::printf("  %5.2f x own 10", Median(ratios));
+        }
+        std::printf("\n");
     }
     std::fflush(stdout);
 }

@@ -45,8 +45,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 # The libraries come from dpkg-shlibdeps; the platform plugin that draws the windows and Qt's own
 # Russian texts (standard buttons, file dialogs) are loaded at run time, so they are named here.
+# So are Qt SVG, whose pictures the reports of smo-report are made of, and the DejaVu fonts,
+# which have the Cyrillic and Greek letters (λ, σ, ε, α) the reports write.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "qt6-qpa-plugins, qt6-translations-l10n, libqt6svg6, fonts-dejavu-core")
 # The menu, icon and file-type caches are refreshed by the triggers of desktop-file-utils,
 # hicolor-icon-theme and shared-mime-info, so the package needs no scripts of its own.
 include(CPack)

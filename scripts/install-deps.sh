@@ -9,7 +9,9 @@ packages=(
     qt6-translations-l10n
     fonts-dejavu-core
     # smo-run: JSON, Student's t, model hashes; runs spread with GNU parallel and Slurm in tests
-    nlohmann-json3-dev libboost-dev libssl-dev parallel slurm-wlm munge
+    nlohmann-json3-dev libboost-dev nettle-dev parallel slurm-wlm munge
+    # reports: the PDF's pages and text read back in tests, its pages rendered for the docs
+    poppler-utils
     # installing: icons, manual pages, the Debian package, its validators and its start-up check
     librsvg2-bin scdoc groff-base dpkg-dev desktop-file-utils appstream appstream-util lintian
     xvfb xdotool

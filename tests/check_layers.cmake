@@ -8,12 +8,17 @@ set(allowed_files stat stream engine)
 set(allowed_edit stat stream engine files)
 set(allowed_analysis stat engine)
 set(allowed_study stat stream engine files analysis)
-set(allowed_cli stat stream engine files analysis study)
+set(allowed_report stat stream engine files analysis study)
+set(allowed_cli stat stream engine files analysis study report)
 set(allowed_gui/common stat stream engine analysis study)
 set(allowed_gui/editor stat stream engine files edit analysis gui/common)
 set(allowed_gui/experiment stat stream engine files analysis study gui/common)
-set(allowed_app stat stream engine files edit analysis study gui/common gui/editor gui/experiment)
-set(layers stat stream engine files edit analysis study cli gui/common gui/editor gui/experiment app)
+set(allowed_gui/report stat stream engine files analysis study report gui/common gui/editor
+    gui/experiment)
+set(allowed_app stat stream engine files edit analysis study report cli gui/common gui/editor
+    gui/experiment gui/report)
+set(layers stat stream engine files edit analysis study report cli gui/common gui/editor
+    gui/experiment gui/report app)
 
 file(GLOB_RECURSE sources RELATIVE ${ROOT}/src ${ROOT}/src/*.h ${ROOT}/src/*.cpp)
 set(failures "")

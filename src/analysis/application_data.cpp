@@ -302,6 +302,21 @@ std::string FactorCaption(uint8_t object, uint8_t requestType, uint8_t code,
     return caption + ")";
 }
 
+std::string LawText(const DLaw& law) {
+    switch (law.kind) {
+    case lkDeterministic:
+        return "Детерминированный, c = " + FormatValue(law.p1);
+    case lkUniform:
+        return "Равномерный, a = " + FormatValue(law.p1) + ", b = " + FormatValue(law.p2);
+    case lkExponential:
+        return "Показательный, λ = " + FormatValue(law.p1);
+    case lkNormal:
+        return "Нормальный, a = " + FormatValue(law.p1) + ", σ = " + FormatValue(law.p2);
+    default:
+        return "Неизвестный закон";
+    }
+}
+
 std::string IndicatorReport(const CQueuingSystem* experimentCopy) {
     if (experimentCopy == nullptr) {
         return "";

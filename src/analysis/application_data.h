@@ -6,6 +6,7 @@
 #include <string>
 
 class CQueuingSystem;
+struct DLaw;
 
 // Writes numbers for the windows: three significant digits below 1000, all integer digits above.
 class ValueFormatter {
@@ -36,6 +37,10 @@ std::string FormatValue(float x);
 // number are ignored. False, with value unchanged, for anything else, infinities, NaN and numbers
 // outside the float range.
 bool ParseTypedNumber(const std::string& text, float& value);
+
+// A law as a document writes it: its kind as the law dialog names it and its parameters by
+// their letters, "Показательный, λ = 0.5", "Нормальный, a = 5, σ = 1".
+std::string LawText(const DLaw& law);
 
 // Indicator and factor names; the empty text for codes without a name.
 std::string IndicatorName(uint8_t code);

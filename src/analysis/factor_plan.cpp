@@ -192,3 +192,19 @@ bool ParseTypedInteger(const std::string& text, int32_t& value) {
     value = int32_t(result);
     return true;
 }
+
+float FactorLevelValue(const FactorPlan& plan, int level) {
+    return float(double(level) * double(plan.step) + double(plan.start));
+}
+
+bool FactorRan(const CQueuingSystem& model) {
+    if (model.GetUsedFactor().levels == 0) {
+        return false;
+    }
+    for (uint32_t i = 0; i < model.ResponseCount(); ++i) {
+        if (!model.Response(i)->values.empty()) {
+            return true;
+        }
+    }
+    return false;
+}

@@ -53,6 +53,12 @@ float LimitedStep(uint8_t code, float start, int levels);
 // Whether levels * step + start passes the limit of an integer code; false for real codes.
 bool StepPassesLimit(uint8_t code, float start, float step, int levels);
 
+// The factor's value at a level of the plan, as the engine sets it.
+float FactorLevelValue(const FactorPlan& plan, int level);
+// Whether the model holds the results of a one-factor experiment: a plan run on some levels and
+// a response with values.
+bool FactorRan(const CQueuingSystem& model);
+
 // Reads a typed integer: optional blanks, an optional sign, digits, optional blanks, within the
 // 32-bit signed range. False, with value unchanged, for anything else.
 bool ParseTypedInteger(const std::string& text, int32_t& value);

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "analysis/application_data.h"
+#include "analysis/run_checks.h"
 #include "engine/queuing_system.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -1331,4 +1332,77 @@ bool SameTheory(const TheoryResult& a, const TheoryResult& b) {
         }
     }
     return true;
+}
+
+TheoryResultsChoice ChooseTheoryResults(const CQueuingSystem& model, const TheoryResult& theory,
+                                        const CQueuingSystem* experimentCopy) {
+    const CQueuingSystem* copy = experimentCopy;
+    TheoryResultsChoice choice;
+    if (!theory.HasValues()) {
+        choice.state = "В модели нет частей, которые теория массового обслуживания решает точно.";
+    } else if (copy == nullptr || !copy->resultsPresent) {
+        // An experiment's levels are runs at other parameter values: none of them is this model.
+        choice.state = model.factorRun && model.GetUsedFactor().levels > 0
+                           ? "Последние результаты получены в однофакторном эксперименте и с "
+                             "теорией не сравниваются: показаны только значения теории."
+                           : "Прогона ещё не было: показаны только значения теории.";
+    } else if (!SameTheory(theory, SolveTheory(*copy))) {
+        // Any edit since the run that theory sees (a law, a device, a link) makes the results
+        // another model's.
+        choice.state = "Модель изменена после последнего прогона: показаны только значения теории.";
+    } else {
+        choice.results = copy;
+        choice.state = "Результаты последнего прогона рядом со значениями теории.";
+        // A run that stopped short of its criterion did not reach the steady state compared.
+        const bool criterionReached =
+            copy->stopByTime ? copy->now >= copy->timeLimit : copy->entered > copy->arrivalLimit;
+        if (!criterionReached) {
+            choice.state += "\nПрогон прерван до критерия остановки: отклонения могут быть велики.";
+        }
+        if (!PrecisionWarning(*copy).empty()) {
+            choice.state += "\nК концу прогона шаг модельного времени стал слишком крупным: "
+                            "результаты прогона неточны.";
+        }
+    }
+    return choice;
+}
+
+std::vector<std::string> TheoryTableHead(bool intervals) {
+    std::vector<std::string> head = {"Объект", "Показатель", "Моделирование", "Теория",
+                                     "Отклонение"};
+    if (intervals) {
+        head.push_back("Полуширина");
+        head.push_back("Теория в интервале");
+    }
+    return head;
+}
+
+std::vector<std::string> TheoryRowCells(const TheoryComparisonRow& row, bool intervals) {
+    const auto number = [](const std::optional<double>& value) {
+        return value ? FormatValue(float(*value)) : std::string("—");
+    };
+    std::string percent = "—";
+    if (row.relative) {
+        const double p = 100.0 * *row.relative;
+        percent = (p > 0 ? "+" : "") + FormatValue(float(p)) + " %";
+    }
+    std::vector<std::string> cells = {row.object, row.indicator, number(row.simulated),
+                                      FormatValue(float(row.theory)), percent};
+    if (intervals) {
+        cells.push_back(number(row.halfWidth));
+        const std::optional<bool> inside = row.TheoryInside();
+        cells.push_back(inside ? (*inside ? "да" : "нет") : "—");
+    }
+    return cells;
+}
+
+bool HasIntervals(const std::vector<TheoryComparisonBlock>& blocks) {
+    for (const TheoryComparisonBlock& b : blocks) {
+        for (const TheoryComparisonRow& r : b.rows) {
+            if (r.halfWidth) {
+                return true;
+            }
+        }
+    }
+    return false;
 }

@@ -157,3 +157,20 @@ private:
 // Whether the results of `results` were produced by a model with the same theory as `model`
 // (the same stations and values): otherwise the user changed the model after the run.
 bool SameTheory(const TheoryResult& a, const TheoryResult& b);
+
+// The results theory is compared with, and the sentence that tells the reader which: the
+// experiment copy when it holds results of a run of this model (the same theory); none after a
+// one-factor experiment, before a run or when the model changed since.
+struct TheoryResultsChoice {
+    const CQueuingSystem* results = nullptr;
+    std::string state;
+};
+TheoryResultsChoice ChooseTheoryResults(const CQueuingSystem& model, const TheoryResult& theory,
+                                        const CQueuingSystem* experimentCopy);
+
+// The columns of a comparison table: object, indicator, simulated, theory, the relative
+// difference in per cent, and with intervals the half-width and whether theory lies inside.
+std::vector<std::string> TheoryTableHead(bool intervals);
+std::vector<std::string> TheoryRowCells(const TheoryComparisonRow& row, bool intervals);
+// Whether some row of the blocks has a confidence interval.
+bool HasIntervals(const std::vector<TheoryComparisonBlock>& blocks);

@@ -95,6 +95,14 @@ std::string RunEndMessage(const CQueuingSystem& model) {
                                     : "В модели одновременно больше " +
                                           std::to_string(model.requestLimit) + " заявок.") +
                fullest + "\nПрогон остановлен" + level + " " + where + ".";
+    case rnCountLimit:
+        return (model.CountedObject() < model.ObjectCount()
+                    ? "Число заявок, поступивших в объект " +
+                          Quoted(model.Object(model.CountedObject())->name) + ","
+                    : std::string("Число поступивших заявок")) +
+               " дошло до " + std::to_string(kCountBound) +
+               ": дальше счётчики прогона переполнились бы.\nПрогон остановлен" + level + " " +
+               where + ".";
     case rnStalled:
         return "Модельное время перестало расти: прогон остановлен" + level + " " + where + ".";
     case rnNoArrivals:
@@ -103,6 +111,50 @@ std::string RunEndMessage(const CQueuingSystem& model) {
     default:
         return {};
     }
+}
+
+std::string TimeLimitRefusal(const CQueuingSystem& model) {
+    if (!model.stopByTime || model.timeLimit > 0.0f)
+        return {};
+    return "Время моделирования " + FormatValue(model.timeLimit) +
+           ": введено некорректное значение.\nПравильным значением является любое положительное "
+           "число.";
+}
+
+std::string CycleCutWarning(const CQueuingSystem& model) {
+    if (model.CycleCuts() == 0)
+        return {};
+    const std::string first =
+        model.FirstCycleCut() < model.ObjectCount()
+            ? "; первая — в канале " + Quoted(model.Object(model.FirstCycleCut())->name)
+            : std::string();
+    return "В сток отказов отправлено заявок, ходивших по кругу через каналы с нулевым временем "
+           "обслуживания: " +
+           std::to_string(model.CycleCuts()) + " (после " +
+           std::to_string(CQueuingSystem::kMaxPassDepth) + " таких переходов за одно событие" +
+           first + ").";
+}
+
+std::string FactorOverflowWarning(const CQueuingSystem& model) {
+    const FactorPlan used = model.GetUsedFactor();
+    int first = -1;
+    int last = -1;
+    for (int i = 0; i < used.levels; ++i) {
+        const float value = float(double(i) * double(used.step) + double(used.start));
+        if (!std::isfinite(value)) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    if (first < 0)
+        return {};
+    const std::string levels = first == last ? "На уровне " + std::to_string(first + 1)
+                                             : "На уровнях с " + std::to_string(first + 1) +
+                                                   " по " + std::to_string(last + 1);
+    return levels +
+           " значение фактора вышло за пределы чисел одинарной точности и не является конечным "
+           "числом: уменьшите начальное значение или шаг.";
 }
 
 std::optional<double> SmallestMeanTime(const CQueuingSystem& model) {

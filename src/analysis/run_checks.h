@@ -26,6 +26,19 @@ std::optional<double> SmallestMeanTime(const CQueuingSystem& model);
 std::optional<float> PrecisionLossTime(const CQueuingSystem& model);
 std::string PrecisionWarning(const CQueuingSystem& model);
 
+// The refusal of a run by time whose time limit is not positive (a model file may hold one the
+// planning page's field would not take), in the field check's words; empty otherwise.
+std::string TimeLimitRefusal(const CQueuingSystem& model);
+
+// The requests the last run (or experiment) sent to the refusal dispose because they went round
+// zero-time services kMaxPassDepth times within one event: how many, and the channel of the
+// first; empty when there were none.
+std::string CycleCutWarning(const CQueuingSystem& model);
+
+// The levels of the last one-factor experiment whose factor value is not a finite float (start
+// and step too large for it); empty when every level's is.
+std::string FactorOverflowWarning(const CQueuingSystem& model);
+
 // "Indicator (object, type)" of every indicator of the results that is NaN or infinite.
 std::vector<std::string> NonFiniteIndicators(const CQueuingSystem& results);
 std::string NonFiniteWarning(const CQueuingSystem& results);

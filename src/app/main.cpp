@@ -6,9 +6,11 @@
 #include "gui/editor/main_form.h"
 #include "gui/editor/objects_form.h"
 #include "gui/experiment/dependencies_page.h"
+#include "gui/experiment/distributions_page.h"
 #include "gui/experiment/experiments_form.h"
 #include "gui/experiment/table_form.h"
 #include "gui/experiment/theory_form.h"
+#include "gui/report/report_form.h"
 #include "stat/random_stat.h"
 
 #include <QApplication>
@@ -66,6 +68,10 @@ int main(int argc, char* argv[]) {
         resultsForm->SetTableWindow(new TTableForm(prompts, &mainForm));
         auto* theoryForm = new TTheoryForm(prompts, mainForm, &mainForm);
         windows.theory = [theoryForm] { theoryForm->Execute(); };
+        auto* reportForm = new TReportForm(prompts, mainForm, &mainForm);
+        // The laws tested on the Distributions page go into the report with their histograms.
+        reportForm->SetFitsSource([resultsForm] { return resultsForm->DistributionsPage->Fits(); });
+        windows.report = [reportForm] { reportForm->Execute(); };
         mainForm.SetWindows(std::move(windows));
         // "Файл" lists the files last opened or saved, kept between runs in the user's settings.
         mainForm.KeepRecentFilesIn(std::make_unique<QSettings>(

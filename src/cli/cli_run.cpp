@@ -1,6 +1,7 @@
 #include "cli/cli_run.h"
 
 #include <csignal>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "cli/theory_output.h"
 #include "engine/queuing_system.h"
 #include "files/model_file.h"
+#include "report/report_document.h"
 #include "stream/text_codec.h"
 #include "study/model_runs.h"
 
@@ -25,6 +27,47 @@ const char* const kNoRefusalDisposeMessage =
     "В модели не выбран сток отказов.\nМодель не может быть запущена.";
 
 } // namespace
+
+std::string ReportDate() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    char text[32] = "";
+    if (::localtime_r(&now, &local) != nullptr) {
+        std::strftime(text, sizeof text, "%d.%m.%Y %H:%M", &local);
+    }
+    return text;
+}
+
+ReportSubject ReportSubjectOf(const RunOptions& options, const CQueuingSystem& model,
+                              const std::string& date) {
+    ReportSubject subject;
+    subject.model = &model;
+    // After a one-factor experiment the model holds its last level's run, which is no result of
+    // the model as it stands (the window, too, keeps its results apart from the experiment's).
+    subject.results = !options.factor && model.resultsPresent != 0 ? &model : nullptr;
+    subject.stream = options.stream;
+    subject.streamLength = options.streamLength;
+    subject.warmup = options.warmup;
+    subject.runs = options.runs;
+    subject.date = date;
+    return subject;
+}
+
+int WriteRequestedReport(const RunOptions& options, const ReportWriter& report,
+                         const ReportSubject& subject, std::ostream& err) {
+    if (options.reportPath.empty()) {
+        return kExitOk;
+    }
+    if (!report) {
+        err << "smo-run: отчёт пишет программа smo-report, а её нет.\n";
+        return kExitFile;
+    }
+    if (!report(options.reportPath, subject)) {
+        err << CannotOpenForWritingMessage(options.reportPath) << '\n';
+        return kExitFile;
+    }
+    return kExitOk;
+}
 
 RunSettings RunSettingsOf(const RunOptions& options) {
     RunSettings settings;
@@ -52,7 +95,7 @@ void WarnOfStreamOverlap(const RunOptions& options, uint64_t draws, std::ostream
 }
 
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                   bool errIsTerminal) {
+                   bool errIsTerminal, const ReportWriter& report) {
     const ParsedCommandLine parsed = ParseRunOptions(args);
     if (parsed.action == ParsedCommandLine::Action::Help) {
         out << UsageText();
@@ -108,13 +151,17 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     PlaceUnplacedObjects(*model);
     const RunSettings settings = RunSettingsOf(options);
     ApplyRunSettings(settings, *model);
+    if (const std::string refusal = TimeLimitRefusal(*model); !refusal.empty()) {
+        err << refusal << '\n';
+        return kExitModel;
+    }
     const std::string barren = NoArrivalsMessage(*model);
     if (!barren.empty()) {
         err << barren << '\n';
         return kExitStopped;
     }
     if (options.replications > 0) {
-        return RunReplications(options, bytes, out, err);
+        return RunReplications(options, bytes, out, err, *model, report);
     }
     CliRunWatch watch(err, errIsTerminal && !options.quiet, options.maxSeconds);
     model->runObserver = &watch;
@@ -139,12 +186,11 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     model->runObserver = nullptr;
     const bool stopped = model->LastRunEnd() != rnCriterion;
     if (stopped) {
-        // "по Ctrl-C (SIGINT) прогон прерван на модельном времени …": one sentence.
-        const std::string cause = StopCause(watch.TimedOut());
-        const std::string message = RunEndMessage(*model);
-        err << "smo-run: " << (cause.empty() ? message : cause + " " + LowerFirst(message)) << '\n';
+        err << "smo-run: " << StopLine(*model, watch.TimedOut()) << '\n';
     }
-    for (const std::string& warning : {PrecisionWarning(*model), NonFiniteWarning(*model)}) {
+    for (const std::string& warning :
+         {PrecisionWarning(*model), NonFiniteWarning(*model), CycleCutWarning(*model),
+          options.factor ? FactorOverflowWarning(*model) : std::string()}) {
         if (!warning.empty()) {
             err << "smo-run: " << warning << '\n';
         }
@@ -152,9 +198,12 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     WarnOfStreamOverlap(options, RandomDrawCount(), err);
     WarnOfShortWarmup(options, model->WarmupReached(), err);
 
-    if (!options.savePath.empty() && !SaveModelFile(options.savePath, *model, nullptr)) {
-        err << "Невозможно открыть файл \"" << options.savePath << "\" для записи.\n";
-        return kExitFile;
+    // The report is written before the results, as after replications: a report that cannot be
+    // written leaves standard output empty.
+    if (const int status = WriteRequestedReport(
+            options, report, ReportSubjectOf(options, *model, ReportDate()), err);
+        status != kExitOk) {
+        return status;
     }
 
     std::string text;
@@ -173,8 +222,16 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         // Right after a run the experiment window reports on the run model itself.
         text = IndicatorReport(model.get());
     }
-    if (const int status = WriteOutput(std::move(text), options, out, err); status != kExitOk) {
-        return status;
+    // The results go out first: a save that fails loses nothing of them.
+    const int written = WriteOutput(std::move(text), options, out, err);
+    int saveError = 0;
+    if (!options.savePath.empty() &&
+        !SaveModelFile(options.savePath, *model, nullptr, &saveError)) {
+        err << SaveFailedMessage(options.savePath, saveError) << '\n';
+        return kExitFile;
+    }
+    if (written != kExitOk) {
+        return written;
     }
     if (stopped) {
         return StopSignal() == SIGINT ? kExitInterrupted : kExitStopped;

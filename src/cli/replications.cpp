@@ -11,7 +11,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include <openssl/evp.h>
+#include <nettle/sha2.h>
 
 #include "cli/cli_output.h"
 #include "cli/cli_run.h"
@@ -22,6 +22,7 @@
 #include "engine/queuing_system.h"
 #include "files/model_file.h"
 #include "stat/random_stat.h"
+#include "report/report_document.h"
 #include "study/replications.h"
 
 namespace {
@@ -76,7 +77,8 @@ std::optional<int> TellEnd(const ReplicationOutcome& outcome, const ReplicationW
         err << outcome.message << '\n';
         return kExitModel;
     case ReplicationEnd::RunEndedEarly: {
-        const std::string cause = StopCause(watch.TimedOut());
+        // One cause: a signal or the wall time only when they are what stopped the run.
+        const std::string cause = outcome.interrupted ? StopCause(watch.TimedOut()) : "";
         err << "smo-run: " << cause << (cause.empty() ? "" : " ") << "на потоке "
             << outcome.failedStream << " " << LowerFirst(outcome.message) << '\n';
         TellNoSummary(outcome, err);
@@ -476,12 +478,14 @@ bool ReadDocuments(std::istream& in, const std::string& name, std::vector<Json>&
 } // namespace
 
 std::string Sha256Hex(const std::vector<uint8_t>& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr);
+    sha256_ctx context;
+    sha256_init(&context);
+    sha256_update(&context, bytes.size(), bytes.data());
+    uint8_t digest[SHA256_DIGEST_SIZE];
+    sha256_digest(&context, SHA256_DIGEST_SIZE, digest);
     static const char kHex[] = "0123456789abcdef";
     std::string text;
-    for (unsigned int i = 0; i < size; ++i) {
+    for (unsigned int i = 0; i < SHA256_DIGEST_SIZE; ++i) {
         text += kHex[digest[i] >> 4];
         text += kHex[digest[i] & 15];
     }
@@ -530,7 +534,12 @@ bool FindTargets(const RunOptions& options, const std::vector<uint8_t>& modelByt
 }
 
 int RunReplications(const RunOptions& options, const std::vector<uint8_t>& modelBytes,
-                    std::ostream& out, std::ostream& err) {
+                    std::ostream& out, std::ostream& err, const CQueuingSystem& model,
+                    const ReportWriter& report) {
+    // The study's report has no single run: its model is the one read, its values the study's.
+    ReportSubject subject = ReportSubjectOf(options, model, ReportDate());
+    subject.results = nullptr;
+    subject.stream.reset();
     ReplicationWatch watch(options.maxSeconds);
     const StopToken stop([&watch] { return watch.Stopping(); });
     ReplicationPlan plan = PlanOf(options, modelBytes, stop);
@@ -549,7 +558,12 @@ int RunReplications(const RunOptions& options, const std::vector<uint8_t>& model
             err << "smo-run: "
                 << "точность " << FormatGeneral(result.precision->target, 15)
                 << (result.precision->reached ? " достигнута за " : " не достигнута за ")
-                << Replications(result.streams.size()) << ".\n";
+                << ReplicationsText(result.streams.size()) << ".\n";
+        }
+        subject.factorStudy = &result;
+        if (const int status = WriteRequestedReport(options, report, subject, err);
+            status != kExitOk) {
+            return status;
         }
         return WriteOutput(FactorSummaryCsv(result), options, out, err);
     }
@@ -558,6 +572,10 @@ int RunReplications(const RunOptions& options, const std::vector<uint8_t>& model
         return *status;
     }
     TellWarnings(options, result, err);
+    subject.study = &result;
+    if (const int status = WriteRequestedReport(options, report, subject, err); status != kExitOk) {
+        return status;
+    }
     const std::string hash = Sha256Hex(modelBytes);
     if (options.theory) {
         return WriteOutput(TheoryReplicationsText(options, modelBytes, result, hash), options, out,

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_run.h"
 #include "cli/json_text.h"
 
 class CQueuingSystem;
@@ -22,10 +23,11 @@ std::string Sha256Hex(const std::vector<uint8_t>& bytes);
 Json RunDocument(const CQueuingSystem& model, const RunOptions& options,
                  const std::string& modelHash, uint64_t stream);
 
-// smo-run --replications on the model of modelBytes, already read and checked once; writes the
-// summary (or the factor CSV) to out. Returns the exit status.
+// smo-run --replications on the model of modelBytes, already read and checked once as model;
+// writes the summary (or the factor CSV) to out and --report by report. Returns the exit status.
 int RunReplications(const RunOptions& options, const std::vector<uint8_t>& modelBytes,
-                    std::ostream& out, std::ostream& err);
+                    std::ostream& out, std::ostream& err, const CQueuingSystem& model,
+                    const ReportWriter& report);
 
 // smo-run --merge: reads the single runs' JSON of the files, checks that they come from one
 // model under the same conditions and from distinct streams, writes the summary.

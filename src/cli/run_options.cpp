@@ -1,6 +1,7 @@
 #include "cli/run_options.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <limits>
 #include <set>
@@ -101,11 +102,28 @@ bool SplitInlineValue(const std::string& arg, std::string& name, std::string& va
 
 bool TakesValue(const std::string& name) {
     return name == "--time" || name == "--arrivals" || name == "--runs" || name == "--save" ||
-           name == "--encoding" || name == "--stream" || name == "--stream-length" ||
-           name == "--first-stream" || name == "--target" || name == "--replications" ||
-           name == "--jobs" || name == "--precision" || name == "--confidence" ||
-           name == "--warmup" || name == "--max-seconds" || name == "--max-requests" ||
-           IsFitOption(name);
+           name == "--report" || name == "--encoding" || name == "--stream" ||
+           name == "--stream-length" || name == "--first-stream" || name == "--target" ||
+           name == "--replications" || name == "--jobs" || name == "--precision" ||
+           name == "--confidence" || name == "--warmup" || name == "--max-seconds" ||
+           name == "--max-requests" || IsFitOption(name);
+}
+
+// A report's name tells its format.
+bool ReportName(const std::string& path) {
+    const auto endsWith = [&path](const std::string& end) {
+        if (path.size() <= end.size()) {
+            return false;
+        }
+        for (size_t i = 0; i < end.size(); ++i) {
+            const char c = path[path.size() - end.size() + i];
+            if (std::tolower(static_cast<unsigned char>(c)) != end[i]) {
+                return false;
+            }
+        }
+        return true;
+    };
+    return endsWith(".html") || endsWith(".htm") || endsWith(".pdf");
 }
 
 // --merge reads finished runs: what would change a run has no meaning with it.
@@ -211,6 +229,12 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
                 return fail("у параметра --save пустое имя файла");
             }
             options.savePath = value;
+        } else if (name == "--report") {
+            if (!ReportName(value)) {
+                return fail("--report: имя файла отчёта " + Quoted(value) +
+                            " должно оканчиваться на .html, .htm или .pdf");
+            }
+            options.reportPath = value;
         } else if (name == "--encoding") {
             if (value == "cp1251") {
                 options.encoding = OutputEncoding::Cp1251;
@@ -383,6 +407,11 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
     return result;
 }
 
+bool ReportRequested(const std::vector<std::string>& args) {
+    const ParsedCommandLine parsed = ParseRunOptions(args);
+    return parsed.action == ParsedCommandLine::Action::Run && !parsed.options.reportPath.empty();
+}
+
 std::string UsageText() {
     return "Использование: smo-run МОДЕЛЬ.qsf [параметры]\n"
            "               smo-run --merge ФАЙЛ... [--json] [--confidence C]\n"
@@ -449,6 +478,12 @@ std::string UsageText() {
            "                    --replications - среднее прогонов, полуширина интервала\n"
            "                    и лежит ли значение теории в интервале\n"
            "  --save OUT.qsf    записать модель в том виде, в каком её оставили прогоны\n"
+           "  --report OUT.html|OUT.pdf\n"
+           "                    после прогона (или --replications) записать отчёт: модель,\n"
+           "                    её схему и параметры объектов, условия, показатели,\n"
+           "                    гистограммы, однофакторный эксперимент и сравнение с теорией;\n"
+           "                    HTML - один файл с рисунками внутри, PDF - страницы A4\n"
+           "                    (пишет программа smo-report, которую smo-run запускает)\n"
            "  --encoding cp1251 вывести текст в кодировке CP1251 с концами строк CR LF,\n"
            "                    как текстовый файл показателей программы (по умолчанию utf-8)\n"
            "  --max-seconds S   прервать прогон через S секунд (показатели на этот момент\n"
@@ -473,16 +508,18 @@ std::string UsageText() {
            "                    (по умолчанию auto - по первым строкам файла)\n"
            "  -h, --help        эта справка\n"
            "\n"
-           "Ctrl-C (SIGINT) и SIGTERM прерывают прогон при ближайшей проверке; показатели\n"
-           "на этот момент выводятся. Прерванные --replications не выводят ничего: сводка\n"
-           "строится только по всем прогонам, иначе она зависела бы от --jobs.\n"
+           "Ctrl-C (SIGINT), SIGTERM и SIGHUP прерывают прогон при ближайшей проверке;\n"
+           "показатели на этот момент выводятся. Прерванные --replications не выводят ничего:\n"
+           "сводка строится только по всем прогонам, иначе она зависела бы от --jobs.\n"
+           "Результаты выводятся до записи --save. Закрытый канал вывода (например,\n"
+           "smo-run ... | head) даёт код 3 и \"не удалось вывести результат\", а не SIGPIPE.\n"
            "\n"
            "Коды завершения: 0 - успешно, 2 - ошибка в командной строке, 3 - файл нельзя\n"
-           "открыть, прочитать или записать (для --merge: или файлы не подходят друг\n"
-           "к другу; для --fit: или в нём нет ни одного числа, он двоичный или больше\n"
-           "1 ГБ), 4 - модель нельзя прогнать (с --theory также: в модели\n"
-           "нет частей, которые теория решает точно), 5 - прогон остановлен раньше критерия\n"
-           "(прерван, истекло --max-seconds, слишком много заявок или не хватило памяти,\n"
-           "модельное время перестало расти, ни одна заявка не может поступить; причина\n"
-           "в сообщении), 130 - прерван по Ctrl-C (SIGINT).\n";
+           "открыть, прочитать или записать, результат не удалось вывести (для --merge:\n"
+           "или файлы не подходят друг к другу; для --fit: или в нём нет ни одного числа,\n"
+           "он двоичный или больше 1 ГБ), 4 - модель нельзя прогнать (с --theory также:\n"
+           "в модели нет частей, которые теория решает точно), 5 - прогон остановлен раньше\n"
+           "критерия (прерван, истекло --max-seconds, слишком много заявок или не хватило\n"
+           "памяти, счётчик заявок дошёл до предела, модельное время перестало расти, ни одна\n"
+           "заявка не может поступить; причина в сообщении), 130 - прерван по Ctrl-C (SIGINT).\n";
 }

@@ -26,6 +26,8 @@ struct RunOptions {
     bool factor = false;
     bool theory = false;  // compare the run with queueing theory
     std::string savePath; // empty: nothing is saved
+    // The report after the run (or study), HTML or PDF by its name's end; empty: none.
+    std::string reportPath;
     OutputEncoding encoding = OutputEncoding::Utf8;
     // The random stream the runs start from (0: the start of the program) and its length in
     // draws, a power of two; only DistinctRandomStreams(streamLength) streams differ.
@@ -67,6 +69,10 @@ struct ParsedCommandLine {
 // Reads the arguments that follow the program name. Numbers pass the checks of the experiment
 // window's fields: the time limit a positive number, counts positive 32-bit integers.
 ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args);
+
+// Whether the arguments ask for a run with --report: smo-run leaves such a run to smo-report,
+// which can draw the report's pictures.
+bool ReportRequested(const std::vector<std::string>& args);
 
 // The text of --help.
 std::string UsageText();

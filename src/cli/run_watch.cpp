@@ -6,6 +6,7 @@
 #include <string>
 
 #include "analysis/application_data.h"
+#include "analysis/run_checks.h"
 #include "engine/queuing_system.h"
 
 namespace {
@@ -44,6 +45,15 @@ void InstallStopSignals() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A closed terminal stops a run as SIGTERM does.
+    sigaction(SIGHUP, &action, nullptr);
+    // A reader gone from standard output is a failed write (status 3, after --save has written
+    // its file), not an end by signal; so is a file past the size limit.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
+    sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 int StopSignal() {
@@ -56,8 +66,16 @@ void ClearStopSignal() {
 
 std::string StopCause(bool timedOut) {
     if (stopSignal != 0)
-        return stopSignal == SIGINT ? "по Ctrl-C (SIGINT)" : "по SIGTERM";
+        return stopSignal == SIGINT   ? "по Ctrl-C (SIGINT)"
+               : stopSignal == SIGHUP ? "по SIGHUP"
+                                      : "по SIGTERM";
     return timedOut ? "по истечении --max-seconds" : "";
+}
+
+std::string StopLine(const CQueuingSystem& model, bool timedOut) {
+    const std::string message = RunEndMessage(model);
+    const std::string cause = model.LastRunEnd() == rnInterrupted ? StopCause(timedOut) : "";
+    return cause.empty() ? message : cause + " " + LowerFirst(message);
 }
 
 std::string LowerFirst(std::string text) {

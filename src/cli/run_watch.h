@@ -1,5 +1,5 @@
 // How smo-run watches its runs: the progress line on a terminal, the wall-time bound of
-// --max-seconds, and SIGINT / SIGTERM, which stop a run at its next check.
+// --max-seconds, and SIGINT / SIGTERM / SIGHUP, which stop a run at its next check.
 #pragma once
 
 #include <chrono>
@@ -11,16 +11,21 @@
 
 #include "engine/run_control.h"
 
-// SIGINT and SIGTERM set a flag and nothing else; the run sees it at its next check.
+// SIGINT, SIGTERM and SIGHUP set a flag and nothing else; the run sees it at its next check.
+// SIGPIPE and SIGXFSZ are ignored, so that a failed write is reported as one.
 void InstallStopSignals();
-// The signal that asked to stop (SIGINT or SIGTERM), or 0.
+// The signal that asked to stop (SIGINT, SIGTERM or SIGHUP), or 0.
 int StopSignal();
 // For tests: forget a signal received.
 void ClearStopSignal();
 
 // What asked a run to stop, as words that begin a sentence: "по Ctrl-C (SIGINT)", "по SIGTERM",
-// "по истечении --max-seconds"; empty when nothing did.
+// "по SIGHUP", "по истечении --max-seconds"; empty when nothing did.
 std::string StopCause(bool timedOut);
+// What smo-run says of a run that stopped before its criterion, as one sentence with one cause:
+// "по Ctrl-C (SIGINT) прогон прерван на модельном времени …" when a signal or --max-seconds
+// stopped it, the run's own end otherwise, even if a signal came too.
+std::string StopLine(const CQueuingSystem& model, bool timedOut);
 // The text with its first letter (Latin or Cyrillic) in lower case, to follow other words.
 std::string LowerFirst(std::string text);
 

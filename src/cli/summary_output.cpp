@@ -8,26 +8,6 @@
 
 namespace {
 
-// The streams as ascending ranges: "0-7", "0-3, 5, 9".
-std::string StreamRanges(const std::vector<uint64_t>& streams) {
-    std::string text;
-    for (size_t i = 0; i < streams.size();) {
-        size_t j = i;
-        while (j + 1 < streams.size() && streams[j + 1] == streams[j] + 1) {
-            ++j;
-        }
-        if (!text.empty()) {
-            text += ", ";
-        }
-        text += std::to_string(streams[i]);
-        if (j > i) {
-            text += "-" + std::to_string(streams[j]);
-        }
-        i = j + 1;
-    }
-    return text;
-}
-
 std::string Value(double x) {
     return FormatValue(static_cast<float>(x));
 }
@@ -66,13 +46,13 @@ std::string PrecisionText(const ReplicationResult& result) {
     std::string text;
     if (precision.reached) {
         text = "Точность " + p + " (полуширина не больше " + p +
-               " среднего по модулю) достигнута за " + Replications(n);
+               " среднего по модулю) достигнута за " + ReplicationsText(n);
         if (precision.decidedBy) {
             const IndicatorSeries& decider = result.series[*precision.decidedBy];
             text += "; решил показатель «" + ReportLineLabel(result.model, decider.line) + "»";
         }
     } else {
-        text = "Точность " + p + " не достигнута за " + Replications(n) +
+        text = "Точность " + p + " не достигнута за " + ReplicationsText(n) +
                " (наибольшее число из --replications)";
         if (precision.decidedBy) {
             const IndicatorSeries& decider = result.series[*precision.decidedBy];
@@ -86,16 +66,6 @@ std::string PrecisionText(const ReplicationResult& result) {
 }
 
 } // namespace
-
-std::string Replications(size_t n) {
-    const size_t tens = n % 100;
-    const size_t ones = n % 10;
-    const char* word = (tens >= 11 && tens <= 14) ? "прогонов"
-                       : ones == 1                ? "прогон"
-                       : (ones >= 2 && ones <= 4) ? "прогона"
-                                                  : "прогонов";
-    return std::to_string(n) + " " + word;
-}
 
 Json ConditionsDocument(const RunConditions& conditions, const std::string& modelHash,
                         std::optional<uint64_t> stream) {
@@ -122,7 +92,7 @@ Json ConditionsDocument(const RunConditions& conditions, const std::string& mode
 std::string SummaryText(const ReplicationResult& result) {
     const size_t n = result.streams.size();
     std::string text = "Независимые прогоны: " + std::to_string(n) + " (потоки " +
-                       StreamRanges(result.streams) + ").\n";
+                       StreamRangesText(result.streams) + ").\n";
     text += "Показатель: среднее ± полуширина доверительного интервала с доверительной\n"
             "вероятностью " +
             ConfidenceText(result.confidence) +

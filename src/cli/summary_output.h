@@ -23,6 +23,3 @@ Json SummaryDocument(const ReplicationResult& result, const std::string& modelHa
 
 // The factor table over the replications: per level and response the mean and the half-width.
 std::string FactorSummaryCsv(const FactorReplicationResult& result);
-
-// "n прогон", "n прогона" or "n прогонов", as Russian counts want it.
-std::string Replications(size_t n);

@@ -24,29 +24,6 @@ std::string Padded(const std::string& text, size_t width) {
     return text + std::string(width > Width(text) ? width - Width(text) : 0, ' ');
 }
 
-std::string Number(const std::optional<double>& value) {
-    return value ? FormatValue(float(*value)) : "—";
-}
-
-std::string Percent(const std::optional<double>& relative) {
-    if (!relative) {
-        return "—";
-    }
-    const double p = 100.0 * *relative;
-    return (p > 0 ? "+" : "") + FormatValue(float(p)) + " %";
-}
-
-bool HasIntervals(const std::vector<TheoryComparisonBlock>& blocks) {
-    for (const TheoryComparisonBlock& b : blocks) {
-        for (const TheoryComparisonRow& r : b.rows) {
-            if (r.halfWidth) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 Json Optional(const std::optional<double>& value) {
     return value && std::isfinite(*value) ? Json(*value) : Json(nullptr);
 }
@@ -77,12 +54,7 @@ Json RowsJson(const std::vector<TheoryComparisonRow>& rows) {
 std::string TheoryTable(const TheoryResult& theory,
                         const std::vector<TheoryComparisonBlock>& blocks) {
     const bool intervals = HasIntervals(blocks);
-    std::vector<std::string> head = {"Объект", "Показатель", "Моделирование", "Теория",
-                                     "Отклонение"};
-    if (intervals) {
-        head.push_back("Полуширина");
-        head.push_back("Теория в интервале");
-    }
+    const std::vector<std::string> head = TheoryTableHead(intervals);
     std::vector<std::vector<std::string>> cells;
     std::vector<size_t> width(head.size(), 0);
     for (size_t k = 0; k < head.size(); ++k) {
@@ -90,13 +62,7 @@ std::string TheoryTable(const TheoryResult& theory,
     }
     for (const TheoryComparisonBlock& b : blocks) {
         for (const TheoryComparisonRow& r : b.rows) {
-            std::vector<std::string> line = {r.object, r.indicator, Number(r.simulated),
-                                             FormatValue(float(r.theory)), Percent(r.relative)};
-            if (intervals) {
-                line.push_back(Number(r.halfWidth));
-                const std::optional<bool> inside = r.TheoryInside();
-                line.push_back(inside ? (*inside ? "да" : "нет") : "—");
-            }
+            std::vector<std::string> line = TheoryRowCells(r, intervals);
             for (size_t k = 0; k < line.size(); ++k) {
                 width[k] = std::max(width[k], Width(line[k]));
             }

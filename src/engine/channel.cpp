@@ -65,7 +65,7 @@ void CChannel::Init() {
         serviceHistogram.Prepare();
     if (collectIdleHistogram)
         idleHistogram.Prepare();
-    devices.Init(deviceCount);
+    devices.Init(deviceCount, failuresOn);
     if (!failuresOn) {
         nextTime = -1.0f;
     } else {
@@ -168,6 +168,7 @@ void CChannel::Receive(Request request) {
     if (IsZeroService(law)) {
         // A cycle of zero-time services would hand the request round for ever.
         if (m.passDepth >= CQueuingSystem::kMaxPassDepth) {
+            m.NoteCycleCut(index);
             m.Refuse(request);
             return;
         }

@@ -76,6 +76,8 @@ public:
     void ProcessEvent();
     bool CanAccept(uint8_t type);
     uint32_t RequestCount() const { return devices.busy; }
+    // The requests of every type taken in since the statistics started, during a run.
+    uint64_t TakenIn() const { return run_.inputs.Total(inputCounts.size()); }
     void Save(ModelWriter& out) override;
     bool Load(ModelReader& in) override;
     uint8_t Validate() const override;

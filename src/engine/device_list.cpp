@@ -1,10 +1,29 @@
 #include "engine/device_list.h"
 
-void CDeviceList::Init(uint8_t n) {
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+
+// The bits of a time made to sort as unsigned in the high half, as the event list's keys do.
+uint64_t TimeBits(float time) {
+    if (time == 0.0f)
+        time = 0.0f;
+    uint32_t bits;
+    std::memcpy(&bits, &time, sizeof bits);
+    bits = bits & 0x80000000u ? ~bits : bits | 0x80000000u;
+    return uint64_t(bits) << 32;
+}
+
+} // namespace
+
+void CDeviceList::Init(uint8_t n, bool ring) {
     size = n;
     if (n > kInlineSlots)
         moreSlots_.assign(n, Slot{});
     Slot* const slots = Slots();
+    // One ring of all devices in index order; the tree's free cycle starts as the same ring.
     for (uint8_t i = 0; i < n; ++i) {
         slots[i] = Slot{};
         slots[i].next = uint8_t(i + 1);
@@ -17,6 +36,29 @@ void CDeviceList::Init(uint8_t n) {
     busy = 0;
     first = last = 0;
     empty = 1;
+    freeHead_ = 0;
+    treeOn_ = !ring && n > ringLimit_;
+    if (!treeOn_)
+        return;
+    Tree& tree = MadeTree();
+    tree.leaves = 1;
+    tree.depth = 0;
+    while (tree.leaves < n) {
+        tree.leaves *= 4;
+        ++tree.depth;
+    }
+    constexpr size_t kLine = 64 / sizeof(Key);
+    tree.store.assign(2 * size_t(tree.leaves) + kLine, kFree);
+    const size_t misalignment =
+        reinterpret_cast<uintptr_t>(tree.store.data()) / sizeof(Key) % kLine;
+    tree.keys = tree.store.data() + (kLine - misalignment) % kLine;
+    tree.sequence = 0;
+}
+
+CDeviceList::Tree& CDeviceList::MadeTree() {
+    if (!tree_)
+        tree_ = std::make_unique<Tree>();
+    return *tree_;
 }
 
 void CDeviceList::Release() {
@@ -24,10 +66,15 @@ void CDeviceList::Release() {
     busy = 0;
     first = last = 0;
     empty = 1;
+    treeOn_ = false;
     moreSlots_.clear();
+    if (tree_) {
+        tree_->store.clear();
+        tree_->keys = nullptr;
+    }
 }
 
-float CDeviceList::StartService(const ServiceRecord& record) {
+float CDeviceList::RingStart(const ServiceRecord& record) {
     Slot* const slots = Slots();
     uint8_t d;
     const bool wasEmpty = empty;
@@ -76,12 +123,136 @@ float CDeviceList::StartService(const ServiceRecord& record) {
     return previousEnd;
 }
 
-void CDeviceList::EndService() {
-    if (empty)
-        return;
-    if (first == last)
+CDeviceList::Key CDeviceList::KeyOf(float endTime, uint8_t device) {
+    Tree& tree = *tree_;
+    if (tree.sequence >= tree.sequenceLimit)
+        Renumber();
+    return TimeBits(endTime) | uint64_t(++tree.sequence) << 8 | device;
+}
+
+uint8_t CDeviceList::SortedKeys(Key* sorted) const {
+    const Key* const leaves = tree_->keys + tree_->leaves;
+    unsigned n = 0;
+    for (unsigned d = 0; d < size; ++d) {
+        if (leaves[d] != kFree)
+            sorted[n++] = leaves[d];
+    }
+    std::sort(sorted, sorted + n);
+    return uint8_t(n);
+}
+
+void CDeviceList::Renumber() {
+    std::array<Key, 256> sorted;
+    const uint8_t n = SortedKeys(sorted.data());
+    Tree& tree = *tree_;
+    Key* const keys = tree.keys;
+    tree.sequence = 0;
+    for (uint8_t i = 0; i < n; ++i) {
+        const uint8_t device = uint8_t(sorted[i]);
+        keys[tree.leaves + device] =
+            (sorted[i] & kTimeMask) | uint64_t(++tree.sequence) << 8 | device;
+    }
+    for (unsigned level = tree.leaves / 4; level >= 1; level /= 4) {
+        for (unsigned node = level; node < 2 * level; ++node) {
+            const Key* children = keys + 4 * node;
+            keys[node] =
+                std::min(std::min(children[0], children[1]), std::min(children[2], children[3]));
+        }
+    }
+}
+
+void CDeviceList::UseRing() {
+    Slot* const slots = Slots();
+    std::array<uint8_t, 256> order;
+    std::array<Key, 256> sorted;
+    const uint8_t n = SortedKeys(sorted.data());
+    for (uint8_t i = 0; i < n; ++i)
+        order[i] = uint8_t(sorted[i]);
+    uint8_t d = freeHead_;
+    for (unsigned i = n; i < size; ++i, d = slots[d].next)
+        order[i] = d;
+    for (unsigned i = 0; i < size; ++i) {
+        slots[order[i]].next = order[(i + 1) % size];
+        slots[order[i]].prev = order[(i + size - 1) % size];
+    }
+    if (n > 0) {
+        first = order[0];
+        last = order[n - 1];
+    } else {
+        last = first;
+    }
+    treeOn_ = false;
+    tree_->store.clear();
+    tree_->keys = nullptr;
+}
+
+float CDeviceList::TreeStart(const ServiceRecord& record) {
+    if (record.endTime != record.endTime) {
+        UseRing();
+        return RingStart(record);
+    }
+    Slot* const slots = Slots();
+    if (empty) {
+        // As the ring does: device 0 first, then the others in the cycle's order from it.
+        freeHead_ = 0;
+        empty = 0;
+    }
+    const uint8_t d = freeHead_;
+    if (busy + 1 < size) {
+        const uint8_t next = slots[d].next;
+        const uint8_t prev = slots[d].prev;
+        slots[prev].next = next;
+        slots[next].prev = prev;
+        freeHead_ = next;
+    }
+    const float previousEnd = slots[d].record.endTime;
+    slots[d].record = record;
+    ++busy;
+    // An ancestor keeps its key while that is earlier than the new one, and so do all above it.
+    const Key key = KeyOf(record.endTime, d);
+    const Tree& tree = *tree_;
+    Key* const keys = tree.keys;
+    unsigned node = tree.leaves + d;
+    keys[node] = key;
+    for (unsigned level = tree.depth; level > 0; --level) {
+        node >>= 2;
+        if (keys[node] < key)
+            break;
+        keys[node] = key;
+    }
+    first = uint8_t(keys[1]);
+    return previousEnd;
+}
+
+void CDeviceList::TreeEnd() {
+    Slot* const slots = Slots();
+    const uint8_t d = first;
+    // The freed leaf climbs to the root; the siblings read on the way are known before it starts.
+    const Tree& tree = *tree_;
+    Key* const keys = tree.keys;
+    unsigned node = tree.leaves + d;
+    Key key = kFree;
+    keys[node] = key;
+    for (unsigned level = tree.depth; level > 0; --level) {
+        const Key others = std::min(keys[node ^ 1u], std::min(keys[node ^ 2u], keys[node ^ 3u]));
+        key = std::min(key, others);
+        node >>= 2;
+        keys[node] = key;
+    }
+    // The freed device joins the free cycle as the one free shortest.
+    if (busy == size) {
+        slots[d].next = slots[d].prev = d;
+        freeHead_ = d;
+    } else {
+        const uint8_t head = freeHead_;
+        const uint8_t tail = slots[head].prev;
+        slots[tail].next = d;
+        slots[d].prev = tail;
+        slots[d].next = head;
+        slots[head].prev = d;
+    }
+    if (--busy == 0)
         empty = 1;
     else
-        first = Slots()[first].next;
-    --busy;
+        first = uint8_t(key);
 }

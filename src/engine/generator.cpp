@@ -106,22 +106,26 @@ void CGenerator::ProcessEvent() {
     m.events.ReplaceHead();
 
     const double batch = SampleLaw(batchLaw) + 0.49999;
-    const uint32_t n = batch > 0.0 && typeCount > 0 ? uint32_t(std::min(batch, 4294967295.0)) : 0;
-    for (uint32_t k = 0; k < n; ++k) {
-        // The draw is made for a mix of one type too: it is part of the random stream.
-        const int draw = RandomInt();
-        const uint8_t type = run_.oneType ? run_.onlyType : types[ChooseType(draw)];
-        m.requestTypes[type]->ChangeCount(+1);
-        const Request request{type, t};
-        const uint8_t r = ChooseReceiver(type);
-        if (r != kNone)
-            ObjectReceive(*m.objects[r], request);
-        else
-            m.Refuse(request);
-        ++m.entered;
-        run_.inputs.Count(type);
-        // A batch may be a billion requests: the run's checks also look in between.
-        if ((k + 1) % kBatchCheckInterval == 0 && m.Checkpoint())
+    uint32_t left = batch > 0.0 && typeCount > 0 ? uint32_t(std::min(batch, 4294967295.0)) : 0;
+    // The run's checks look after every so many new requests, inside a batch as between them.
+    while (left > 0) {
+        const uint32_t part = std::min(left, m.RequestsBeforeCheck());
+        for (uint32_t k = 0; k < part; ++k) {
+            // The draw is made for a mix of one type too: it is part of the random stream.
+            const int draw = RandomInt();
+            const uint8_t type = run_.oneType ? run_.onlyType : types[ChooseType(draw)];
+            m.requestTypes[type]->ChangeCount(+1);
+            const Request request{type, t};
+            const uint8_t r = ChooseReceiver(type);
+            if (r != kNone)
+                ObjectReceive(*m.objects[r], request);
+            else
+                m.Refuse(request);
+            ++m.entered;
+            run_.inputs.Count(type);
+        }
+        left -= part;
+        if (m.CountRequests(part))
             break;
     }
 }

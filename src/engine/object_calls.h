@@ -92,7 +92,7 @@ inline QueueRequest ObjectTakeRequest(CQSObject& object, const std::vector<uint8
     case okGenerator:
     case okChannel:
     case okDispose:
-        return QueueRequest{kNone, 0.0f, 0.0f, 0.0f};
+        return QueueRequest{kNone, 0, 0.0f, 0.0f, 0.0f};
     }
     UnknownObjectKind();
 }
@@ -104,6 +104,21 @@ inline uint32_t ObjectRequestCount(const CQSObject& object) {
         return static_cast<const CChannel&>(object).RequestCount();
     case okQueue:
         return static_cast<const CQueue&>(object).RequestCount();
+    case okGenerator:
+    case okDispose:
+        return 0;
+    }
+    UnknownObjectKind();
+}
+
+// The requests a queue or channel took in since the statistics started, of every type, during
+// a run; 0 for a generator or a dispose, whose counts never pass the model's arrivals.
+inline uint64_t ObjectTakenIn(const CQSObject& object) {
+    switch (KindOf(object)) {
+    case okChannel:
+        return static_cast<const CChannel&>(object).TakenIn();
+    case okQueue:
+        return static_cast<const CQueue&>(object).TakenIn();
     case okGenerator:
     case okDispose:
         return 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <numeric>
 
 #include "engine/object_calls.h"
@@ -58,6 +59,7 @@ void CQueue::BeginRun() {
     QueueRun& run = run_;
     run.admitsAll = AllFlagsSet(admitted);
     run.purges = waitLimitRule == wlFixed || selectionRule == srLeastTimeLeft;
+    run.timed = UsesTimeoutEvents();
     run.lengthHistograms = AnyFlagSet(lengthHistOn);
     run.waitHistograms = AnyFlagSet(waitHistOn);
     const size_t entries = inQueue.size();
@@ -68,6 +70,7 @@ void CQueue::BeginRun() {
         run.entries = run.moreEntries.data();
     }
     ResetEntries(0.0f, false);
+    run.refusals.assign(entries, 0);
     BuildPriorityClasses();
 }
 
@@ -83,14 +86,18 @@ void CQueue::EndRun() {
             waitTime[e] = entry.waitSum;
             minWaitTime[e] = entry.minWait;
             maxWaitTime[e] = entry.maxWait;
+            refusals[e] = float(run.refusals[e]);
         }
     }
     // The sequences keep their storage for the next run.
     for (RequestRing& ring : Rings())
         ring.Clear();
+    run.deadlines.clear();
+    run.zeroDeadlines = run.negativeZeroDeadlines = 0;
     run.entries = nullptr;
     run.admitsAll = false;
     run.purges = false;
+    run.timed = false;
     run.lengthHistograms = run.waitHistograms = true;
     EndSenderRun();
 }
@@ -145,12 +152,16 @@ void CQueue::BuildPriorityClasses() {
         run_.moreRings.resize(classCount);
         run_.rings = run_.moreRings.data();
     }
-    for (RequestRing& ring : Rings())
+    for (RequestRing& ring : Rings()) {
         ring.Clear();
+        ring.KeepTags(run_.timed);
+    }
+    run_.deadlines.clear();
+    run_.zeroDeadlines = run_.negativeZeroDeadlines = 0;
 }
 
 void CQueue::RestartStatistics(float at) {
-    std::fill(refusals.begin(), refusals.end(), 0.0f);
+    std::fill(run_.refusals.begin(), run_.refusals.end(), 0u);
     ResetEntries(at, true);
     for (size_t e = 0; e < inputCounts.size(); ++e) {
         if (e < waitHistOn.size() && waitHistOn[e] && waitHist[e])
@@ -181,12 +192,149 @@ void CQueue::AddWaitValues(uint8_t type, float wait) {
 }
 
 float CQueue::EarliestDeadline() const {
-    float earliest = kNoMinimum;
+    if (run_.deadlines.empty())
+        return kNoMinimum;
+    const float earliest = run_.deadlines[0].deadline;
+    // As a scan taking the smaller of two would: infinity is no smaller than kNoMinimum, and a
+    // zero keeps the sign of the first zero in the rings' order.
+    if (!(earliest < kNoMinimum))
+        return kNoMinimum;
+    if (earliest != 0.0f || run_.negativeZeroDeadlines == 0)
+        return earliest;
+    if (run_.negativeZeroDeadlines == run_.zeroDeadlines)
+        return -0.0f;
     for (const RequestRing& ring : Rings()) {
-        for (size_t i = 0; i < ring.Size(); ++i)
-            earliest = std::min(earliest, ring.At(i).deadline);
+        for (size_t i = 0; i < ring.Size(); ++i) {
+            if (!ring.At(i).gone && ring.At(i).deadline == 0.0f)
+                return ring.At(i).deadline;
+        }
     }
     return earliest;
+}
+
+bool CQueue::DeadlineFirst(const DeadlineNode& a, const DeadlineNode& b) const {
+    if (a.deadline != b.deadline)
+        return a.deadline < b.deadline;
+    if (a.cls != b.cls)
+        return a.cls > b.cls;
+    return run_.rings[a.cls].PositionOf(a.place) > run_.rings[b.cls].PositionOf(b.place);
+}
+
+void CQueue::PlaceDeadline(size_t node) {
+    const DeadlineNode& n = run_.deadlines[node];
+    run_.rings[n.cls].TagOfPlace(n.place) = uint32_t(node);
+}
+
+void CQueue::DeadlineUp(size_t node) {
+    std::vector<DeadlineNode>& heap = run_.deadlines;
+    const DeadlineNode moving = heap[node];
+    while (node > 0) {
+        const size_t parent = (node - 1) / 2;
+        if (!DeadlineFirst(moving, heap[parent]))
+            break;
+        heap[node] = heap[parent];
+        PlaceDeadline(node);
+        node = parent;
+    }
+    heap[node] = moving;
+    PlaceDeadline(node);
+}
+
+void CQueue::DeadlineDown(size_t node) {
+    std::vector<DeadlineNode>& heap = run_.deadlines;
+    const DeadlineNode moving = heap[node];
+    const size_t n = heap.size();
+    for (;;) {
+        size_t child = 2 * node + 1;
+        if (child >= n)
+            break;
+        if (child + 1 < n && DeadlineFirst(heap[child + 1], heap[child]))
+            ++child;
+        if (!DeadlineFirst(heap[child], moving))
+            break;
+        heap[node] = heap[child];
+        PlaceDeadline(node);
+        node = child;
+    }
+    heap[node] = moving;
+    PlaceDeadline(node);
+}
+
+void CQueue::AddDeadline(uint8_t cls, size_t position) {
+    RequestRing& ring = run_.rings[cls];
+    const float deadline = ring.At(position).deadline;
+    const size_t place = ring.PlaceOf(position);
+    // A deadline that is not a number equals no time: no event refuses its request.
+    if (deadline != deadline) {
+        ring.TagOfPlace(place) = QueueRun::kNoNode;
+        return;
+    }
+    if (deadline == 0.0f) {
+        ++run_.zeroDeadlines;
+        if (std::signbit(deadline))
+            ++run_.negativeZeroDeadlines;
+    }
+    run_.deadlines.push_back(DeadlineNode{deadline, uint32_t(place), cls});
+    DeadlineUp(run_.deadlines.size() - 1);
+}
+
+void CQueue::RemoveDeadline(size_t node) {
+    std::vector<DeadlineNode>& heap = run_.deadlines;
+    const float deadline = heap[node].deadline;
+    if (deadline == 0.0f) {
+        --run_.zeroDeadlines;
+        if (std::signbit(deadline))
+            --run_.negativeZeroDeadlines;
+    }
+    const size_t last = heap.size() - 1;
+    if (node != last) {
+        heap[node] = heap[last];
+        heap.pop_back();
+        PlaceDeadline(node);
+        if (node > 0 && DeadlineFirst(heap[node], heap[(node - 1) / 2]))
+            DeadlineUp(node);
+        else
+            DeadlineDown(node);
+    } else {
+        heap.pop_back();
+    }
+}
+
+void CQueue::RelinkDeadlines(uint8_t cls, size_t count) {
+    RequestRing& ring = run_.rings[cls];
+    for (size_t i = 0; i < count; ++i) {
+        if (ring.At(i).gone)
+            continue;
+        const size_t place = ring.PlaceOf(i);
+        const uint32_t node = ring.TagOfPlace(place);
+        if (node != QueueRun::kNoNode)
+            run_.deadlines[node].place = uint32_t(place);
+    }
+}
+
+void CQueue::PushTimed(const QueueRequest& request) {
+    const uint8_t cls = classCount <= 1 ? 0 : classOfType[request.type];
+    RequestRing& ring = run_.rings[cls];
+    const size_t capacity = ring.Capacity();
+    ring.PushBack(request);
+    // Grown storage moved every place; the new request has no node yet.
+    if (ring.Capacity() != capacity)
+        RelinkDeadlines(cls, ring.Size() - 1);
+    AddDeadline(cls, ring.Size() - 1);
+}
+
+void CQueue::TakeOutTimed(uint8_t cls, size_t position) {
+    RequestRing& ring = run_.rings[cls];
+    const uint32_t node = ring.TagOfPlace(ring.PlaceOf(position));
+    if (node != QueueRun::kNoNode)
+        RemoveDeadline(node);
+    ring.MarkGone(position);
+    // The gone requests stay at most as many as those waiting (and a few): the storage is
+    // bounded by the requests waiting, at a cost of one move a request.
+    if (ring.Gone() > 32 && ring.Gone() > ring.Size() / 2) {
+        ring.Compact();
+        RelinkDeadlines(cls, ring.Size());
+    }
 }
 
 void CQueue::Remove(const QueueRequest& request) {
@@ -214,7 +362,7 @@ bool CQueue::CanGive(const std::vector<uint8_t>& flags) {
         for (const RequestRing& ring : Rings()) {
             for (size_t i = 0; i < ring.Size(); ++i) {
                 const uint8_t t = ring.At(i).type;
-                if (t < n && flags[t])
+                if (t < n && flags[t] && !ring.At(i).gone)
                     return true;
             }
         }
@@ -243,7 +391,7 @@ void CQueue::Receive(Request request) {
             return;
         }
     }
-    QueueRequest q{t, m.now, 0.0f, request.birthTime};
+    QueueRequest q{t, 0, m.now, 0.0f, request.birthTime};
     if (waitLimitRule == wlFixed) {
         q.deadline = float(double(m.now) + double(waitLimit));
     } else if (waitLimitRule == wlRandom) {
@@ -267,8 +415,10 @@ void CQueue::Receive(Request request) {
                 nextTimeout = q.deadline;
                 m.events.ReplaceHead(index);
             }
+            PushTimed(q);
+        } else {
+            ClassOf(t).PushBack(q);
         }
-        ClassOf(t).PushBack(q);
     }
     QueueEntryRun& all = run_.entries[0];
     ++all.waiting;
@@ -304,13 +454,15 @@ void CQueue::PurgeExpired() {
         RecordWait(r.type, float(double(r.deadline) - double(r.arrivalTime)));
         RecordLengthChange(r.type, r.deadline, -1);
         const size_t e = size_t(r.type) + 1;
-        refusals[e] = float(double(refusals[e]) + 1.0);
+        ++run_.refusals[e];
         Refuse(r, float(double(now) - double(r.deadline) + double(r.birthTime)));
     }
 }
 
 QueueRequest CQueue::TakeRequest(const std::vector<uint8_t>& flags, bool acceptsAll) {
     CQueuingSystem& m = *model;
+    if (run_.timed)
+        return TakeTimedRequest(flags, acceptsAll);
     if (run_.purges)
         PurgeExpired();
     const auto acceptedType = [&flags, acceptsAll](const QueueRequest& q) {
@@ -355,19 +507,77 @@ QueueRequest CQueue::TakeRequest(const std::vector<uint8_t>& flags, bool accepts
         }
     }
     if (ring == nullptr)
-        return QueueRequest{kNone, 0.0f, 0.0f, 0.0f};
+        return QueueRequest{kNone, 0, 0.0f, 0.0f, 0.0f};
 
     const QueueRequest r = ring->At(position);
     ring->Erase(position);
     Remove(r);
-    if (UsesTimeoutEvents()) {
-        if (run_.entries[0].waiting == 0) {
-            m.events.DelEvent(index);
-        } else if (r.deadline == nextTimeout) {
-            nextTimeout = EarliestDeadline();
-            m.events.DelEvent(index);
-            m.events.AddEvent(index);
+    RecordWait(r.type, float(double(m.now) - double(r.arrivalTime)));
+    RecordLengthChange(r.type, m.now, -1);
+    return r;
+}
+
+QueueRequest CQueue::TakeTimedRequest(const std::vector<uint8_t>& flags, bool acceptsAll) {
+    CQueuingSystem& m = *model;
+    const auto acceptedType = [&flags, acceptsAll](const QueueRequest& q) {
+        return !q.gone && (acceptsAll || (q.type < flags.size() && flags[q.type]));
+    };
+    uint8_t cls = 0;
+    size_t position = 0;
+    bool found = false;
+    if (selectionRule == srRandom) {
+        // The choice counts the waiting requests by position: the gone ones leave first.
+        RequestRing& only = run_.rings[0];
+        if (only.Gone() > 0) {
+            only.Compact();
+            RelinkDeadlines(0, only.Size());
         }
+        const uint32_t count = run_.entries[0].waiting;
+        if (count > 0 && !only.Empty()) {
+            const size_t size = only.Size();
+            const size_t k = size_t(uint32_t(RandomInt()) % count);
+            if (k < size && acceptedType(only.At(k))) {
+                found = true;
+                position = k;
+            }
+            for (size_t off = 1; !found && (off <= k || k + off < size); ++off) {
+                if (off <= k && acceptedType(only.At(k - off))) {
+                    found = true;
+                    position = k - off;
+                } else if (k + off < size && acceptedType(only.At(k + off))) {
+                    found = true;
+                    position = k + off;
+                }
+            }
+        }
+    } else {
+        const bool fromBack = selectionRule == srLifo;
+        for (uint8_t c = 0; c < classCount && !found; ++c) {
+            const RequestRing& candidate = run_.rings[c];
+            const size_t size = candidate.Size();
+            for (size_t i = 0; i < size; ++i) {
+                const size_t p = fromBack ? size - 1 - i : i;
+                if (acceptedType(candidate.At(p))) {
+                    found = true;
+                    cls = c;
+                    position = p;
+                    break;
+                }
+            }
+        }
+    }
+    if (!found)
+        return QueueRequest{kNone, 0, 0.0f, 0.0f, 0.0f};
+
+    const QueueRequest r = run_.rings[cls].At(position);
+    TakeOutTimed(cls, position);
+    Remove(r);
+    if (run_.entries[0].waiting == 0) {
+        m.events.DelEvent(index);
+    } else if (r.deadline == nextTimeout) {
+        nextTimeout = EarliestDeadline();
+        m.events.DelEvent(index);
+        m.events.AddEvent(index);
     }
     RecordWait(r.type, float(double(m.now) - double(r.arrivalTime)));
     RecordLengthChange(r.type, m.now, -1);
@@ -376,20 +586,18 @@ QueueRequest CQueue::TakeRequest(const std::vector<uint8_t>& flags, bool accepts
 
 void CQueue::ProcessEvent() {
     CQueuingSystem& m = *model;
-    RequestRing* ring = nullptr;
-    size_t position = 0;
-    for (RequestRing& candidate : Rings()) {
-        for (size_t i = 0; i < candidate.Size(); ++i) {
-            if (candidate.At(i).deadline == nextTimeout) {
-                ring = &candidate;
-                position = i;
-            }
-        }
+    // The queue is listed only while some request waits, at the earliest deadline; the top of
+    // the heap is the request due. Only a first deadline that was not a number, or was infinite,
+    // may list the queue at a time no request has: nothing is refused then.
+    if (run_.deadlines.empty() || run_.deadlines[0].deadline != nextTimeout) {
+        nextTimeout = EarliestDeadline();
+        m.events.ReplaceHead();
+        return;
     }
-    // The queue is listed only while some request waits, at the earliest deadline.
-    assert(ring != nullptr);
-    const QueueRequest r = ring->At(position);
-    ring->Erase(position);
+    const DeadlineNode due = run_.deadlines[0];
+    const size_t position = run_.rings[due.cls].PositionOf(due.place);
+    const QueueRequest r = run_.rings[due.cls].At(position);
+    TakeOutTimed(due.cls, position);
     Remove(r);
     Refuse(r, r.birthTime);
     nextTimeout = EarliestDeadline();
@@ -400,7 +608,7 @@ void CQueue::ProcessEvent() {
     RecordWait(r.type, float(double(m.now) - double(r.arrivalTime)));
     RecordLengthChange(r.type, m.now, -1);
     const size_t e = size_t(r.type) + 1;
-    refusals[e] = float(double(refusals[e]) + 1.0);
+    ++run_.refusals[e];
 }
 
 void CQueue::Finish() {

@@ -90,6 +90,13 @@ public:
         return entry < inQueue.size() ? inQueue[entry] : 0;
     }
     uint32_t RequestCount() const { return Waiting(0); }
+    // The requests of every type taken in since the statistics started, during a run.
+    uint64_t TakenIn() const {
+        uint64_t total = 0;
+        for (size_t e = 1; e < inputCounts.size(); ++e)
+            total += run_.entries[e].inputs;
+        return total;
+    }
     // The longest the queue has been since the statistics started, during a run as after it.
     uint32_t LongestSoFar() const {
         if (run_.entries != nullptr)
@@ -117,8 +124,9 @@ public:
     void SizeForTypes(uint8_t n);
 
 private:
-    // The tests of the run state: its cache lines, and its rest between runs.
+    // The tests of the run state: its cache lines, and its rest between runs; and the queue's.
     friend struct RunStateTestAccess;
+    friend struct QueueTestAccess;
 
     // The run state, from Init and Finish.
     void BeginRun();
@@ -155,8 +163,24 @@ private:
     }
     void AddLengthWeights(uint8_t type, float at, int change);
     void AddWaitValues(uint8_t type, float wait);
-    // Smallest deadline among the waiting requests, kNoMinimum when none wait.
+    // Smallest deadline among the waiting requests below kNoMinimum, which it is when there is
+    // none: the time of a timed queue's next event, from the top of its heap.
     float EarliestDeadline() const;
+    // The timed queue's heap of deadlines (QueueRun::deadlines).
+    bool DeadlineFirst(const DeadlineNode& a, const DeadlineNode& b) const;
+    void PlaceDeadline(size_t node);
+    void DeadlineUp(size_t node);
+    void DeadlineDown(size_t node);
+    void AddDeadline(uint8_t cls, size_t position);
+    void RemoveDeadline(size_t node);
+    // Points the nodes of a ring's first `count` requests at their places again, after the
+    // places moved.
+    void RelinkDeadlines(uint8_t cls, size_t count);
+    // A timed queue: the request waits in its class's ring, its deadline in the heap.
+    void PushTimed(const QueueRequest& request);
+    // Takes the request at `position` of ring `cls` out of a timed queue's ring and heap.
+    void TakeOutTimed(uint8_t cls, size_t position);
+    QueueRequest TakeTimedRequest(const std::vector<uint8_t>& accepted, bool acceptsAll);
     void Refuse(const QueueRequest& request, float birthTime);
     // Takes a removed request out of the counts of waiting requests.
     void Remove(const QueueRequest& request);

@@ -270,6 +270,8 @@ uint8_t CQueuingSystem::Run() {
     stopRequested_.store(false, std::memory_order_relaxed);
     runLevel_ = 0;
     levelsDone_ = 0;
+    cycleCuts_ = 0;
+    firstCycleCut_ = kNone;
     if (!factorRun) {
         RunOnce();
         resultsPresent = 1;
@@ -286,7 +288,7 @@ uint8_t CQueuingSystem::Run() {
             runLevel_ = level;
             RunOnce();
             // A level cut short is no point of the dependency; the levels done are kept.
-            if (runEnd_ == rnInterrupted || runEnd_ == rnMemoryLimit)
+            if (runEnd_ == rnInterrupted || runEnd_ == rnMemoryLimit || runEnd_ == rnCountLimit)
                 break;
             for (uint32_t j = 0; j < responses.count; ++j) {
                 CDependInfo& response = *responses.Item(j);
@@ -333,7 +335,7 @@ void CQueuingSystem::RestartStatistics(float at) {
     statisticsStart_ = at;
     enteredBeforeWarmup_ = entered;
     // The running count of requests in the model stays; its maximum starts from it.
-    maxInSystem = uint32_t(avgInSystem);
+    maxInSystem = inModel_;
     if (collectCountHistogram)
         countHistogram.Prepare();
     lastTotalChange = at;
@@ -348,6 +350,7 @@ void CQueuingSystem::RestartStatistics(float at) {
 [[gnu::noinline]] void CQueuingSystem::InitRun() {
     entered = 0;
     avgInSystem = 0.0f;
+    inModel_ = 0;
     maxInSystem = 0;
     lastTotalChange = 0.0f;
     passDepth = 0;

@@ -55,7 +55,7 @@ public:
     uint32_t entered = 0;
     uint8_t collectCountHistogram = 0;
     CIDistribution countHistogram;
-    // During a run the number of requests in the model; after it the sum of the types' averages.
+    // The sum of the types' average numbers in the model, after a run.
     float avgInSystem = 0.0f;
     uint32_t maxInSystem = 0;
     float lastTotalChange = 0.0f;
@@ -137,13 +137,36 @@ public:
     // whether memory itself ran out rather than the bound being passed.
     uint8_t FullestObject() const { return fullestObject_; }
     bool OutOfMemory() const { return outOfMemory_; }
+    // After rnCountLimit: the queue or channel whose count of requests taken in reached the
+    // bound, or 255 for the model's arrivals.
+    uint8_t CountedObject() const { return countedObject_; }
+    // The requests in the model now, during a run.
+    uint32_t RequestsInModel() const { return inModel_; }
+    // The requests refused since the last Run began (all the levels of an experiment) because
+    // they went round zero-time services kMaxPassDepth times within one event, and the channel
+    // where the first of them was.
+    uint64_t CycleCuts() const { return cycleCuts_; }
+    uint8_t FirstCycleCut() const { return firstCycleCut_; }
+    // A request is refused by channel `channel` at the end of the zero-time hops.
+    void NoteCycleCut(uint8_t channel) {
+        if (cycleCuts_++ == 0)
+            firstCycleCut_ = channel;
+    }
     // The level being run (0 outside an experiment) and the levels an experiment completed.
     uint8_t RunLevel() const { return runLevel_; }
     uint8_t LevelsDone() const { return levelsDone_; }
     // The requests now in the queues and on the devices.
     uint32_t RequestsHeld() const;
-    // The look every CheckInterval() events; true when the run is to stop (the reason is set).
+    // The look every CheckInterval() events and every kRequestCheckInterval new requests; true
+    // when the run is to stop (the reason is set).
     bool Checkpoint();
+    // For a generator's batch: how many requests it may create before the next look, and the
+    // look once it has created them (true: the run is to stop).
+    uint32_t RequestsBeforeCheck() const { return requestCountdown_; }
+    bool CountRequests(uint32_t created) {
+        requestCountdown_ -= created;
+        return requestCountdown_ == 0 && Checkpoint();
+    }
     // Events between two looks, 1 to kCheckInterval (1: after every event, for stepping through
     // a run). Set during a run (from the observer), it counts from the next look on.
     void SetCheckInterval(uint32_t events) {
@@ -185,6 +208,9 @@ public:
     static constexpr uint32_t kMaxPassDepth = 1000;
 
 private:
+    // A type's count of requests keeps the model's in step (ChangeCount).
+    friend class CRequestType;
+
     template <typename Kind> Kind* AddObject(const std::string& objectName);
     // The law the factor varies (generator interval or channel service law), or null.
     DLaw* FactorLaw();
@@ -197,12 +223,17 @@ private:
     void NoteOutOfMemory();
     void EndRunControl();
     uint8_t FullestObjectNow() const;
+    // The largest of the counts kCountBound bounds, and its object (255: the arrivals).
+    uint32_t LargestCount(uint8_t& object) const;
+    // Sets the countdowns to the next look, nearer when a count approaches kCountBound.
+    void SetCountdowns(uint32_t largest);
 
     uint32_t stallCount_ = 0;
     bool warmupPending_ = false;
     float statisticsStart_ = 0.0f;
     uint32_t enteredBeforeWarmup_ = 0; // arrivals before the restart; the stop counts them
     uint32_t checkCountdown_ = kCheckInterval;
+    uint32_t requestCountdown_ = kRequestCheckInterval;
     // The value the countdown last started from, the events counted at the looks before, and
     // the interval the next countdown starts from.
     uint32_t countdownStart_ = kCheckInterval;
@@ -211,7 +242,11 @@ private:
     std::atomic<bool> stopRequested_{false};
     RunEnd runEnd_ = rnCriterion;
     uint8_t fullestObject_ = kNone;
+    uint8_t countedObject_ = kNone;
     bool outOfMemory_ = false;
+    uint32_t inModel_ = 0; // counted whole, so that its maximum never stops at a float's 2^24
+    uint64_t cycleCuts_ = 0;
+    uint8_t firstCycleCut_ = kNone;
     uint8_t runLevel_ = 0;
     uint8_t levelsDone_ = 0;
 };
@@ -225,12 +260,12 @@ void CRequestType::ChangeCount(int32_t delta) {
     lastChange = m.now;
     m.lastTotalChange = m.now;
     inSystem += uint32_t(delta);
-    m.avgInSystem = float(double(m.avgInSystem) + double(delta));
+    m.inModel_ += uint32_t(delta);
     if (delta > 0) {
         entered += uint32_t(delta);
         if (inSystem > maxInSystem)
             maxInSystem = inSystem;
-        if (double(m.maxInSystem) < double(m.avgInSystem))
-            m.maxInSystem = uint32_t(m.avgInSystem);
+        if (m.maxInSystem < m.inModel_)
+            m.maxInSystem = m.inModel_;
     }
 }

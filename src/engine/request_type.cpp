@@ -34,8 +34,7 @@ void CRequestType::AddCountWeights(double now) {
     if (collectCountHistogram)
         countHistogram.AddWeighted(int32_t(inSystem), float(now - double(lastChange)));
     if (m.collectCountHistogram)
-        m.countHistogram.AddWeighted(int32_t(m.avgInSystem),
-                                     float(now - double(m.lastTotalChange)));
+        m.countHistogram.AddWeighted(int32_t(m.inModel_), float(now - double(m.lastTotalChange)));
 }
 
 void CRequestType::RestartStatistics(float at) {

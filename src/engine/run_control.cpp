@@ -67,27 +67,61 @@ uint8_t CQueuingSystem::FullestObjectNow() const {
     return fullest;
 }
 
+uint32_t CQueuingSystem::LargestCount(uint8_t& object) const {
+    uint64_t largest = entered;
+    object = kNone;
+    for (uint8_t i = 0; i < objectCount; ++i) {
+        const uint64_t count = ObjectTakenIn(*objects[i]);
+        if (count > largest) {
+            largest = count;
+            object = i;
+        }
+    }
+    return uint32_t(std::min<uint64_t>(largest, UINT32_MAX));
+}
+
+void CQueuingSystem::SetCountdowns(uint32_t largest) {
+    checkCountdown_ = checkInterval_;
+    requestCountdown_ = kRequestCheckInterval;
+    if (largest < kCountWatch)
+        return;
+    // Each stretch may use at most half the room left to events and half to new requests.
+    const uint32_t room = kCountBound - largest;
+    checkCountdown_ = std::clamp(room / (2 * kVisitsPerEvent), 1u, checkInterval_);
+    requestCountdown_ = std::clamp(room / (2 * kVisitsPerRequest), 1u, kRequestCheckInterval);
+}
+
 bool CQueuingSystem::Checkpoint() {
     eventsBefore_ += countdownStart_ - checkCountdown_;
     countdownStart_ = checkCountdown_;
+    uint32_t largest = 0;
     if (runEnd_ == rnCriterion) {
+        uint8_t counted = kNone;
+        largest = LargestCount(counted);
         if (RequestsHeld() > requestLimit) {
             runEnd_ = rnMemoryLimit;
             fullestObject_ = FullestObjectNow();
+        } else if (largest >= kCountBound) {
+            runEnd_ = rnCountLimit;
+            countedObject_ = counted;
         } else if (stopRequested_.load(std::memory_order_relaxed) ||
                    (runObserver != nullptr && runObserver->RunProgress(*this))) {
             runEnd_ = rnInterrupted;
         }
     }
+    SetCountdowns(largest);
     // Once stopped, the run loop's next look comes at once, even when the stop was found inside
     // a generator's batch.
-    checkCountdown_ = countdownStart_ = runEnd_ == rnCriterion ? checkInterval_ : 1;
+    if (runEnd_ != rnCriterion)
+        checkCountdown_ = 1;
+    countdownStart_ = checkCountdown_;
     return runEnd_ != rnCriterion;
 }
 
 void CQueuingSystem::BeginRunControl() {
     runEnd_ = rnCriterion;
     fullestObject_ = kNone;
+    countedObject_ = kNone;
     outOfMemory_ = false;
     checkCountdown_ = countdownStart_ = 0;
     eventsBefore_ = 0;
@@ -97,7 +131,8 @@ void CQueuingSystem::BeginRunControl() {
              (runObserver != nullptr && runObserver->RunProgress(*this)))
         runEnd_ = rnInterrupted;
     // After the observer's first look, which may have set the interval.
-    checkCountdown_ = countdownStart_ = checkInterval_;
+    SetCountdowns(0);
+    countdownStart_ = checkCountdown_;
 }
 
 void CQueuingSystem::NoteOutOfMemory() {

@@ -27,7 +27,7 @@ void TakeRunSnapshot(const CQueuingSystem& model, RunSnapshot& snapshot) {
     snapshot.now = model.now;
     snapshot.entered = model.entered;
     snapshot.events = model.EventsDone();
-    snapshot.inSystem = model.avgInSystem > 0.0f ? uint32_t(model.avgInSystem) : 0;
+    snapshot.inSystem = model.RequestsInModel();
     snapshot.next = model.events.active ? model.events.HeadIndex() : kNone;
     snapshot.nextTime = model.events.active ? model.events.HeadTime() : model.now;
     snapshot.objects.resize(model.objectCount);

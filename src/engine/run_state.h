@@ -51,6 +51,14 @@ struct RunCounts {
         counts = inputCounts.size() <= inPlace.size() ? inPlace.data() : inputCounts.data();
     }
     void Count(uint8_t type) { ++counts[size_t(type) + 1]; }
+    // The requests counted of every type, of `entries` entries (entry 0 is not counted in),
+    // without wrapping.
+    uint64_t Total(size_t entries) const {
+        uint64_t total = 0;
+        for (size_t e = 1; e < entries; ++e)
+            total += counts[e];
+        return total;
+    }
     // The requests counted over every type so far; while a run lasts.
     uint32_t Total(const std::vector<uint32_t>& inputCounts) const {
         uint32_t total = 0;
@@ -130,6 +138,13 @@ struct QueueEntryRun {
     float maxWait = 0.0f;
 };
 
+// A waiting request's deadline in a queue's heap of them: its class's ring and its place there.
+struct DeadlineNode {
+    float deadline = 0.0f;
+    uint32_t place = 0;
+    uint8_t cls = 0;
+};
+
 struct QueueRun {
     // The running figures per entry and the waiting requests per priority class: in place for a
     // queue of one type and one class, otherwise in moreEntries and moreRings.
@@ -143,12 +158,29 @@ struct QueueRun {
     // The expired requests are refused whenever the queue is reached (a fixed limit, or the
     // least time left first).
     bool purges = false;
+    // The waiting requests leave at random deadlines, as events of the queue (UsesTimeoutEvents):
+    // their deadlines are kept in `deadlines`.
+    bool timed = false;
     // The two entries of a one-type model, in one cache line: CQueue places the block so that,
     // aligned to 8 bytes, they start one (a run state test checks it).
     alignas(8) std::array<QueueEntryRun, 2> inlineEntries{};
     RequestRing inlineRing;
     std::vector<QueueEntryRun> moreEntries;
     std::vector<RequestRing> moreRings;
+    // The requests refused per entry, counted whole: a float count would stop at 2^24.
+    std::vector<uint32_t> refusals;
+    // A timed queue's deadlines, a binary heap whose top is the request its next event refuses:
+    // the earliest deadline and, among equal ones, the last in the rings' order (the last class,
+    // the last to come). A ring's tag of a place is the index of its request's node, kNoNode
+    // for a deadline that is not a number, which no event ever refuses. So taking a request out
+    // of the middle marks it gone in its ring (MarkGone) instead of moving the others.
+    std::vector<DeadlineNode> deadlines;
+    // The zero deadlines among them, and the negative zeros: the time of the next event keeps
+    // the sign of the first zero in the rings' order.
+    uint32_t zeroDeadlines = 0;
+    uint32_t negativeZeroDeadlines = 0;
+
+    static constexpr uint32_t kNoNode = UINT32_MAX;
 };
 
 struct DisposeRun {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -204,31 +205,50 @@ void KeepOwnerAndMode(int fd, const struct stat& old) {
     (void)::fchmod(fd, old.st_mode & 07777);
 }
 
-bool WriteAndSync(int fd, const std::vector<uint8_t>& bytes) {
-    return WriteAll(fd, bytes) && ::fsync(fd) == 0;
+bool WriteAndSync(int fd, const std::vector<uint8_t>& bytes, int& error) {
+    if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) {
+        error = errno;
+        return false;
+    }
+    return true;
+}
+
+// Closes the file, keeping the first error of the save.
+bool CloseKeeping(int fd, int& error) {
+    if (::close(fd) == 0) {
+        return true;
+    }
+    if (error == 0) {
+        error = errno;
+    }
+    return false;
 }
 
 enum class Saved { Done, Failed, Unavailable };
 
 // The save through an unnamed file: a save cut short by a crash or a kill leaves nothing behind.
 Saved SaveUnnamed(const std::string& dir, const std::string& target, const struct stat* old,
-                  const std::vector<uint8_t>& bytes) {
+                  const std::vector<uint8_t>& bytes, int& error) {
     const int fd = OpenUnnamed(dir, old != nullptr ? (old->st_mode & 0777) : NewFileMode());
     if (fd < 0) {
         // No named file could be made there either.
         const bool refused = errno == EACCES || errno == EPERM || errno == EROFS ||
                              errno == ENOENT || errno == ENOTDIR || errno == ENOSPC ||
                              errno == EDQUOT;
+        error = errno;
         return refused ? Saved::Failed : Saved::Unavailable;
     }
     if (old != nullptr) {
         KeepOwnerAndMode(fd, *old);
     }
     Placed placed = Placed::Failed;
-    if (WriteAndSync(fd, bytes)) {
+    if (WriteAndSync(fd, bytes, error)) {
         placed = PlaceUnnamed(fd, target, old != nullptr);
+        if (placed != Placed::Done) {
+            error = errno;
+        }
     }
-    const bool closed = ::close(fd) == 0;
+    const bool closed = CloseKeeping(fd, error);
     if (placed == Placed::CannotLink) {
         return Saved::Unavailable; // e.g. without /proc: the named file below still works
     }
@@ -237,11 +257,12 @@ Saved SaveUnnamed(const std::string& dir, const std::string& target, const struc
 
 // The save through a named temporary file beside the target (the rename stays on one file
 // system); a kill during the save leaves that file.
-bool SaveNamed(const std::string& target, const struct stat* old,
-               const std::vector<uint8_t>& bytes) {
+bool SaveNamed(const std::string& target, const struct stat* old, const std::vector<uint8_t>& bytes,
+               int& error) {
     std::string temp = target + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) {
+        error = errno;
         return false;
     }
     // mkstemp creates the file for its owner only; give it the old file's owner and permissions
@@ -251,9 +272,12 @@ bool SaveNamed(const std::string& target, const struct stat* old,
     } else {
         (void)::fchmod(fd, NewFileMode());
     }
-    bool ok = WriteAndSync(fd, bytes);
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    bool ok = WriteAndSync(fd, bytes, error);
+    ok = CloseKeeping(fd, error) && ok;
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+        error = errno;
+        ok = false;
+    }
     if (!ok) {
         ::unlink(temp.c_str());
     }
@@ -314,35 +338,48 @@ LoadResult ReadModelBytes(const uint8_t* data, size_t size, std::unique_ptr<CQue
     }
 }
 
-bool SaveModelFile(const std::string& path, CQueuingSystem& model, CQueuingSystem* experimentCopy) {
+namespace {
+
+bool SaveFileBytesKeepingError(const std::string& path,
+                               const std::function<std::vector<uint8_t>()>& bytes, int& error) {
     const std::string target = SaveTarget(path);
     struct stat old {};
     const bool exists = !target.empty() && ::stat(target.c_str(), &old) == 0;
     if (!exists && (target.empty() || errno != ENOENT)) {
+        error = target.empty() ? ENOENT : errno;
         return false;
     }
     if (exists) {
         if (!S_ISREG(old.st_mode)) {
+            error = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
             return false;
         }
         // The save replaces the file's content only where the user may write that file: opening
         // it for writing (without truncating) asks the system, ACLs and read-only mounts included.
         const int probe = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (probe < 0) {
+            error = errno;
             return false;
         }
         const bool regular = ::fstat(probe, &old) == 0 && S_ISREG(old.st_mode);
         ::close(probe);
         if (!regular) {
+            error = EINVAL;
             return false;
         }
     }
-    const std::vector<uint8_t> bytes = WriteModelBytes(model, experimentCopy);
+    // The new file is made beside the target: without a folder the user may write into, the
+    // save cannot happen, and the bytes are not worth making.
     const std::string dir = DirectoryOf(target);
+    if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        error = errno;
+        return false;
+    }
+    const std::vector<uint8_t> content = bytes();
     const struct stat* kept = exists ? &old : nullptr;
-    const Saved saved = SaveUnnamed(dir, target, kept, bytes);
+    const Saved saved = SaveUnnamed(dir, target, kept, content, error);
     if (saved == Saved::Failed ||
-        (saved == Saved::Unavailable && !SaveNamed(target, kept, bytes))) {
+        (saved == Saved::Unavailable && !SaveNamed(target, kept, content, error))) {
         return false;
     }
     // Make the new name itself durable; a failure here leaves a complete file either way.
@@ -352,6 +389,24 @@ bool SaveModelFile(const std::string& path, CQueuingSystem& model, CQueuingSyste
         ::close(dirFd);
     }
     return true;
+}
+
+} // namespace
+
+bool SaveFileBytes(const std::string& path, const std::function<std::vector<uint8_t>()>& bytes,
+                   int* systemError) {
+    int error = 0;
+    const bool saved = SaveFileBytesKeepingError(path, bytes, error);
+    if (systemError != nullptr) {
+        *systemError = saved ? 0 : error;
+    }
+    return saved;
+}
+
+bool SaveModelFile(const std::string& path, CQueuingSystem& model, CQueuingSystem* experimentCopy,
+                   int* systemError) {
+    return SaveFileBytes(
+        path, [&] { return WriteModelBytes(model, experimentCopy); }, systemError);
 }
 
 LoadResult LoadModelFile(const std::string& path, std::unique_ptr<CQueuingSystem>& model,
@@ -404,6 +459,42 @@ std::string ReadErrorMessage(const std::string& path) {
 
 std::string CannotOpenForWritingMessage(const std::string& path) {
     return "Невозможно открыть файл \"" + path + "\" для записи.";
+}
+
+std::string SaveFailedMessage(const std::string& path, int systemError) {
+    // A file that could be made but not written in full is no longer "cannot be opened".
+    const bool written = systemError == ENOSPC || systemError == EDQUOT || systemError == EFBIG ||
+                         systemError == EIO;
+    const std::string first =
+        written ? "Ошибка при записи файла \"" + path + "\"." : CannotOpenForWritingMessage(path);
+    switch (systemError) {
+    case 0:
+        return first;
+    case ENOSPC:
+        return first + "\nНа диске не осталось места.";
+    case EDQUOT:
+        return first + "\nИсчерпана дисковая квота.";
+    case EFBIG:
+        return first + "\nФайл больше, чем позволено записать.";
+    case EIO:
+        return first + "\nОшибка ввода-вывода на диске.";
+    case EROFS:
+        return first + "\nФайловая система доступна только для чтения.";
+    case EACCES:
+    case EPERM:
+        return first + "\nНет прав на запись в этот файл или в его папку.";
+    case ENOENT:
+    case ENOTDIR:
+        return first + "\nТакой папки нет.";
+    case EISDIR:
+        return first + "\nЭто папка, а не файл.";
+    case EINVAL:
+        return first + "\nЭто не обычный файл.";
+    case ENAMETOOLONG:
+        return first + "\nСлишком длинное имя файла.";
+    default:
+        return first + "\nОшибка системы: " + std::strerror(systemError) + ".";
+    }
 }
 
 void PlaceUnplacedObjects(CQueuingSystem& model) {

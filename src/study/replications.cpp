@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <new>
@@ -24,9 +25,11 @@ struct Replication {
     enum class State { NotRun, Completed, Unreadable, Refused, EndedEarly };
     State state = State::NotRun;
     uint64_t stream = 0;
-    std::string message;    // Refused, EndedEarly: why
-    std::string nonFinite;  // NonFiniteWarning, or empty
-    std::string coarseTime; // PrecisionWarning, or empty; it names the end time
+    std::string message;      // Refused, EndedEarly: why
+    bool interrupted = false; // EndedEarly: by a stop asked for, not by one of the run's bounds
+    std::string nonFinite;    // NonFiniteWarning, or empty
+    std::string coarseTime;   // PrecisionWarning, or empty; it names the end time
+    std::string cycleCuts;    // CycleCutWarning, or empty
     float endTime = 0.0f;
     bool warmupReached = false;
     uint64_t draws = 0;
@@ -85,12 +88,14 @@ Replication RunOne(const ReplicationPlan& plan, bool factor,
     if (model->LastRunEnd() != rnCriterion) {
         one.state = Replication::State::EndedEarly;
         one.message = RunEndMessage(*model);
+        one.interrupted = model->LastRunEnd() == rnInterrupted;
         return one;
     }
     one.state = Replication::State::Completed;
     one.coarseTime = PrecisionWarning(*model);
     one.endTime = model->now;
     one.nonFinite = NonFiniteWarning(*model);
+    one.cycleCuts = CycleCutWarning(*model);
     one.draws = RandomDrawCount();
     one.warmupReached = model->WarmupReached();
     if (!factor) {
@@ -114,6 +119,11 @@ Replication RunOne(const ReplicationPlan& plan, bool factor,
     return one;
 }
 
+// More threads than a few per core only cost memory and starts; the results do not depend on them.
+unsigned MostJobs() {
+    return kJobsPerCore * std::max(std::thread::hardware_concurrency(), 1u);
+}
+
 // Runs the replications first .. last - 1 in at most jobs threads; none starts once a stop is
 // asked for.
 void RunRange(const ReplicationPlan& plan, bool factor, const std::vector<ReportSection>& layout,
@@ -135,15 +145,19 @@ void RunRange(const ReplicationPlan& plan, bool factor, const std::vector<Report
             }
         }
     };
+    // This thread runs replications too; a thread the system refuses to create leaves the work
+    // to the ones there are, which share it from one counter.
     const size_t threads = std::min<size_t>(jobs, last - first);
-    if (threads <= 1) {
-        work();
-        return;
-    }
     std::vector<std::thread> pool;
-    for (size_t t = 0; t < threads; ++t) {
-        pool.emplace_back(work);
+    for (size_t t = 1; t < threads; ++t) {
+        try {
+            pool.emplace_back(work);
+        } catch (const std::exception&) {
+            // std::system_error from the thread, or no memory for its place in the pool.
+            break;
+        }
     }
+    work();
     for (std::thread& thread : pool) {
         thread.join();
     }
@@ -234,7 +248,7 @@ Course RunAll(const ReplicationPlan& plan, bool factor, const std::vector<Report
     const size_t most = plan.count;
     replications.assign(most, Replication());
     unsigned jobs = plan.jobs != 0 ? plan.jobs : std::thread::hardware_concurrency();
-    jobs = std::max(jobs, 1u);
+    jobs = std::clamp(jobs, 1u, MostJobs());
     std::atomic<size_t> finished{0};
 
     // Without a precision every replication runs at once; with one, rounds of jobs replications
@@ -269,6 +283,7 @@ Course RunAll(const ReplicationPlan& plan, bool factor, const std::vector<Report
             case Replication::State::EndedEarly:
                 outcome.end = ReplicationEnd::RunEndedEarly;
                 outcome.failedStream = one.stream;
+                outcome.interrupted = one.interrupted;
                 break;
             }
             outcome.message = one.message;
@@ -345,6 +360,25 @@ void Describe(const ReplicationPlan& plan, const std::vector<const Replication*>
         outcome.warnings.push_back(std::move(text));
     }
     outcome.warnings.insert(outcome.warnings.end(), nonFinite.begin(), nonFinite.end());
+    // Requests cut in a cycle of zero-time services: as the first replication in stream order
+    // tells it, with how many did.
+    const Replication* firstCut = nullptr;
+    size_t cuts = 0;
+    for (const Replication* one : taken) {
+        if (!one->cycleCuts.empty()) {
+            firstCut = firstCut != nullptr ? firstCut : one;
+            ++cuts;
+        }
+    }
+    if (firstCut != nullptr) {
+        std::string text = firstCut->cycleCuts;
+        if (taken.size() > 1) {
+            text += "\nЭто случилось " + InReplications(cuts) + " из " +
+                    std::to_string(taken.size()) +
+                    (cuts > 1 ? "; здесь названо число первого из них." : ".");
+        }
+        outcome.warnings.push_back(std::move(text));
+    }
 }
 
 // The series of the lines of the layout over the runs, with their summaries.
@@ -564,4 +598,33 @@ ReplicationResult SummarizeReplications(ReportModel model, const RunConditions& 
     }
     result.series = Tabulate(result.layout, values, confidence);
     return result;
+}
+
+std::string ReplicationsText(size_t n) {
+    const size_t tens = n % 100;
+    const size_t ones = n % 10;
+    const char* word = (tens >= 11 && tens <= 14) ? "прогонов"
+                       : ones == 1                ? "прогон"
+                       : (ones >= 2 && ones <= 4) ? "прогона"
+                                                  : "прогонов";
+    return std::to_string(n) + " " + word;
+}
+
+std::string StreamRangesText(const std::vector<uint64_t>& streams, const std::string& dash) {
+    std::string text;
+    for (size_t i = 0; i < streams.size();) {
+        size_t j = i;
+        while (j + 1 < streams.size() && streams[j + 1] == streams[j] + 1) {
+            ++j;
+        }
+        if (!text.empty()) {
+            text += ", ";
+        }
+        text += std::to_string(streams[i]);
+        if (j > i) {
+            text += dash + std::to_string(streams[j]);
+        }
+        i = j + 1;
+    }
+    return text;
 }

@@ -18,6 +18,9 @@
 
 class CQueuingSystem;
 
+// The most threads replications run in, per core.
+constexpr unsigned kJobsPerCore = 4;
+
 // Draws per stream unless a plan says otherwise: 32 distinct streams (DistinctRandomStreams).
 constexpr uint64_t kDefaultStreamLength = uint64_t(1) << 26;
 
@@ -37,7 +40,8 @@ struct ReplicationPlan {
     uint64_t firstStream = 0;
     uint32_t count = 1;
     uint64_t streamLength = kDefaultStreamLength;
-    // Threads; 0: one per core. The results do not depend on it.
+    // Threads; 0: one per core, and never more than kJobsPerCore per core (nor than the
+    // replications left). The results do not depend on it.
     unsigned jobs = 0;
     double confidence = 0.95;
     // With a precision, count is the most: rounds of jobs replications are added until the
@@ -52,7 +56,7 @@ struct ReplicationPlan {
     RunSettings settings;
     // Asked at the runs' checks and between replications; none: they cannot be stopped.
     const StopToken* stop = nullptr;
-    // Called from the worker threads each time a replication has finished; may be empty.
+    // Called from the threads that run replications each time one has finished; may be empty.
     std::function<void(const ReplicationProgress&)> progress;
 };
 
@@ -89,6 +93,7 @@ struct ReplicationOutcome {
     ReplicationEnd end = ReplicationEnd::Completed;
     std::string message;       // Refused, RunEndedEarly: why, as a sentence of its own
     uint64_t failedStream = 0; // RunEndedEarly: the stream of the first one that did, by stream
+    bool interrupted = false;  // RunEndedEarly: that one was stopped as asked, by no bound
     size_t planned = 0;        // the plan's count
     // The replications in the tables, by ascending stream: after Completed those taken (all of
     // them, or as many as the precision needed); otherwise the ones that ran to their criterion.
@@ -167,6 +172,11 @@ struct ReplicationValues {
     uint64_t stream = 0;
     std::vector<double> values;
 };
+
+// "n прогон", "n прогона" or "n прогонов", as Russian counts want it.
+std::string ReplicationsText(size_t n);
+// The streams as ascending ranges: "0-7", "0-3, 5, 9"; dash is what joins a range's ends.
+std::string StreamRangesText(const std::vector<uint64_t>& streams, const std::string& dash = "-");
 
 // The summary of single runs of one model under the same conditions, ordered by stream (runs
 // of equal streams keep their order), as RunReplications gives it for those streams.

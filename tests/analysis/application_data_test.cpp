@@ -151,6 +151,17 @@ TEST(IndicatorNames, Tables) {
     EXPECT_EQ(FactorName(255), "");
 }
 
+// A document names each law's parameters by the letters of the law dialog, values as the
+// program writes them (with its separator).
+TEST_F(FormatterTest, LawTexts) {
+    EXPECT_EQ(LawText(DLaw{lkDeterministic, 2.0f, 0.0f}), "Детерминированный, c = 2");
+    EXPECT_EQ(LawText(DLaw{lkUniform, 1.0f, 3.5f}), "Равномерный, a = 1, b = 3.5");
+    EXPECT_EQ(LawText(DLaw{lkExponential, 0.25f, 0.0f}), "Показательный, λ = 0.25");
+    EXPECT_EQ(LawText(DLaw{lkNormal, 5.0f, 0.125f}), "Нормальный, a = 5, σ = 0.125");
+    Formatter().SetSeparator(',');
+    EXPECT_EQ(LawText(DLaw{lkExponential, 0.5f, 0.0f}), "Показательный, λ = 0,5");
+}
+
 TEST(TextExport, LineFeedsBecomeCrLf) {
     EXPECT_EQ(ToCrLf("A\n\n\tB:\t1\n"), "A\r\n\r\n\tB:\t1\r\n");
     EXPECT_EQ(ToCrLf(""), "");

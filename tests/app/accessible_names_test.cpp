@@ -12,6 +12,7 @@
 #include "gui/experiment/run_progress_form.h"
 #include "gui/experiment/table_form.h"
 #include "gui/experiment/theory_form.h"
+#include "gui/report/report_form.h"
 #include "recording_prompts.h"
 #include "stat/random_stat.h"
 
@@ -145,6 +146,7 @@ private:
     TAboutForm* about_ = nullptr;
     TTableForm* table_ = nullptr;
     TTheoryForm* theory_ = nullptr;
+    TReportForm* report_ = nullptr;
 };
 
 void AccessibleNamesTest::init() {
@@ -161,6 +163,7 @@ void AccessibleNamesTest::init() {
     table_ = new TTableForm(prompts_, main_.get());
     results_->SetTableWindow(table_);
     theory_ = new TTheoryForm(prompts_, *main_, main_.get());
+    report_ = new TReportForm(prompts_, *main_, main_.get());
     QVERIFY(main_->OpenFile(QStringLiteral(EXAMPLES_DIR "/factor_devices.qsf")));
     main_->show();
 }
@@ -177,7 +180,7 @@ void AccessibleNamesTest::EveryControlIsNamed_data() {
          {"main", "experiment planning", "experiment indicators", "experiment distributions",
           "experiment dependencies", "law", "object generator", "object queue", "object channel",
           "object dispose", "object request type", "add object", "about", "table", "theory",
-          "progress"}) {
+          "report", "progress"}) {
         QTest::newRow(w) << QString::fromLatin1(w);
     }
 }
@@ -225,6 +228,8 @@ void AccessibleNamesTest::EveryControlIsNamed() {
         shown = table_;
     } else if (window == QLatin1String("theory")) {
         shown = theory_;
+    } else if (window == QLatin1String("report")) {
+        shown = report_;
     } else if (window == QLatin1String("progress")) {
         shown = results_->Progress;
     }

@@ -13,6 +13,7 @@
 
 #include "analysis/application_data.h"
 #include "analysis/run_checks.h"
+#include "engine/indicator_codes.h"
 #include "engine/queuing_system.h"
 #include "files/model_file.h"
 #include "json_value.h"
@@ -393,6 +394,7 @@ TEST_F(CliProcess, ExitStatusesAndMessages) {
     const std::string noRefusal = Temp("no_refusal.qsf");
     const std::string noResponses = Temp("no_responses.qsf");
     const std::string disposeFactor = Temp("dispose_factor.qsf");
+    const std::string negativeTime = Temp("negative_time.qsf");
     {
         auto model = Load(Example("mm1"));
         model->refusalDispose = nullptr;
@@ -403,6 +405,10 @@ TEST_F(CliProcess, ExitStatusesAndMessages) {
         model = Load(Example("factor_devices"));
         model->factor.object = model->ObjectIndex("Выход");
         ASSERT_TRUE(SaveModelFile(disposeFactor, *model, nullptr));
+        model = Load(Example("mm1"));
+        model->stopByTime = 1;
+        model->timeLimit = -5.0f;
+        ASSERT_TRUE(SaveModelFile(negativeTime, *model, nullptr));
     }
 
     struct Case {
@@ -421,10 +427,6 @@ TEST_F(CliProcess, ExitStatusesAndMessages) {
              help},
         {{missing}, 3, "Невозможно открыть файл \"" + missing + "\" для чтения.\n"},
         {{garbage}, 3, "Ошибка при чтении файла \"" + garbage + "\".\n"},
-        {{Example("mm1"), "--save", Temp("no/such/folder.qsf")},
-         3,
-         InProcessWarnings(Example("mm1")) + "Невозможно открыть файл \"" +
-             Temp("no/such/folder.qsf") + "\" для записи.\n"},
         {{noRefusal}, 4, "В модели не выбран сток отказов.\nМодель не может быть запущена.\n"},
         {{Example("mm1"), "--factor"},
          4,
@@ -437,6 +439,11 @@ TEST_F(CliProcess, ExitStatusesAndMessages) {
         {{disposeFactor, "--factor"},
          4,
          "Фактор установлен некорректно.\nЭксперимент не может быть проведен.\n"},
+        // The planning page's field would not take the file's time limit.
+        {{negativeTime},
+         4,
+         "Время моделирования -5: введено некорректное значение.\nПравильным значением является "
+         "любое положительное число.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -457,6 +464,194 @@ TEST_F(CliProcess, ExitStatusesAndMessages) {
     EXPECT_EQ(helpRun.status, 0);
     EXPECT_EQ(helpRun.out.rfind("Использование: smo-run МОДЕЛЬ.qsf", 0), 0u);
     EXPECT_EQ(helpRun.err, "");
+}
+
+// --report: the run goes to smo-report beside smo-run (a build without the windows has none,
+// and says so), which prints what smo-run prints and writes the report by the rules of --save.
+TEST_F(CliProcess, ReportIsWrittenBesideTheUsualOutput) {
+    const bool reportProgram = fs::exists(fs::path(SMO_RUN_PATH).parent_path() / "smo-report");
+    const std::string html = Temp("report.html");
+    const ProcessResult plain = SmoRun({Example("tandem"), "--arrivals", "2000"});
+    const ProcessResult reported =
+        SmoRun({Example("tandem"), "--arrivals", "2000", "--report", html});
+    if (!reportProgram) {
+        EXPECT_EQ(reported.status, 3);
+        EXPECT_NE(reported.err.find("smo-report"), std::string::npos) << reported.err;
+        EXPECT_EQ(reported.out, "");
+        EXPECT_FALSE(fs::exists(html));
+        GTEST_SKIP() << "no smo-report beside smo-run: built without the windows";
+    }
+    ASSERT_EQ(reported.status, 0) << reported.err;
+    EXPECT_EQ(reported.out, plain.out);
+    EXPECT_EQ(reported.err, plain.err);
+    const std::string text = ReadFile(html);
+    for (const char* part :
+         {"<section id=\"conditions\">", "<section id=\"scheme\">", "<section id=\"objects\">",
+          "<section id=\"indicators\">", "<section id=\"theory\">", "<svg"}) {
+        EXPECT_NE(text.find(part), std::string::npos) << part;
+    }
+    // The throughput as the printed report has it.
+    const std::string label = "\tПропускная способность:\t";
+    const size_t at = plain.out.find(label);
+    ASSERT_NE(at, std::string::npos);
+    const size_t from = at + label.size();
+    const std::string throughput = plain.out.substr(from, plain.out.find('\n', from) - from);
+    EXPECT_NE(text.find("<td class=\"text\">Пропускная способность</td><td class=\"value\">" +
+                        throughput + "</td>"),
+              std::string::npos);
+
+    // After replications: the means with their half-widths.
+    const std::string pdf = Temp("study.PDF");
+    const ProcessResult study =
+        SmoRun({Example("mm1"), "--replications", "3", "--arrivals", "500", "--report", pdf});
+    ASSERT_EQ(study.status, 0) << study.err;
+    EXPECT_EQ(ReadFile(pdf).rfind("%PDF-", 0), 0u);
+    const std::string factor = Temp("factor.html");
+    ASSERT_EQ(SmoRun({Example("factor_devices"), "--factor", "--replications", "2", "--arrivals",
+                      "500", "--report", factor})
+                  .status,
+              0);
+    EXPECT_NE(ReadFile(factor).find("<section id=\"factor\">"), std::string::npos);
+    EXPECT_NE(ReadFile(factor).find(" ± "), std::string::npos);
+
+    // The factor experiment of a model saved with a run's results reports the experiment, not
+    // the last level's run as if it were the model's results.
+    const std::string saved = Temp("with_results.qsf");
+    ASSERT_EQ(SmoRun({Example("factor_devices"), "--arrivals", "500", "--save", saved}).status, 0);
+    const std::string experiment = Temp("experiment.html");
+    ASSERT_EQ(SmoRun({saved, "--factor", "--arrivals", "500", "--report", experiment}).status, 0);
+    EXPECT_NE(ReadFile(experiment).find("<section id=\"factor\">"), std::string::npos);
+    EXPECT_EQ(ReadFile(experiment).find("<section id=\"indicators\">"), std::string::npos);
+
+    // A target that cannot be written: the usual message, the old file kept, nothing printed.
+    const std::string folder = Temp("folder.html");
+    fs::create_directories(folder);
+    const ProcessResult refused =
+        SmoRun({Example("tandem"), "--arrivals", "2000", "--report", folder});
+    EXPECT_EQ(refused.status, 3);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, plain.err + "Невозможно открыть файл \"" + folder + "\" для записи.\n");
+    EXPECT_TRUE(fs::is_directory(folder));
+}
+
+// A save that fails comes after the results, which are out already, and says why in the
+// system's words: a folder that is not there, a full disk, a read-only file system (the last
+// two on a small file system of their own, where the system lets one be made).
+TEST_F(CliProcess, AFailedSaveComesAfterTheResultsAndNamesItsCause) {
+    const std::string report = InProcessReport(Example("mm1"), 1);
+    const std::string warnings = InProcessWarnings(Example("mm1"));
+    const std::string folder = Temp("no/such/folder.qsf");
+    const ProcessResult missing = SmoRun({Example("mm1"), "--save", folder});
+    EXPECT_EQ(missing.status, 3);
+    EXPECT_EQ(missing.out, report);
+    EXPECT_EQ(missing.err, warnings + "Невозможно открыть файл \"" + folder +
+                               "\" для записи.\nТакой папки нет.\n");
+
+    struct Case {
+        const char* mount;
+        std::string err;
+    };
+    const std::string mounted = Temp("mounted");
+    const std::string target = mounted + "/m.qsf";
+    fs::create_directories(mounted);
+    for (const Case& c :
+         {Case{"size=8k",
+               "Ошибка при записи файла \"" + target + "\".\nНа диске не осталось места.\n"},
+          Case{"ro", "Невозможно открыть файл \"" + target +
+                         "\" для записи.\nФайловая система доступна только для чтения.\n"}}) {
+        SCOPED_TRACE(c.mount);
+        // The file system fills up before the save: 8 KB, and a file taking all of it.
+        const std::string script = std::string("mount -t tmpfs -o ") + c.mount + " none '" +
+                                   mounted + "' || exit 99; { head -c 65536 /dev/zero > '" +
+                                   mounted + "/fill'; } 2>/dev/null; exec '" + SMO_RUN_PATH +
+                                   "' '" + Example("mm1") + "' --save '" + target + "'";
+        const ProcessResult result = Run("/usr/bin/unshare", {"-m", "sh", "-c", script});
+        if (result.status == 99 || result.status == 1) {
+            GTEST_SKIP() << "no file system of its own here: " << result.err;
+        }
+        EXPECT_EQ(result.status, 3);
+        EXPECT_EQ(result.out, report);
+        EXPECT_EQ(result.err, warnings + c.err);
+    }
+}
+
+// A reader gone from standard output: the write fails and says so (status 3) instead of the
+// process ending by SIGPIPE, and the save, which comes after the output, is still made.
+TEST_F(CliProcess, AClosedPipeIsAFailedWriteAndTheSaveIsMade) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    const std::string saved = Temp("after_pipe.qsf");
+    const std::string errPath = Temp("pipe_stderr");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    std::vector<std::string> all{SMO_RUN_PATH, Example("tandem"), "--json", "--save", saved};
+    std::vector<char*> argv;
+    for (std::string& arg : all) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, SMO_RUN_PATH, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    const std::string err = ReadFile(errPath);
+    EXPECT_NE(err.find("smo-run: не удалось вывести результат.\n"), std::string::npos) << err;
+    EXPECT_NE(Load(saved), nullptr);
+}
+
+// What a run does silently otherwise is said: requests cut in a cycle of zero-time services
+// (how many, and where), and factor levels beyond what a float holds.
+TEST_F(CliProcess, SilentOutcomesAreWarned) {
+    const std::string cycle = Temp("cycle.qsf");
+    const std::string overflow = Temp("overflow.qsf");
+    {
+        // Очередь -> a channel of zero service -> Очередь again, beside the example's own way.
+        auto model = Load(Example("mm1"));
+        CChannel* loop = model->AddChannel("Петля");
+        for (DLaw& law : loop->serviceLaws) {
+            law = DLaw{lkDeterministic, 0.0f, 0.0f};
+        }
+        const uint8_t queue = model->ObjectIndex("Очередь");
+        CQSObject& q = *model->Object(queue);
+        // The loop comes first, so every request goes round it.
+        model->RemoveLink(queue, model->ObjectIndex("Прибор"));
+        ASSERT_EQ(model->AddLink(queue, loop->index), 0);
+        ASSERT_EQ(model->AddLink(loop->index, queue), 0);
+        ASSERT_EQ(q.receiverCount, 1);
+        ASSERT_TRUE(SaveModelFile(cycle, *model, nullptr));
+
+        model = Load(Example("mm1"));
+        const uint8_t waiting = model->ObjectIndex("Очередь");
+        ASSERT_EQ(
+            model->SetFactor(uint32_t(waiting) | uint32_t(kNone) << 8 | uint32_t(fpWaitLimit) << 16,
+                             1e38f, 2e38f, 4, 63),
+            0);
+        ASSERT_NE(model->AddResponse(waiting, kNone, icMeanWaitTime), nullptr);
+        ASSERT_TRUE(SaveModelFile(overflow, *model, nullptr));
+    }
+    const ProcessResult cut = SmoRun({cycle, "--arrivals", "500", "--json"});
+    EXPECT_EQ(cut.status, 0);
+    EXPECT_NE(cut.err.find("smo-run: В сток отказов отправлено заявок, ходивших по кругу через "
+                           "каналы с нулевым временем обслуживания: 501 (после 1000 таких "
+                           "переходов за одно событие; первая — в канале \"Петля\")."),
+              std::string::npos)
+        << cut.err;
+
+    const ProcessResult levels = SmoRun({overflow, "--factor", "--arrivals", "200"});
+    EXPECT_EQ(levels.status, 0);
+    EXPECT_NE(levels.out.find("\ninf,"), std::string::npos) << levels.out;
+    EXPECT_NE(levels.err.find("smo-run: На уровнях с 3 по 4 значение фактора вышло за пределы "
+                              "чисел одинарной точности"),
+              std::string::npos)
+        << levels.err;
 }
 
 TEST_F(CliProcess, CheckedInExamplesAreWhatMakeExamplesBuilds) {

@@ -110,6 +110,23 @@ TEST(RunOptions, RunControl) {
     EXPECT_EQ(*set.options.maxRequests, 1000u);
 }
 
+// --report names its format by the file's end; smo-run leaves only a run that would go ahead
+// to smo-report, a refused command line it answers itself.
+TEST(RunOptions, ReportAndWhoWritesIt) {
+    for (const char* name : {"r.html", "r.HTM", "отчёт.pdf", "dir/r.PDF"}) {
+        const ParsedCommandLine parsed = ParseRunOptions({"m.qsf", "--report", name});
+        ASSERT_EQ(parsed.action, Action::Run) << name << ": " << parsed.error;
+        EXPECT_EQ(parsed.options.reportPath, name);
+        EXPECT_TRUE(ReportRequested({"m.qsf", std::string("--report=") + name}));
+    }
+    EXPECT_TRUE(ReportRequested({"m.qsf", "--replications", "3", "--report", "r.pdf"}));
+    EXPECT_FALSE(ReportRequested({"m.qsf"}));
+    EXPECT_FALSE(ReportRequested({"m.qsf", "--save", "--report"})) << "a model file's name";
+    EXPECT_FALSE(ReportRequested({"m.qsf", "--report", "r.pdf", "--help"}));
+    EXPECT_FALSE(ReportRequested({"m.qsf", "--report", "r.txt"}));
+    EXPECT_FALSE(ReportRequested({"--merge", "a.json", "--report", "r.pdf"}));
+}
+
 TEST(RunOptions, HelpWinsOverEverythingBeforeIt) {
     EXPECT_EQ(ParseRunOptions({"-h"}).action, Action::Help);
     EXPECT_EQ(ParseRunOptions({"m.qsf", "--time", "5", "--help"}).action, Action::Help);
@@ -246,6 +263,15 @@ INSTANTIATE_TEST_SUITE_P(
                   "--warmup: Введено некорректное значение.\n" + kNumberRule},
         UsageCase{{"a.qsf", "--warmup", "5", "--save", "o.qsf"},
                   "параметры --warmup и --save нельзя задавать вместе"},
+        UsageCase{{"a.qsf", "--report", "r.txt"},
+                  "--report: имя файла отчёта \"r.txt\" должно оканчиваться на .html, .htm или "
+                  ".pdf"},
+        UsageCase{{"a.qsf", "--report", ".pdf"},
+                  "--report: имя файла отчёта \".pdf\" должно оканчиваться на .html, .htm или "
+                  ".pdf"},
+        UsageCase{{"a.qsf", "--report"}, "у параметра --report нет значения"},
+        UsageCase{{"--merge", "a.json", "--report", "r.pdf"},
+                  "параметры --report и --merge нельзя задавать вместе"},
         UsageCase{{"--merge"}, "для --merge не указаны файлы прогонов (\"-\" - стандартный ввод)"},
         UsageCase{{"--merge", "a.json", "--arrivals", "5"},
                   "параметры --arrivals и --merge нельзя задавать вместе"},

@@ -165,7 +165,8 @@ TEST_F(RunStopProcess, SigintPrintsTheIndicatorsSoFarAndExits130) {
         std::string said;
     };
     for (const Case& c : {Case{SIGINT, 130, "smo-run: по Ctrl-C (SIGINT) прогон прерван на "},
-                          Case{SIGTERM, 5, "smo-run: по SIGTERM прогон прерван на "}}) {
+                          Case{SIGTERM, 5, "smo-run: по SIGTERM прогон прерван на "},
+                          Case{SIGHUP, 5, "smo-run: по SIGHUP прогон прерван на "}}) {
         SCOPED_TRACE(c.signal);
         const pid_t pid = Start({Mm1(), "--time", "3.4e38", "--save", Temp("cut.qsf")});
         ASSERT_TRUE(Catches(pid, c.signal));
@@ -235,6 +236,19 @@ TEST_F(RunStopProcess, RunsThatCannotEndWellStopWithStatus5) {
          {billion, "--time", "100"},
          twoGigabytes,
          "smo-run: В модели одновременно больше 10000000 заявок. Больше всего их в объекте "
+         "\"Очередь\".\nПрогон остановлен на модельном времени ",
+         true},
+        // Batches just below the old step of the checks inside a batch, and one of them.
+        {"batch65535",
+         {Variant("batch65535.qsf", Det(65535.0f)), "--time", "1e6"},
+         twoGigabytes,
+         "smo-run: В модели одновременно больше 10000000 заявок. Больше всего их в объекте "
+         "\"Очередь\".\nПрогон остановлен на модельном времени ",
+         true},
+        {"batch51538",
+         {Variant("batch51538.qsf", Det(51538.0f)), "--time", "1e6", "--max-requests", "100000"},
+         0,
+         "smo-run: В модели одновременно больше 100000 заявок. Больше всего их в объекте "
          "\"Очередь\".\nПрогон остановлен на модельном времени ",
          true},
         {"bounded",

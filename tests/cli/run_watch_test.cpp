@@ -21,6 +21,10 @@ struct HandClock {
     }
 };
 
+struct StopAtOnce : CRunObserver {
+    bool RunProgress(const CQueuingSystem&) override { return true; }
+};
+
 void ByCount(CQueuingSystem& m) {
     m.stopByTime = 0;
     m.arrivalLimit = 999;
@@ -136,6 +140,51 @@ TEST(RunWatch, WallTimeAndSignalsStopTheRun) {
     EXPECT_FALSE(unbounded.TimedOut());
     ClearStopSignal();
     EXPECT_FALSE(unbounded.RunProgress(m));
+
+    // A closed terminal stops the run as SIGTERM does.
+    std::raise(SIGHUP);
+    EXPECT_EQ(StopSignal(), SIGHUP);
+    EXPECT_EQ(StopCause(false), "по SIGHUP");
+    EXPECT_TRUE(unbounded.RunProgress(m));
+    ClearStopSignal();
+}
+
+// A run that ended for a reason of its own is told by that reason alone, whatever signal or
+// wall time came too; an interrupted one by what interrupted it.
+TEST(RunWatch, TheStopLineNamesOneCause) {
+    CQueuingSystem m;
+    m.AddRequestType("A");
+    CGenerator* g = m.AddGenerator("G");
+    g->intervalLaw = DLaw{lkDeterministic, 1.0f, 0.0f};
+    g->batchLaw = DLaw{lkDeterministic, 1e6f, 0.0f};
+    g->AddType(0);
+    g->typeProbs[0] = 1.0f;
+    CQueue* q = m.AddQueue("Q");
+    m.AddLink(g->index, q->index);
+    m.stopByTime = 1;
+    m.timeLimit = 10.0f;
+    m.requestLimit = 1000;
+    m.Run();
+    ASSERT_EQ(m.LastRunEnd(), rnMemoryLimit);
+    InstallStopSignals();
+    std::raise(SIGTERM);
+    for (const bool timedOut : {false, true}) {
+        const std::string line = StopLine(m, timedOut);
+        EXPECT_EQ(line.rfind("В модели одновременно больше 1000 заявок.", 0), 0u) << line;
+        EXPECT_EQ(line.find("SIGTERM"), std::string::npos) << line;
+        EXPECT_EQ(line.find("max-seconds"), std::string::npos) << line;
+    }
+
+    m.requestLimit = kDefaultRequestLimit;
+    m.timeLimit = 3.4e38f;
+    StopAtOnce stop;
+    m.runObserver = &stop;
+    m.Run();
+    ASSERT_EQ(m.LastRunEnd(), rnInterrupted);
+    EXPECT_EQ(StopLine(m, false).rfind("по SIGTERM прогон прерван на модельном времени ", 0), 0u);
+    ClearStopSignal();
+    EXPECT_EQ(StopLine(m, true).rfind("по истечении --max-seconds прогон прерван ", 0), 0u);
+    m.runObserver = nullptr;
 }
 
 } // namespace

@@ -462,7 +462,7 @@ TEST(ChannelTest, TransformedRequestsAreCountedUnderTheirNewTypeWhileInTheModel)
     // Arrivals at 0, 1, 2, 3: three turned into B and held, the fourth is A in service.
     EXPECT_EQ(t.m.RequestType(0)->inSystem, 1u);
     EXPECT_EQ(t.m.RequestType(1)->inSystem, 3u);
-    EXPECT_EQ(t.m.avgInSystem, 4.0f);
+    EXPECT_EQ(t.m.RequestsInModel(), 4u);
     EXPECT_EQ(t.m.maxInSystem, 4u);
     t.m.FinishRun();
     EXPECT_EQ(t.m.RequestType(1)->maxInSystem, 3u);

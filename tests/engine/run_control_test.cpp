@@ -3,10 +3,20 @@
 #include <sys/resource.h>
 
 #include <cstdlib>
+#include <functional>
+#include <utility>
+#include <vector>
 
+#include "queue_access.h"
 #include "test_models.h"
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
 
 DLaw Normal(float mean, float deviation) {
     return DLaw{lkNormal, mean, deviation};
@@ -169,25 +179,122 @@ TEST(RunControlTest, TooManyRequestsStopTheRunNamingTheFullestObject) {
         EXPECT_FALSE(t.m.OutOfMemory());
         EXPECT_EQ(t.m.FullestObject(), t.q->index);
         EXPECT_GT(t.q->RequestCount() + 1, c.limit);
-        EXPECT_LE(t.q->RequestCount(), c.limit + kBatchCheckInterval);
+        EXPECT_LE(t.q->RequestCount(), c.limit + kRequestCheckInterval);
         EXPECT_TRUE(t.Balanced());
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+// Records the arrivals at every look and stops at the given one.
+class ArrivalsAtLooks : public CRunObserver {
+public:
+    explicit ArrivalsAtLooks(size_t looks) : looks_(looks) {}
+    bool RunProgress(const CQueuingSystem& model) override {
+        arrivals.push_back(model.entered);
+        return arrivals.size() >= looks_;
+    }
+    std::vector<uint32_t> arrivals;
+
+private:
+    size_t looks_;
+};
+
+// The looks answer a stop request, the request bound and the progress window within bounded
+// work: whatever the batch, at most kRequestCheckInterval new requests come between two.
+TEST(RunControlTest, TheLooksComeAfterBoundedWorkWhateverTheBatch) {
+    for (const float batch : {1.0f, 3.0f, 51538.0f, 65535.0f, 65536.0f, 1e6f}) {
+        SCOPED_TRACE(batch);
+        TestModel t;
+        CGenerator* g = t.Generator("G", Det(1.0f));
+        g->batchLaw = Det(batch);
+        t.Link(g, t.refusal);
+        t.StopByTime(3.4e38f);
+        ArrivalsAtLooks looks(8);
+        t.m.runObserver = &looks;
+        t.m.Run();
+        EXPECT_EQ(t.m.LastRunEnd(), rnInterrupted);
+        ASSERT_EQ(looks.arrivals.size(), 8u);
+        for (size_t i = 1; i < looks.arrivals.size(); ++i) {
+            EXPECT_GT(looks.arrivals[i], looks.arrivals[i - 1]);
+            EXPECT_LE(looks.arrivals[i] - looks.arrivals[i - 1],
+                      std::min<double>(kRequestCheckInterval, kCheckInterval * double(batch)));
+        }
+    }
+}
+
+// At the first look in the run, moves a count as if that many requests had come (the model is
+// the observer's own, so the cast is safe); later looks only watch.
+class CountMoved : public CRunObserver {
+public:
+    explicit CountMoved(std::function<void(CQueuingSystem&)> move) : move_(std::move(move)) {}
+    bool RunProgress(const CQueuingSystem& model) override {
+        if (++looks == 2)
+            move_(const_cast<CQueuingSystem&>(model));
+        return false;
+    }
+    uint64_t looks = 0;
+
+private:
+    std::function<void(CQueuingSystem&)> move_;
+};
+
+// A count that would wrap ends the run first: at the look where it reaches the bound, which
+// comes soon enough that none has wrapped, in a batch of a billion as one by one.
+TEST(RunControlTest, ACountNearItsBoundEndsTheRunBeforeItWraps) {
+    struct Case {
+        float batch;
+        uint32_t room;
+    };
+    for (const Case c : {Case{1.0f, 2000000}, Case{1e9f, 20000000}}) {
+        SCOPED_TRACE(c.batch);
+        TestModel t;
+        CGenerator* g = t.Generator("G", Det(1.0f));
+        g->batchLaw = Det(c.batch);
+        t.Link(g, t.refusal);
+        t.StopByTime(3.4e38f);
+        CountMoved moved([&c](CQueuingSystem& m) { m.entered = kCountBound - c.room; });
+        t.m.runObserver = &moved;
+        t.m.Run();
+        EXPECT_EQ(t.m.LastRunEnd(), rnCountLimit);
+        EXPECT_EQ(t.m.CountedObject(), kNone);
+        EXPECT_GE(t.m.entered, kCountBound);
+        // Near the bound the looks come closer: each new request may visit an object 1001 times.
+        EXPECT_GT(moved.looks, c.room / (2 * kVisitsPerRequest) / 2);
+    }
+}
+
+// A request going round a queue and a channel is taken in by them again and again while the
+// model's arrivals stay few: their counts are bounded too.
+TEST(RunControlTest, ACycleThatNearsTheBoundOfAQueuesCountEndsTheRun) {
+    TestModel t;
+    // Five requests at time 0, and none after.
+    CGenerator* g = t.Generator("G", Det(1e30f));
+    g->batchLaw = Det(5.0f);
+    CQueue* q = t.m.AddQueue("Q");
+    CChannel* k = t.Channel("K", Det(0.001f));
+    t.Link(g, q);
+    t.Link(q, k);
+    t.Link(k, q);
+    t.StopByTime(3.4e38f);
+    CountMoved moved(
+        [q](CQueuingSystem&) { QueueTestAccess::MoveInputs(*q, kCountBound - 100000); });
+    t.m.runObserver = &moved;
+    t.m.Run();
+    EXPECT_EQ(t.m.LastRunEnd(), rnCountLimit);
+    EXPECT_EQ(t.m.CountedObject(), q->index);
+    EXPECT_LE(t.m.entered, 5u);
+    EXPECT_GE(q->inputCounts[0], kCountBound);
+    EXPECT_GE(q->inputCounts[1], kCountBound);
+}
 
 // In a child process with an address space of limitBytes: 0 when the run stopped for memory
 // as expected, with balanced statistics.
-int RunUnderAddressLimit(rlim_t limitBytes, uint32_t requestLimit, bool expectOutOfMemory) {
+int RunUnderAddressLimit(rlim_t limitBytes, uint32_t requestLimit, bool expectOutOfMemory,
+                         float batch = 1e9f) {
     const rlimit limit{limitBytes, limitBytes};
     if (setrlimit(RLIMIT_AS, &limit) != 0)
         return 2;
-    GrowingLine t(Det(1e9f));
-    t.StopByTime(10.0f);
+    GrowingLine t(Det(batch));
+    t.StopByTime(1e6f);
     t.m.requestLimit = requestLimit;
     t.m.Run();
     if (t.m.LastRunEnd() != rnMemoryLimit || t.m.OutOfMemory() != expectOutOfMemory ||
@@ -206,11 +313,44 @@ TEST(RunControlDeathTest, ABillionRequestBatchStaysWithinTwoGigabytes) {
                 ::testing::ExitedWithCode(0), "");
 }
 
+// Batches just below the old step of the checks inside a batch: 4096 events of them are no
+// longer created between two looks.
+TEST(RunControlDeathTest, BatchesOfAnySizeStayWithinTwoGigabytes) {
+    if (kSanitized)
+        GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+    for (const float batch : {65535.0f, 51538.0f}) {
+        EXPECT_EXIT(
+            std::_Exit(RunUnderAddressLimit(rlim_t(2) << 30, kDefaultRequestLimit, false, batch)),
+            ::testing::ExitedWithCode(0), "")
+            << batch;
+    }
+}
+
 TEST(RunControlDeathTest, RunningOutOfMemoryEndsTheRunInsteadOfTheProcess) {
     if (kSanitized)
         GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
     EXPECT_EXIT(std::_Exit(RunUnderAddressLimit(rlim_t(1) << 30, UINT32_MAX, true)),
                 ::testing::ExitedWithCode(0), "");
+}
+
+// The model's count of requests held is whole: its maximum passes 2^24, where a float count
+// would stop, as the type's and the queue's do.
+TEST(RunControlTest, TheLargestNumberInTheModelPassesAFloatsPrecision) {
+    if (kSanitized)
+        GTEST_SKIP() << "half a gigabyte of waiting requests";
+    TestModel t;
+    CGenerator* g = t.Generator("G", Det(1.0f));
+    constexpr uint32_t kHeld = (1u << 24) + 78; // a float, as the batch law is
+    g->batchLaw = Det(float(kHeld));
+    CQueue* q = t.m.AddQueue("Q");
+    t.Link(g, q);
+    t.StopByCount(kHeld - 1);
+    t.m.requestLimit = kHeld + kRequestCheckInterval;
+    t.m.Run();
+    EXPECT_EQ(t.m.LastRunEnd(), rnCriterion);
+    EXPECT_EQ(q->maxLength[0], kHeld);
+    EXPECT_EQ(t.m.requestTypes[0]->maxInSystem, kHeld);
+    EXPECT_EQ(t.m.maxInSystem, kHeld);
 }
 
 // G -> K (7 devices, service 10) -> D, three requests every 0..2; the device count varies.

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "engine/queuing_system.h"
 #include "stream/histogram_record.h"
 #include "stream/model_stream.h"
@@ -771,20 +773,26 @@ TEST_F(SaveFileTest, FailedWriteLeavesTheOldFileIntact) {
     struct rlimit small = old;
     small.rlim_cur = 100;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved = SaveModelFile(path_, *model_, nullptr);
+    int error = 0;
+    const bool saved = SaveModelFile(path_, *model_, nullptr, &error);
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previous);
     EXPECT_FALSE(saved);
     EXPECT_EQ(Contents(), "old model");
     EXPECT_EQ(FilesInDir(), 1u);
+    // The cause is the write's, not one of the clean-up after it.
+    EXPECT_EQ(error, EFBIG);
 }
 
 TEST_F(SaveFileTest, UnwritableDirectoryOrDirectoryPathFails) {
     const std::string sub = (dir_ / "sub.qsf").string();
     std::filesystem::create_directory(sub);
-    EXPECT_FALSE(SaveModelFile(sub, *model_, nullptr));
+    int error = 0;
+    EXPECT_FALSE(SaveModelFile(sub, *model_, nullptr, &error));
+    EXPECT_EQ(error, EISDIR);
     EXPECT_TRUE(std::filesystem::is_directory(sub));
-    EXPECT_FALSE(SaveModelFile((dir_ / "missing" / "m.qsf").string(), *model_, nullptr));
+    EXPECT_FALSE(SaveModelFile((dir_ / "missing" / "m.qsf").string(), *model_, nullptr, &error));
+    EXPECT_EQ(error, ENOENT);
 
     std::unique_ptr<CQueuingSystem> back, copy;
     EXPECT_EQ(LoadModelFile(sub, back, copy), LoadResult::CannotOpen);
@@ -872,6 +880,27 @@ TEST_F(SaveFileTest, TargetTheUserMayNotWriteIsRefusedAndKept) {
         }
         EXPECT_EQ(FilesInDir(), 1u) << "no temporary file is left";
     }
+}
+
+// Any document (a report) is saved by the same rules; its bytes are made only for a target that
+// will take them, so a refused target costs no work.
+TEST_F(SaveFileTest, BytesAreMadeOnlyForATargetThatTakesThem) {
+    const std::string sub = (dir_ / "sub.html").string();
+    std::filesystem::create_directory(sub);
+    int made = 0;
+    const auto bytes = [&made] {
+        ++made;
+        return std::vector<uint8_t>{'<', 'p', '>'};
+    };
+    EXPECT_FALSE(SaveFileBytes(sub, bytes));
+    EXPECT_FALSE(SaveFileBytes((dir_ / "missing" / "r.html").string(), bytes));
+    EXPECT_EQ(made, 0);
+
+    WriteOld();
+    ASSERT_TRUE(SaveFileBytes(path_, bytes));
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(Contents(), "<p>");
+    EXPECT_EQ(FilesInDir(), 2u) << "the document and the directory, no temporary file";
 }
 
 TEST_F(SaveFileTest, SaveThroughASymbolicLinkReplacesItsTargetAndKeepsTheLink) {
@@ -1028,6 +1057,29 @@ TEST(ModelFileTest, SeedCorpusFilesAreValidModelFiles) {
         ++files;
     }
     EXPECT_GT(files, 0u);
+}
+
+// A failed save names its cause from the system's error: a file that could not be opened for
+// writing keeps that message, one that could not be written in full says so.
+TEST(ModelFileTest, SaveFailuresNameTheirCause) {
+    struct Case {
+        int error;
+        std::string text;
+    };
+    const std::string open = "Невозможно открыть файл \"x.qsf\" для записи.";
+    const std::string write = "Ошибка при записи файла \"x.qsf\".";
+    for (const Case& c : {Case{0, open}, Case{ENOSPC, write + "\nНа диске не осталось места."},
+                          Case{EDQUOT, write + "\nИсчерпана дисковая квота."},
+                          Case{EFBIG, write + "\nФайл больше, чем позволено записать."},
+                          Case{EIO, write + "\nОшибка ввода-вывода на диске."},
+                          Case{EROFS, open + "\nФайловая система доступна только для чтения."},
+                          Case{EACCES, open + "\nНет прав на запись в этот файл или в его папку."},
+                          Case{EPERM, open + "\nНет прав на запись в этот файл или в его папку."},
+                          Case{ENOENT, open + "\nТакой папки нет."},
+                          Case{EISDIR, open + "\nЭто папка, а не файл."}}) {
+        EXPECT_EQ(SaveFailedMessage("x.qsf", c.error), c.text) << c.error;
+    }
+    EXPECT_EQ(SaveFailedMessage("x.qsf", ETXTBSY).rfind(open + "\nОшибка системы: ", 0), 0u);
 }
 
 TEST(ModelFileTest, MessagesNameThePath) {

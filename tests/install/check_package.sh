@@ -61,6 +61,9 @@ usr="$root/usr"
 diff <("$usr/bin/smo-run" "$usr/share/smo-studio/examples/mm1.qsf") \
      <("$build/src/cli/smo-run" "$examples/mm1.qsf")
 "$usr/bin/smo-run" --help | grep -q -- '--factor'
+# --report goes to the smo-report installed beside smo-run, on the package's dependencies.
+"$usr/bin/smo-run" "$usr/share/smo-studio/examples/mm1.qsf" --report "$work/mm1.pdf" >/dev/null
+[ "$(head -c 5 "$work/mm1.pdf")" = "%PDF-" ] || { echo "smo-run --report wrote no PDF"; exit 1; }
 "$here/start_program.sh" "$usr/bin/smo-studio" "$usr/share/smo-studio/examples/tandem.qsf"
 
 dpkg --root="$root" --log=/dev/null -r smo-studio >"$work/remove.log" 2>&1 ||

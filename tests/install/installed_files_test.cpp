@@ -103,6 +103,7 @@ void InstalledFilesTest::EveryFileInItsPlace() {
     const QStringList files = {
         "bin/smo-studio",
         "bin/smo-run",
+        "bin/smo-report",
         "share/applications/smo-studio.desktop",
         "share/metainfo/smo-studio.metainfo.xml",
         "share/mime/packages/smo-studio.xml",
@@ -111,6 +112,8 @@ void InstalledFilesTest::EveryFileInItsPlace() {
         "share/man/man1/smo-run.1.gz",
         "share/man/ru/man1/smo-studio.1.gz",
         "share/man/ru/man1/smo-run.1.gz",
+        "share/man/man1/smo-report.1.gz",
+        "share/man/ru/man1/smo-report.1.gz",
         "share/smo-studio/examples/README.md",
         "share/doc/smo-studio/copyright",
         "share/doc/smo-studio/changelog.gz",
@@ -121,6 +124,7 @@ void InstalledFilesTest::EveryFileInItsPlace() {
     }
     QVERIFY(QFileInfo(Installed("bin/smo-studio")).isExecutable());
     QVERIFY(QFileInfo(Installed("bin/smo-run")).isExecutable());
+    QVERIFY(QFileInfo(Installed("bin/smo-report")).isExecutable());
 }
 
 void InstalledFilesTest::EveryExampleInstalled() {
@@ -296,8 +300,9 @@ void InstalledFilesTest::ModelFilesAreRecognised() {
 
 void InstalledFilesTest::ManualPagesRender_data() {
     QTest::addColumn<QString>("page");
-    for (const char* page : {"man1/smo-studio.1.gz", "man1/smo-run.1.gz", "ru/man1/smo-studio.1.gz",
-                             "ru/man1/smo-run.1.gz"}) {
+    for (const char* page :
+         {"man1/smo-studio.1.gz", "man1/smo-run.1.gz", "man1/smo-report.1.gz",
+          "ru/man1/smo-studio.1.gz", "ru/man1/smo-run.1.gz", "ru/man1/smo-report.1.gz"}) {
         QTest::newRow(page) << Installed(QStringLiteral("share/man/") + QString::fromLatin1(page));
     }
 }

@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -453,6 +458,46 @@ TEST(Replications, TheoryGetsTheMeanAndHalfWidthOfTheReplications) {
         }
     }
     EXPECT_TRUE(utilisation);
+}
+
+} // namespace
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// In a child process whose address space has room left for about one more thread's stack:
+// 0 when every replication still ran, in the threads that could be made.
+int ReplicateWithRoomForOneThread(unsigned jobs) {
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0;
+    statm >> pages;
+    const rlim_t bytes = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(20) << 20);
+    const rlimit limit{bytes, bytes};
+    if (setrlimit(RLIMIT_AS, &limit) != 0)
+        return 2;
+    ReplicationPlan plan = Plan("mm1", 12, 2000);
+    plan.jobs = jobs;
+    const ReplicationResult result = RunReplications(plan);
+    if (result.end != ReplicationEnd::Completed || result.streams.size() != 12)
+        return 3;
+    return 0;
+}
+
+// The system refusing threads leaves the replications to the threads there are, and a count of
+// jobs far beyond the cores is no more than a few per core.
+TEST(ReplicationsDeathTest, ThreadsTheSystemRefusesAreDoneWithout) {
+    if (kSanitized)
+        GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+    for (const unsigned jobs : {8u, 100000u}) {
+        EXPECT_EXIT(std::_Exit(ReplicateWithRoomForOneThread(jobs)), ::testing::ExitedWithCode(0),
+                    "")
+            << jobs;
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStringList>
 
@@ -51,23 +52,27 @@ QString RunFileDialog(QWidget* parent, const QString& filter, const QString& def
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     const QStringList filters = QtFileFilter(filter).split(QStringLiteral(";;"));
     dialog.setNameFilters(filters);
-    // The default extension belongs to the first filter only: "rep2" with "Все файлы (*.*)"
-    // stays "rep2". The dialog reports a choice by the shown name.
-    const auto firstChosen = [&filters](const QString& chosen) {
-        return chosen == filters.constFirst() || chosen == ShownFilterName(filters.constFirst());
+    // The default extension belongs to the first filter; another filter of a single extension
+    // ("Документ PDF (*.pdf)") gives its own, while "rep2" with "Все файлы (*.*)" stays "rep2".
+    // The dialog reports a choice by the shown name.
+    const auto suffixOf = [&filters, &defaultSuffix](const QString& chosen) {
+        for (qsizetype i = 0; i < filters.size(); ++i) {
+            if (chosen == filters[i] || chosen == ShownFilterName(filters[i])) {
+                return i == 0 ? defaultSuffix : FilterSuffix(filters[i]);
+            }
+        }
+        return QString();
     };
     dialog.setDefaultSuffix(defaultSuffix);
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                     [&dialog, &defaultSuffix, &firstChosen](const QString& chosen) {
-                         dialog.setDefaultSuffix(firstChosen(chosen) ? defaultSuffix : QString());
-                     });
+    QObject::connect(
+        &dialog, &QFileDialog::filterSelected, &dialog,
+        [&dialog, &suffixOf](const QString& chosen) { dialog.setDefaultSuffix(suffixOf(chosen)); });
     SetRussianLabels(dialog, save);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return QString();
     }
     const QString path = dialog.selectedFiles().constFirst();
-    return save && firstChosen(dialog.selectedNameFilter()) ? WithDefaultSuffix(path, defaultSuffix)
-                                                            : path;
+    return save ? WithDefaultSuffix(path, suffixOf(dialog.selectedNameFilter())) : path;
 }
 
 // The widest box Qt lets a message box grow to (it fixes the box at that width and would cut a
@@ -289,6 +294,12 @@ QString QtFileFilter(const QString& filter) {
 QString ShownFilterName(const QString& qtFilter) {
     const qsizetype open = qtFilter.lastIndexOf(QStringLiteral(" ("));
     return open > 0 && qtFilter.endsWith(QLatin1Char(')')) ? qtFilter.left(open) : qtFilter;
+}
+
+QString FilterSuffix(const QString& qtFilter) {
+    static const QRegularExpression single(QStringLiteral("\\(\\*\\.(\\w+)\\)$"));
+    const QRegularExpressionMatch match = single.match(qtFilter);
+    return match.hasMatch() ? match.captured(1) : QString();
 }
 
 QString WithDefaultSuffix(const QString& path, const QString& suffix) {

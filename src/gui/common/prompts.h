@@ -64,6 +64,9 @@ public:
 QString QtFileFilter(const QString& filter);
 // The shown name of one Qt filter made by QtFileFilter: "Other (*.*) (*)" gives "Other (*.*)".
 QString ShownFilterName(const QString& qtFilter);
+// The extension of a Qt filter made by QtFileFilter whose patterns are one "*.ext": "pdf" of
+// "Документ PDF (*.pdf) (*.pdf)"; empty for several patterns or every file.
+QString FilterSuffix(const QString& qtFilter);
 // The path with "." + suffix added when its file name has no extension; otherwise unchanged.
 QString WithDefaultSuffix(const QString& path, const QString& suffix);
 

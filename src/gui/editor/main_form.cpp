@@ -132,6 +132,12 @@ void TMainForm::CreateActions() {
     QAction* saveAs =
         file->addAction(QStringLiteral("Сохранить как"), this, &TMainForm::SaveAsCommand);
     saveAs->setObjectName(QStringLiteral("SaveAsAction"));
+    QAction* report = file->addAction(QStringLiteral("Отчёт…"), this, [this] {
+        if (windows_.report) {
+            windows_.report();
+        }
+    });
+    report->setObjectName(QStringLiteral("ReportAction"));
     file->addSeparator();
     // The recent files, shown once there are some; each tells its whole path as its tooltip.
     file->setToolTipsVisible(true);

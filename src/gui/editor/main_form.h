@@ -71,6 +71,8 @@ struct MainFormWindows {
     std::function<void()> experiment;
     // The comparison with queueing theory, shown modally.
     std::function<void()> theory;
+    // The report of the model and its results, written as HTML or PDF.
+    std::function<void()> report;
 };
 
 // How a save attempt ended. The file commands go on after Saved and Cancelled, never after Failed,

@@ -879,6 +879,18 @@ bool CQSView::LinkAt(int32_t x, int32_t y) {
     return false;
 }
 
+int32_t CQSView::NameOverhang() const {
+    int32_t overhang = 0;
+    if (ShownModel != nullptr) {
+        const QFontMetrics metrics(NameFont);
+        for (uint8_t i = 0; i < ShownModel->ObjectCount(); ++i) {
+            const int32_t width = metrics.horizontalAdvance(ShownName(ShownModel->Object(i)->name));
+            overhang = std::max(overhang, (width - IconSize + 1) / 2);
+        }
+    }
+    return overhang;
+}
+
 int32_t CQSView::SchemeRight() const {
     int32_t right = 0;
     if (ShownModel != nullptr) {

@@ -186,6 +186,10 @@ public:
     bool LinkAt(int32_t x, int32_t y);
     bool IsOnLink(uint8_t a, uint8_t b, int32_t x, int32_t y) const;
 
+    // How far the widest name written under an object reaches past the sides of its picture;
+    // 0 when every name is narrower than the picture.
+    int32_t NameOverhang() const;
+
     // Largest x + 48 and y + 48 over the objects; 0 without objects.
     int32_t SchemeRight() const;
     int32_t SchemeBottom() const;

@@ -1,45 +1,34 @@
 #include "gui/experiment/dependencies_page.h"
 
 #include "analysis/application_data.h"
-#include "analysis/axis_ticks.h"
 #include "analysis/factor_plan.h"
 #include "engine/indicator_codes.h"
 #include "engine/queuing_system.h"
 #include "gui/common/field_check.h"
 #include "gui/common/prompts.h"
+#include "gui/experiment/dependency_chart.h"
 #include "gui/experiment/table_form.h"
 
 #include <QAbstractItemView>
 #include <QChart>
 #include <QComboBox>
-#include <QFontMetrics>
-#include <QGraphicsLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLegend>
-#include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QValueAxis>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
-
-// The bottom-axis title: the factor's caption in bold blue Arial.
-constexpr int kAxisTitlePoints = 10;
-constexpr int kAxisTitleMinimumPoints = 7;
 
 const QString kSystem = QStringLiteral("СМО");
 const QString kAllTypes = QStringLiteral("Все типы заявок");
@@ -69,11 +58,6 @@ public:
         return text().compare(other.text(), Qt::CaseInsensitive) < 0;
     }
 };
-
-// The x of level i, computed as the engine sets the level.
-float LevelValue(const FactorPlan& plan, int i) {
-    return float(double(i) * double(plan.step) + double(plan.start));
-}
 
 const CDependInfo* FindResponse(const CQueuingSystem& model, const QListWidgetItem& item) {
     const int at = model.responses.Find(uint8_t(item.data(kObjectRole).toUInt()),
@@ -112,50 +96,6 @@ QIcon ButtonIcon(int which) {
     }
     painter.end();
     return QIcon(QPixmap::fromImage(image));
-}
-
-// Marker pictures of the three series: squares, circles, triangles.
-QImage MarkerImage(int shape, const QColor& color) {
-    QImage image(9, 9, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(color.darker(150), 1));
-    painter.setBrush(color);
-    const QRectF box(1.5, 1.5, 6, 6);
-    if (shape == 0) {
-        painter.drawRect(box);
-    } else if (shape == 1) {
-        painter.drawEllipse(box);
-    } else {
-        painter.drawPolygon(QPolygonF({QPointF(4.5, 1.0), QPointF(8.0, 7.5), QPointF(1.0, 7.5)}));
-    }
-    painter.end();
-    return image;
-}
-
-// A range that shows every value with round ticks (1, 2 or 5 times a power of ten); a single
-// value gets a unit around it. A point on a round end would be cut in half by the plot's edge,
-// so such an end gets a little room past its last tick. A whole quantity (a number of devices)
-// is ticked at whole values only.
-void SetRange(QValueAxis& axis, double low, double high, bool whole = false) {
-    if (!(low < high)) {
-        const double room = low == 0.0 ? 1.0 : std::fabs(low) * 0.1;
-        low -= room;
-        high += room;
-    }
-    double step = RoundTickStep(high - low, 5);
-    if (whole) {
-        step = std::max(step, 1.0);
-    }
-    const double first = TickFloor(low, step);
-    const double last = TickCeil(high, step);
-    const double room = (last - first) * 0.03;
-    axis.setTickType(QValueAxis::TicksDynamic);
-    axis.setTickAnchor(first);
-    axis.setTickInterval(step);
-    axis.setRange(low - first < room ? first - room : first,
-                  last - high < room ? last + room : last);
 }
 
 // Sets the program-wide separator for the life of the guard and restores the previous one.
@@ -254,56 +194,17 @@ TDependenciesPage::TDependenciesPage(ExperimentContext& context, QWidget* parent
     chartGroup_ = new QGroupBox(QStringLiteral(" Графики зависимостей "), this);
     auto* charts = new QVBoxLayout(chartGroup_);
     charts->setContentsMargins(2, 2, 2, 2);
-    chart_ = new QChart;
-    chart_->setTitle(QString());
-    chart_->setBackgroundRoundness(0);
-    // A plain colour, so the colour dialog starts from what is shown.
-    chart_->setBackgroundBrush(QColor(Qt::white));
-    chart_->layout()->setContentsMargins(0, 0, 0, 0);
-    QLegend* legend = chart_->legend();
-    legend->setAlignment(Qt::AlignTop);
-    // An attached legend keeps to one row and cuts long names; a detached one wraps them.
-    legend->detachFromChart();
-    legend->setShowToolTips(true);
-    legend->setPen(Qt::NoPen);
-    legend->setBackgroundVisible(true);
-    legend->setBrush(chart_->backgroundBrush());
-    chart_->setDropShadowEnabled(false);
-    axisX_ = new QValueAxis;
-    axisY_ = new QValueAxis;
-    QFont axisFont(QStringLiteral("Arial"), kAxisTitlePoints);
-    axisFont.setBold(true);
-    axisX_->setTitleFont(axisFont);
-    axisX_->setTitleBrush(QColor(Qt::blue));
-    axisX_->setLabelFormat(QStringLiteral("%g"));
-    axisY_->setLabelFormat(QStringLiteral("%g"));
-    chart_->addAxis(axisX_, Qt::AlignBottom);
-    chart_->addAxis(axisY_, Qt::AlignLeft);
-    const std::array<QColor, 3> colors{QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue)};
-    const std::array<Qt::PenStyle, 3> styles{Qt::SolidLine, Qt::DotLine, Qt::DashLine};
+    chartPlot_ = new DependencyChart(this);
+    chart_ = chartPlot_->Chart();
     DependChart = new DependChartView(chart_, chartGroup_);
     DependChart->setObjectName(QStringLiteral("DependChart"));
     DependChart->setAccessibleName(QStringLiteral("Графики зависимостей откликов от фактора"));
     DependChart->setRenderHint(QPainter::Antialiasing);
-    for (int k = 0; k < 3; ++k) {
-        auto* series = new QLineSeries;
-        series->setObjectName(QStringLiteral("Series%1").arg(k + 2));
-        series->setPen(QPen(colors[std::size_t(k)], 2, styles[std::size_t(k)]));
-        series->setPointsVisible(true);
-        series->setPointLabelsVisible(false);
-        chart_->addSeries(series);
-        series->attachAxis(axisX_);
-        series->attachAxis(axisY_);
-        series_[std::size_t(k)] = series;
-        SetMarker(k);
+    for (int k = 0; k < DependencyChart::kCurves; ++k) {
+        QLineSeries* series = chartPlot_->Series(k);
         connect(series, &QLineSeries::pressed, DependChart, &DependChartView::SeriesPressed);
         connect(series, &QLineSeries::clicked, this, [this, k] { DependChartClickSeries(k); });
-        for (QLegendMarker* marker : legend->markers(series)) {
-            marker->setVisible(false);
-        }
     }
-    SetRange(*axisX_, 0.0, 1.0);
-    SetRange(*axisY_, 0.0, 1.0);
     charts->addWidget(DependChart);
     layout->addWidget(chartGroup_, 0, 1);
 
@@ -378,51 +279,7 @@ TDependenciesPage::TDependenciesPage(ExperimentContext& context, QWidget* parent
     connect(CSpinEdit2, &QSpinBox::valueChanged, this, &TDependenciesPage::CSpinEdit2Change);
     connect(DependChart, &DependChartView::backgroundClicked, this,
             &TDependenciesPage::DependChartClickBackground);
-    connect(DependChart, &DependChartView::resized, this, &TDependenciesPage::LayoutLegend);
-}
-
-void TDependenciesPage::LayoutLegend() {
-    QLegend* legend = chart_->legend();
-    const QFontMetrics metrics(legend->font());
-    const qreal width = std::max<qreal>(chart_->size().width() - 20.0, 50.0);
-    const qreal markerRoom = metrics.height() + 16.0;
-    int rows = 0;
-    qreal used = width;
-    for (QLineSeries* series : series_) {
-        const QList<QLegendMarker*> markers = legend->markers(series);
-        if (markers.isEmpty() || !markers.front()->isVisible()) {
-            continue;
-        }
-        const qreal item = std::min(metrics.horizontalAdvance(series->name()) + markerRoom, width);
-        if (used + item > width) {
-            ++rows;
-            used = 0.0;
-        }
-        used += item;
-    }
-    const qreal rowHeight = metrics.height() + 8.0;
-    const qreal height = std::max(rows, 1) * rowHeight + 6.0;
-    legend->setGeometry(QRectF(10.0, 4.0, width, height));
-    legend->update();
-    // The top value label stands half above the plot: it needs that room below the legend, which
-    // may have kept a taller size of its own.
-    const int labelRoom = QFontMetrics(axisY_->labelsFont()).height() / 2 + 2;
-    const int legendBottom = int(std::ceil(legend->geometry().bottom()));
-    chart_->setMargins(QMargins(6, legendBottom + labelRoom, 12, 4));
-    FitAxisTitle();
-}
-
-void TDependenciesPage::FitAxisTitle() {
-    // A long factor caption gets a smaller font rather than being cut; the room leaves out the
-    // value labels of the vertical axis.
-    QFont font = axisX_->titleFont();
-    font.setPointSize(kAxisTitlePoints);
-    const qreal room = chart_->size().width() - 70.0;
-    while (font.pointSize() > kAxisTitleMinimumPoints &&
-           QFontMetricsF(font).horizontalAdvance(axisX_->titleText()) > room) {
-        font.setPointSize(font.pointSize() - 1);
-    }
-    axisX_->setTitleFont(font);
+    connect(DependChart, &DependChartView::resized, chartPlot_, &DependencyChart::LayoutLegend);
 }
 
 void TDependenciesPage::WindowOpened() {
@@ -579,29 +436,18 @@ void TDependenciesPage::SpeedButton2Click() {
 
 void TDependenciesPage::DrawCharts() {
     const CQueuingSystem& model = Context().Model();
-    for (QLineSeries* series : series_) {
-        series->clear();
-        for (QLegendMarker* marker : chart_->legend()->markers(series)) {
-            marker->setVisible(false);
-        }
-    }
     if (DependListBox->count() > 0 && DependListBox->selectedItems().isEmpty()) {
         DependListBox->item(0)->setSelected(true);
     }
     const FactorPlan plan = model.GetUsedFactor();
-    std::size_t k = 0;
-    bool plotted = false;
-    double minX = 0, maxX = 0, minY = 0, maxY = 0;
-    for (int i = 0; i < DependListBox->count() && k < series_.size(); ++i) {
+    std::vector<DependencyCurve> curves;
+    for (int i = 0; i < DependListBox->count() && curves.size() < DependencyChart::kCurves; ++i) {
         const QListWidgetItem& item = *DependListBox->item(i);
         if (!item.isSelected()) {
             continue;
         }
-        QLineSeries* series = series_[k++];
-        series->setName(item.text());
-        for (QLegendMarker* marker : chart_->legend()->markers(series)) {
-            marker->setVisible(true);
-        }
+        DependencyCurve& curve = curves.emplace_back();
+        curve.name = item.text();
         const CDependInfo* response = FindResponse(model, item);
         if (response == nullptr) {
             continue;
@@ -609,28 +455,13 @@ void TDependenciesPage::DrawCharts() {
         // Values from a file may disagree with the recorded plan; only levels with both count.
         const int levels = std::min(int(plan.levels), int(response->values.size()));
         for (int level = 0; level < levels; ++level) {
-            const double x = LevelValue(plan, level);
-            const double y = response->values[std::size_t(level)];
-            if (!plotted) {
-                minX = maxX = x;
-                minY = maxY = y;
-            }
-            plotted = true;
-            minX = std::min(minX, x);
-            maxX = std::max(maxX, x);
-            minY = std::min(minY, y);
-            maxY = std::max(maxY, y);
-            series->append(x, y);
+            curve.points.append(
+                QPointF(FactorLevelValue(plan, level), response->values[std::size_t(level)]));
         }
     }
-    axisX_->setTitleText(
-        plotted ? Text(FactorCaption(plan.object, plan.requestType, plan.parameter, model))
-                : QString());
-    SetRange(*axisX_, plotted ? minX : 0.0, plotted ? maxX : 1.0,
-             plotted && IsIntegerCode(plan.parameter));
-    SetRange(*axisY_, plotted ? minY : 0.0, plotted ? maxY : 1.0);
-    plotted_ = plotted;
-    LayoutLegend();
+    plotted_ =
+        chartPlot_->Plot(Text(FactorCaption(plan.object, plan.requestType, plan.parameter, model)),
+                         curves, IsIntegerCode(plan.parameter));
     Context().UpdateBottomButtons();
 }
 
@@ -663,7 +494,7 @@ ResultTable TDependenciesPage::DependencyTable() const {
     QStringList factorRow{
         Text(FactorCaption(plan.object, plan.requestType, plan.parameter, model))};
     for (int level = 0; level < levels; ++level) {
-        factorRow << Text(FormatValue(LevelValue(plan, level)));
+        factorRow << Text(FormatValue(FactorLevelValue(plan, level)));
     }
     table.rows.push_back(factorRow);
     table.rows.insert(table.rows.end(), responses.begin(), responses.end());
@@ -844,27 +675,20 @@ void TDependenciesPage::CSpinEdit2Change(int value) {
     model.SetFactor(0, 0.0f, 0.0f, uint8_t(value), 32);
 }
 
-void TDependenciesPage::SetMarker(int k) {
-    QLineSeries* series = series_[std::size_t(k)];
-    series->setLightMarker(MarkerImage(k, series->color()));
-    series->setMarkerSize(9);
-}
-
 void TDependenciesPage::DependChartClickSeries(int k) {
-    QLineSeries* series = series_[std::size_t(k)];
-    QColor color = series->color();
+    QColor color = chartPlot_->Series(k)->color();
     if (Context().Dialogs().ChooseColor(Context().DialogParent(), color)) {
-        series->setColor(color);
-        SetMarker(k);
+        chartPlot_->SetSeriesColor(k, color);
     }
 }
 
 void TDependenciesPage::DependChartClickBackground() {
     QColor color = chart_->backgroundBrush().color();
     if (Context().Dialogs().ChooseColor(Context().DialogParent(), color)) {
-        chart_->setBackgroundBrush(color);
-        chart_->setPlotAreaBackgroundBrush(color);
-        chart_->setPlotAreaBackgroundVisible(true);
-        chart_->legend()->setBrush(color);
+        chartPlot_->SetBackground(color);
     }
+}
+
+QLineSeries* TDependenciesPage::Series(int k) const {
+    return chartPlot_->Series(k);
 }

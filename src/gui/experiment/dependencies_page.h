@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 
+class DependencyChart;
 class FieldCheck;
 class QComboBox;
 class QGroupBox;
@@ -20,7 +21,6 @@ class QLineSeries;
 class QListWidget;
 class QSpinBox;
 class QToolButton;
-class QValueAxis;
 
 // A chart view that also tells clicks on the chart outside its series.
 class DependChartView final : public QChartView {
@@ -69,7 +69,7 @@ public:
     void DrawCharts();
 
     QChart* Chart() const { return chart_; }
-    QLineSeries* Series(int k) const { return series_[std::size_t(k)]; }
+    QLineSeries* Series(int k) const;
 
     // Handlers of the user's actions.
     void ComboBox16Click();
@@ -95,12 +95,6 @@ private:
     void AdjustAndShowFactor();
     void ShowStep(float step);
     void ListResponse(uint8_t object, uint8_t requestType, uint8_t indicator);
-    void SetMarker(int k);
-    // Places the legend above the plot in as many rows as the shown names need, then fits the
-    // axis title.
-    void LayoutLegend();
-    // The largest title font, down to a small one, in which the factor's caption fits the plot.
-    void FitAxisTitle();
     void Warn(const QString& text);
 
     FieldCheck* checks_;
@@ -116,11 +110,9 @@ private:
     QLabel* Label14;
     QComboBox* ComboBox14;
     QGroupBox* chartGroup_;
+    DependencyChart* chartPlot_;
     QChart* chart_;
     DependChartView* DependChart;
-    QValueAxis* axisX_;
-    QValueAxis* axisY_;
-    std::array<QLineSeries*, 3> series_{};
     QGroupBox* factorGroup_;
     QComboBox* ComboBox18;
     QLabel* Label19;

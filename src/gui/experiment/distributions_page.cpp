@@ -8,6 +8,7 @@
 #include "gui/common/dlaw_form.h"
 #include "gui/common/field_check.h"
 #include "gui/common/prompts.h"
+#include "gui/experiment/histogram_chart.h"
 #include "gui/experiment/table_form.h"
 #include "stat/statistics.h"
 
@@ -38,9 +39,6 @@
 
 namespace {
 
-constexpr uint8_t kHistogramCodes[] = {icIdleTimeHistogram,    icServiceTimeHistogram,
-                                       icQueueLengthHistogram, icWaitTimeHistogram,
-                                       icLifeTimeHistogram,    icInSystemHistogram};
 constexpr int kInfoRole = Qt::UserRole;
 
 QString Format(float x) {
@@ -64,10 +62,6 @@ public:
         return text().compare(other.text(), Qt::CaseInsensitive) < 0;
     }
 };
-
-bool IsLengthCode(uint8_t code) {
-    return code == icQueueLengthHistogram || code == icInSystemHistogram;
-}
 
 // The decimal separator for the lifetime of the object, then the previous one again.
 class SeparatorScope {
@@ -128,39 +122,10 @@ TDistributionsPage::TDistributionsPage(ExperimentContext& context, TDLawForm* la
         "описания экспериментального распределения."));
     Button11->setGeometry(8, 410, 169, 25);
 
-    chart_ = new QChart;
-    chart_->legend()->hide();
-    chart_->setBackgroundRoundness(0);
-    // A plain colour rather than the theme's gradient, so the colour dialog starts from what is
-    // shown.
-    chart_->setBackgroundBrush(QColor(Qt::white));
-    // The white chart fills its view to the edges, on screen and in the exported picture.
-    chart_->layout()->setContentsMargins(0, 0, 0, 0);
-    series_ = new QBarSeries(chart_);
-    Series1 = new QBarSet(QString(), this);
-    Series1->setColor(Qt::red);
-    Series1->setBorderColor(Qt::black);
-    Series5 = new QBarSet(QString(), this);
-    Series5->setColor(Qt::white);
-    Series5->setBorderColor(QColor(0, 0, 160));
-    // Marks only on the observed bars.
-    Series5->setLabelColor(Qt::transparent);
-    Series1->setLabelColor(Qt::black);
-    series_->append(Series1);
-    series_->setLabelsVisible(true);
-    series_->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
-    series_->setBarWidth(0.9);
-    chart_->addSeries(series_);
-    // Bar i stands at x = i; the labels sit on the bars' values, only as many as fit.
-    axisX_ = new QCategoryAxis(chart_);
-    axisX_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    axisX_->setGridLineVisible(false);
-    axisY_ = new QValueAxis(chart_);
-    axisY_->setLabelFormat(QStringLiteral("%.10g"));
-    chart_->addAxis(axisX_, Qt::AlignBottom);
-    chart_->addAxis(axisY_, Qt::AlignLeft);
-    series_->attachAxis(axisX_);
-    series_->attachAxis(axisY_);
+    histogramChart_ = new HistogramChart(this);
+    chart_ = histogramChart_->Chart();
+    Series1 = histogramChart_->Observed();
+    Series5 = histogramChart_->Expected();
     Chart1 = new QChartView(chart_, splitter);
     Chart1->setObjectName(QStringLiteral("Chart1"));
     Chart1->setAccessibleName(QStringLiteral("Гистограмма распределения"));
@@ -173,7 +138,6 @@ TDistributionsPage::TDistributionsPage(ExperimentContext& context, TDLawForm* la
     splitter->setSizes({185, 10000});
     leftPanel_->installEventFilter(this);
 
-    connect(chart_, &QChart::plotAreaChanged, this, &TDistributionsPage::FitChart);
     // The view answers the cursor's rest with the tooltip of the chart item under it, so the
     // hovered bar's mark becomes the chart's tooltip while the cursor is on the bar.
     connect(Series1, &QBarSet::hovered, this, [this](bool entered, int i) {
@@ -298,24 +262,13 @@ void TDistributionsPage::RebuildList() {
     const QString remembered = chosen != nullptr ? chosen->text() : QString();
     DistrListBox->clear();
     const CQueuingSystem& current = Context().Model();
-    const auto add = [&](uint8_t o, uint8_t t) {
-        for (uint8_t code : kHistogramCodes) {
-            if (copy->HistogramIndicator(code, o, t) == nullptr) {
-                continue;
-            }
-            auto* item = new HistogramItem(
-                QString::fromStdString(HistogramCaption(code, o, t, *copy, current)));
-            // Captions longer than the list look alike; the tooltip shows the whole one.
-            item->setToolTip(item->text());
-            item->setData(kInfoRole, PackInfo(DistrInfo{o, t, code}));
-            DistrListBox->addItem(item);
-        }
-    };
-    for (int o = 0; o <= copy->ObjectCount(); ++o) {
-        const uint8_t object = o < copy->ObjectCount() ? uint8_t(o) : uint8_t(255);
-        for (int t = 0; t <= copy->RequestTypeCount(); ++t) {
-            add(object, t < copy->RequestTypeCount() ? uint8_t(t) : uint8_t(255));
-        }
+    for (const HistogramRef& kept : KeptHistograms(*copy)) {
+        auto* item = new HistogramItem(QString::fromStdString(
+            HistogramCaption(kept.code, kept.object, kept.requestType, *copy, current)));
+        // Captions longer than the list look alike; the tooltip shows the whole one.
+        item->setToolTip(item->text());
+        item->setData(kInfoRole, PackInfo(DistrInfo{kept.object, kept.requestType, kept.code}));
+        DistrListBox->addItem(item);
     }
     if (DistrListBox->count() > 0) {
         const auto found = DistrListBox->findItems(remembered, Qt::MatchExactly);
@@ -350,42 +303,22 @@ uint32_t TDistributionsPage::ZeroWaitCount(const CDistribution& histogram) const
                                                     ShownHistogram->histType);
 }
 
-std::optional<QString> TDistributionsPage::CellLabel(const CDistribution& histogram, int i) const {
-    const auto* cells = dynamic_cast<const CIDistribution*>(&histogram);
-    if (!ShownHistogram || !IsLengthCode(ShownHistogram->histCode) || cells == nullptr ||
-        cells->width <= 1) {
-        return std::nullopt;
-    }
-    const int64_t first = int64_t(cells->lower) + int64_t(i) * cells->width;
-    return QString::number(first) + QStringLiteral("…") + QString::number(first + cells->width - 1);
+HistogramBars TDistributionsPage::ShownBars(const CDistribution& histogram) const {
+    return BarsOf(histogram, ShownHistogram->histCode, ZeroWaitCount(histogram));
 }
 
 void TDistributionsPage::ClearChart() {
-    ShowExpected(false);
-    Series1->remove(0, Series1->count());
-    chart_->setTitle(QString());
-    barLabels_.clear();
-    FitChart();
+    histogramChart_->Clear();
     NullRequestCheckBox->setEnabled(false);
     Edit22->clear();
 }
 
-void TDistributionsPage::ShowExpected(bool shown) {
-    if (shown == expectedShown_) {
-        return;
-    }
-    if (shown) {
-        series_->append(Series5);
-    } else {
-        series_->take(Series5);
-        Series5->setParent(this);
-    }
-    expectedShown_ = shown;
+bool TDistributionsPage::ExpectedShown() const {
+    return histogramChart_->ExpectedShown();
 }
 
 void TDistributionsPage::DrawChosen() {
-    ShowExpected(false);
-    Series1->remove(0, Series1->count());
+    histogramChart_->HideExpected();
     const QListWidgetItem* chosen = DistrListBox->currentItem();
     if (chosen == nullptr) {
         ClearChart();
@@ -399,28 +332,15 @@ void TDistributionsPage::DrawChosen() {
         ClearChart();
         return;
     }
-    const uint32_t zero = ZeroWaitCount(*histogram);
-    QStringList categories;
-    for (int i = 0; i < histogram->intervals; ++i) {
-        float frequency = 0.0f;
-        float center = 0.0f;
-        histogram->GetInterval(i, frequency, center);
-        const std::optional<QString> label = CellLabel(*histogram, i);
-        const double y = double(frequency) + (i == 0 && !label ? zero : 0);
-        Series1->append(y);
-        categories << (label ? *label : Format(center));
+    const HistogramBars bars = ShownBars(*histogram);
+    QStringList labels;
+    for (const std::string& label : bars.labels) {
+        labels << QString::fromStdString(label);
     }
-    barLabels_ = categories;
-    labelEvery_ = 0;
-    FitChart();
-    chart_->setTitle(chosen->text());
-    if (IsLengthCode(ShownHistogram->histCode)) {
-        Label25->setText(QStringLiteral("Общая сумма"));
-        Edit22->setText(Format(histogram->GetTotal()));
-    } else {
-        Label25->setText(QStringLiteral("Объем выборки"));
-        Edit22->setText(QString::number(uint64_t(histogram->valueCount) + zero));
-    }
+    histogramChart_->SetBars(QList<double>(bars.heights.begin(), bars.heights.end()), labels,
+                             chosen->text());
+    Label25->setText(QString::fromStdString(bars.sampleCaption));
+    Edit22->setText(QString::fromStdString(bars.sampleValue));
     Context().UpdateBottomButtons();
 }
 
@@ -447,12 +367,12 @@ void TDistributionsPage::Button11Click() {
         return;
     }
     LastTestedLaw = law;
-    Series5->remove(0, Series5->count());
-    for (float expected : test->expected) {
-        Series5->append(double(expected));
+    QList<double> expected;
+    for (float value : test->expected) {
+        expected << double(value);
     }
-    ShowExpected(true);
-    FitChart();
+    histogramChart_->ShowExpected(expected);
+    RememberTest(law, *histogram);
     Context().Dialogs().Message(Context().DialogParent(), MessageIcon::Information,
                                 QStringLiteral("Результат"),
                                 QString::fromStdString(VerdictMessage(test->verdict)), mbOk);
@@ -480,33 +400,29 @@ ResultTable TDistributionsPage::Table() const {
         return {};
     }
     const SeparatorScope comma(',');
-    const uint32_t zero = ZeroWaitCount(*histogram);
-    const float total = histogram->GetTotal() + float(zero);
+    const bool expectedShown = ExpectedShown();
+    const float total = histogram->GetTotal() + float(ZeroWaitCount(*histogram));
+    const HistogramBars bars = ShownBars(*histogram);
     const int k = histogram->intervals;
     std::vector<float> expected(size_t(k), 0.0f);
-    if (expectedShown_) {
+    if (expectedShown) {
         histogram->ChiSquare(LastTestedLaw, expected.data());
     }
-    const bool labelled = CellLabel(*histogram, 0).has_value();
-    std::vector<QStringList> rows(expectedShown_ ? 4 : 3);
-    rows[0] << (!IsLengthCode(ShownHistogram->histCode) ? QStringLiteral("Середина интервала")
-                : labelled                              ? QStringLiteral("Интервал")
-                                                        : QStringLiteral("Значение"));
+    std::vector<QStringList> rows(expectedShown ? 4 : 3);
+    rows[0] << (!IsLengthHistogram(ShownHistogram->histCode) ? QStringLiteral("Середина интервала")
+                : bars.cellLabels                            ? QStringLiteral("Интервал")
+                                                             : QStringLiteral("Значение"));
     rows[1] << QStringLiteral("Абсолютная частота");
     rows[2] << QStringLiteral("Относительная частота");
-    if (expectedShown_) {
+    if (expectedShown) {
         rows[3] << QStringLiteral("Теоретическая частота");
     }
     for (int i = 0; i < k; ++i) {
-        float frequency = 0.0f;
-        float center = 0.0f;
-        histogram->GetInterval(i, frequency, center);
-        const std::optional<QString> label = CellLabel(*histogram, i);
-        const float count = frequency + float(i == 0 && !label ? zero : 0);
-        rows[0] << (label ? *label : Format(center));
+        const float count = float(bars.heights[size_t(i)]);
+        rows[0] << QString::fromStdString(bars.labels[size_t(i)]);
         rows[1] << Format(count);
         rows[2] << (total < 0.00001f ? QStringLiteral("0") : Format(count / total));
-        if (expectedShown_) {
+        if (expectedShown) {
             rows[3] << Format(expected[size_t(i)]);
         }
     }
@@ -520,106 +436,48 @@ ResultTable TDistributionsPage::Table() const {
 }
 
 QList<double> TDistributionsPage::ObservedBars() const {
-    QList<double> bars;
-    for (int i = 0; i < Series1->count(); ++i) {
-        bars << Series1->at(i);
-    }
-    return bars;
+    return histogramChart_->ObservedBars();
 }
 
 QList<double> TDistributionsPage::ExpectedBars() const {
-    QList<double> bars;
-    if (expectedShown_) {
-        for (int i = 0; i < Series5->count(); ++i) {
-            bars << Series5->at(i);
-        }
-    }
-    return bars;
+    return histogramChart_->ExpectedBars();
 }
 
 QStringList TDistributionsPage::BarLabels() const {
-    return barLabels_;
+    return histogramChart_->Labels();
 }
 
 QString TDistributionsPage::Mark(int i) const {
-    // The chart writes a bar's value mark this way.
-    return QString::number(Series1->at(i), 'g', 6);
+    return histogramChart_->Mark(i);
 }
 
 bool TDistributionsPage::MarksDrawn() const {
-    return series_->isLabelsVisible();
+    return histogramChart_->MarksDrawn();
 }
 
-void TDistributionsPage::FitChart() {
-    // Changing the axes moves the plot area, which calls this again.
-    if (fitting_) {
-        return;
-    }
-    fitting_ = true;
-    const int bars = Series1->count();
-    const QRectF plot = chart_->plotArea();
-    const double width = plot.width();
+void TDistributionsPage::RememberTest(const DLaw& law, const CDistribution& histogram) {
+    const HistogramRef ref{ShownHistogram->histCode, ShownHistogram->histObject,
+                           ShownHistogram->histType};
+    std::erase_if(tested_, [&ref](const Tested& t) { return t.fit.histogram == ref; });
+    // The test takes the histogram itself, whether or not the zero waits are shown.
+    tested_.push_back({{ref, law},
+                       BarsOf(histogram, ref.code).heights,
+                       histogram.GetLower(),
+                       histogram.GetUpper()});
+}
 
-    const QFontMetricsF markMetrics(Series1->labelFont());
-    double widestMark = 0.0;
-    double top = 0.0;
-    for (int i = 0; i < bars; ++i) {
-        widestMark = std::max(widestMark, markMetrics.horizontalAdvance(Mark(i)));
-        top = std::max(top, Series1->at(i));
-    }
-    for (int i = 0; expectedShown_ && i < Series5->count(); ++i) {
-        top = std::max(top, Series5->at(i));
-    }
-    // Beside the expected bars an observed bar sits left of its category's middle.
-    const double offset = expectedShown_ ? series_->barWidth() / 4.0 : 0.0;
-    const double half = widestMark / 2.0 + 2.0;
-    // Room in categories beyond the outer bars, so that their marks are not cut at the sides.
-    double pad = 0.0;
-    if (bars > 0 && width > 2.0 * half) {
-        pad = std::max(0.0, (half * bars - width * (0.5 - offset)) / (width - 2.0 * half));
-    }
-    const double category = width / (std::max(bars, 1) + 2.0 * pad);
-    // A mark is drawn when it cannot touch its neighbours; otherwise it is the bar's tooltip.
-    const bool marks = bars > 0 && widestMark + 4.0 <= category;
-    if (!marks) {
-        pad = 0.0;
-    }
-    if (series_->isLabelsVisible() != marks) {
-        series_->setLabelsVisible(marks);
-    }
-
-    // Room above the highest bar for its mark, then a round top tick.
-    const double room = (marks ? markMetrics.height() : 0.0) + 8.0;
-    double high = top > 0.0 ? top * 1.05 : 1.0;
-    if (top > 0.0 && plot.height() > 2.0 * room) {
-        high = std::max(high, top * plot.height() / (plot.height() - room));
-    }
-    // Up to eight steps keep the top tick close above the bars.
-    const double step = RoundTickStep(high, 8);
-    high = TickCeil(high, step);
-    axisY_->setRange(0.0, high);
-    axisY_->setTickCount(int(std::lround(high / step)) + 1);
-
-    const QFontMetricsF labelMetrics(axisX_->labelsFont());
-    double widestLabel = 0.0;
-    for (const QString& label : barLabels_) {
-        widestLabel = std::max(widestLabel, labelMetrics.horizontalAdvance(label));
-    }
-    // The axis gives each label the width divided by its labels plus one, less its padding,
-    // and cuts longer ones; so only as many labels as fit that way are shown.
-    const double slot = widestLabel + 16.0;
-    const int fit = std::max(1, int(width / slot) - 1);
-    const int every = std::max(1, (std::max(bars, 1) + fit - 1) / fit);
-    if (every != labelEvery_ || axisX_->count() == 0 || bars == 0) {
-        labelEvery_ = every;
-        for (const QString& label : axisX_->categoriesLabels()) {
-            axisX_->remove(label);
-        }
-        for (int i = 0; i < barLabels_.size(); i += every) {
-            axisX_->append(barLabels_[i], i);
+std::vector<HistogramFit> TDistributionsPage::Fits() const {
+    std::vector<HistogramFit> fits;
+    const CQueuingSystem* copy = Context().ExperimentCopy();
+    for (const Tested& t : tested_) {
+        const HistogramRef& ref = t.fit.histogram;
+        const CDistribution* histogram =
+            copy != nullptr ? copy->HistogramIndicator(ref.code, ref.object, ref.requestType)
+                            : nullptr;
+        if (histogram != nullptr && histogram->GetLower() == t.lower &&
+            histogram->GetUpper() == t.upper && BarsOf(*histogram, ref.code).heights == t.heights) {
+            fits.push_back(t.fit);
         }
     }
-    axisX_->setStartValue(-0.5 - pad);
-    axisX_->setRange(-0.5 - pad, std::max(bars, 1) - 0.5 + pad);
-    fitting_ = false;
+    return fits;
 }

@@ -2,6 +2,7 @@
 // the chosen one as a bar chart, the estimation of a law's parameters and the chi-square test.
 #pragma once
 
+#include "analysis/histogram_bars.h"
 #include "engine/indicator_codes.h"
 #include "gui/experiment/experiment_page.h"
 #include "gui/experiment/result_export.h"
@@ -11,12 +12,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class CDistribution;
 class FieldCheck;
-class QBarSeries;
+class HistogramChart;
 class QBarSet;
-class QCategoryAxis;
 class QChart;
 class QChartView;
 class QCheckBox;
@@ -25,7 +26,6 @@ class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
-class QValueAxis;
 class TDLawForm;
 
 // Names one histogram of the results; 255 as object is the system, as type all request types.
@@ -59,7 +59,7 @@ public:
     // cells), absolute and relative frequencies, and the expected ones while they are shown. No
     // rows when nothing is drawn.
     ResultTable Table() const;
-    bool ExpectedShown() const { return expectedShown_; }
+    bool ExpectedShown() const;
     // The drawn bar heights, observed and expected.
     QList<double> ObservedBars() const;
     QList<double> ExpectedBars() const;
@@ -68,6 +68,9 @@ public:
     // bar, otherwise shown as the bar's tooltip.
     QString Mark(int i) const;
     bool MarksDrawn() const;
+    // The laws tested on this page against histograms the experiment copy still holds as they
+    // were tested, the last law per histogram.
+    std::vector<HistogramFit> Fits() const;
 
     QListWidget* DistrListBox;
     QCheckBox* NullRequestCheckBox;
@@ -88,13 +91,11 @@ private:
     const CDistribution* ChosenHistogram() const;
     // The zero-wait requests added to the first interval of a waiting-time histogram.
     uint32_t ZeroWaitCount(const CDistribution& histogram) const;
-    // For codes 12 and 28 with cells of several values: "first…last" of cell i.
-    std::optional<QString> CellLabel(const CDistribution& histogram, int i) const;
+    // The bars of the histogram shown.
+    HistogramBars ShownBars(const CDistribution& histogram) const;
+    // Keeps the law tested against the shown histogram, in place of any before it.
+    void RememberTest(const DLaw& law, const CDistribution& histogram);
     void ClearChart();
-    void ShowExpected(bool shown);
-    // Fits the chart to its plot area: marks drawn or as tooltips, room above the highest bar
-    // for its mark, round value ticks, and every k-th category label so that none overlap.
-    void FitChart();
 
     TDLawForm* lawForm_;
     DLaw LawUnderTest;
@@ -106,18 +107,20 @@ private:
     // The law box's own settings in the law dialog, given back with the box.
     int lawBoxMinimumWidth_ = 0;
     Qt::Alignment lawBoxAlignment_;
-    bool expectedShown_ = false;
     bool barPressed_ = false;
     QBarSet* pressedSet_ = nullptr;
     QWidget* leftPanel_;
+    HistogramChart* histogramChart_;
     QChart* chart_;
-    QCategoryAxis* axisX_;
-    QValueAxis* axisY_;
-    // Every bar's label; the axis shows every labelEvery_-th of them.
-    QStringList barLabels_;
-    int labelEvery_ = 0;
-    bool fitting_ = false;
-    QBarSeries* series_;
     QBarSet* Series1;
     QBarSet* Series5;
+    // A tested law with the bars it was tested against: it belongs to the results only while
+    // they hold the same histogram.
+    struct Tested {
+        HistogramFit fit;
+        std::vector<double> heights;
+        float lower = 0.0f;
+        float upper = 0.0f;
+    };
+    std::vector<Tested> tested_;
 };

@@ -574,10 +574,12 @@ void TResultsForm::RunButtonClick() {
 }
 
 bool TResultsForm::RunAllowed(const CQueuingSystem& model) {
-    const std::string refusal = NoArrivalsMessage(model);
-    if (!refusal.empty()) {
-        Warn(QString::fromStdString(refusal));
-        return false;
+    // A time limit from a file that the planning page's field would not take.
+    for (const std::string& refusal : {TimeLimitRefusal(model), NoArrivalsMessage(model)}) {
+        if (!refusal.empty()) {
+            Warn(QString::fromStdString(refusal));
+            return false;
+        }
     }
     return true;
 }
@@ -611,8 +613,11 @@ bool TResultsForm::ReportRunEnd(const CQueuingSystem& model) {
         Warn(QString::fromStdString(precision));
     }
     const std::string nonFinite = model.factorRun ? std::string() : NonFiniteWarning(model);
-    if (!nonFinite.empty()) {
-        Warn(QString::fromStdString(nonFinite));
+    const std::string overflow = model.factorRun ? FactorOverflowWarning(model) : std::string();
+    for (const std::string& warning : {nonFinite, overflow, CycleCutWarning(model)}) {
+        if (!warning.empty()) {
+            Warn(QString::fromStdString(warning));
+        }
     }
     return end == rnCriterion;
 }

@@ -90,40 +90,10 @@ void TTheoryForm::Execute() {
 void TTheoryForm::Fill() {
     const CQueuingSystem& model = session_.Model();
     const TheoryResult theory = SolveTheory(model);
-    // The results belong to this model only when the copy still gives the same theory: any
-    // edit since the run that theory sees (a law, a device, a link) makes them another model's.
-    const CQueuingSystem* copy = session_.ExperimentCopy();
-    const CQueuingSystem* results = nullptr;
-    QString state;
-    if (!theory.HasValues()) {
-        state = QStringLiteral("В модели нет частей, которые теория массового обслуживания "
-                               "решает точно.");
-    } else if (copy == nullptr || !copy->resultsPresent) {
-        // An experiment's levels are runs at other parameter values: none of them is this model.
-        state = model.factorRun && model.GetUsedFactor().levels > 0
-                    ? QStringLiteral("Последние результаты получены в однофакторном эксперименте "
-                                     "и с теорией не сравниваются: показаны только значения "
-                                     "теории.")
-                    : QStringLiteral("Прогона ещё не было: показаны только значения теории.");
-    } else if (!SameTheory(theory, SolveTheory(*copy))) {
-        state = QStringLiteral("Модель изменена после последнего прогона: показаны только "
-                               "значения теории.");
-    } else {
-        results = copy;
-        state = QStringLiteral("Результаты последнего прогона рядом со значениями теории.");
-        // A run that stopped short of its criterion did not reach the steady state compared.
-        const bool criterionReached =
-            copy->stopByTime ? copy->now >= copy->timeLimit : copy->entered > copy->arrivalLimit;
-        if (!criterionReached) {
-            state += QStringLiteral("\nПрогон прерван до критерия остановки: отклонения "
-                                    "могут быть велики.");
-        }
-        if (!PrecisionWarning(*copy).empty()) {
-            state += QStringLiteral("\nК концу прогона шаг модельного времени стал слишком "
-                                    "крупным: результаты прогона неточны.");
-        }
-    }
-    LabelName->setText(state);
+    const TheoryResultsChoice choice =
+        ChooseTheoryResults(model, theory, session_.ExperimentCopy());
+    const CQueuingSystem* results = choice.results;
+    LabelName->setText(Text(choice.state));
 
     const std::vector<TheoryComparisonBlock> blocks = CompareWithRun(theory, model, results);
     const QStringList head = {QStringLiteral("Объект"), QStringLiteral("Показатель"),

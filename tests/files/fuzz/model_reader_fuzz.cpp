@@ -20,10 +20,10 @@ void Check(bool condition) {
     }
 }
 
-// The budget of one input: the run control looks every few thousand events (and every few ten
-// thousand requests of one batch); after this many looks, or this much time, the run stops as
-// if the user had interrupted it. Counting looks keeps an input's run the same on every replay;
-// the clock only guards against looks that come slowly.
+// The budget of one input: the run control looks every few thousand events and every few ten
+// thousand new requests, whatever their batches; after this many looks, or this much time, the
+// run stops as if the user had interrupted it. Counting looks keeps an input's run the same on
+// every replay; the clock only guards against looks that come slowly.
 class RunBudget final : public CRunObserver {
 public:
     bool RunProgress(const CQueuingSystem&) override {

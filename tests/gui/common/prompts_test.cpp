@@ -106,20 +106,29 @@ void PromptsTest::DefaultSuffix() {
 }
 
 void PromptsTest::SaveSuffixFollowsTheChosenFilter_data() {
+    QTest::addColumn<QString>("filters");
     QTest::addColumn<int>("filter");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("saved");
-    QTest::newRow("first filter adds the extension") << 0 << "rep2"
+    const QString text = QStringLiteral("Текстовый файл (*.txt)|*.txt|Все файлы (*.*)|*.*");
+    QTest::newRow("first filter adds the extension") << text << 0 << "rep2"
                                                      << "rep2.txt";
-    QTest::newRow("all files adds nothing") << 1 << "rep2"
+    QTest::newRow("all files adds nothing") << text << 1 << "rep2"
                                             << "rep2";
-    QTest::newRow("typed extension kept") << 0 << "rep2.log"
+    QTest::newRow("typed extension kept") << text << 0 << "rep2.log"
                                           << "rep2.log";
+    const QString report =
+        QStringLiteral("Документ HTML (*.html)|*.html|Документ PDF (*.pdf)|*.pdf");
+    QTest::newRow("another filter of one extension adds its own") << report << 1 << "report"
+                                                                  << "report.pdf";
+    QTest::newRow("the first of them its default") << report << 0 << "report"
+                                                   << "report.html";
 }
 
 // The real save dialog, driven as a user does: the filter list shows the names as written, and
 // only the first filter adds the default extension.
 void PromptsTest::SaveSuffixFollowsTheChosenFilter() {
+    QFETCH(QString, filters);
     QFETCH(int, filter);
     QFETCH(QString, typed);
     QFETCH(QString, saved);
@@ -151,10 +160,9 @@ void PromptsTest::SaveSuffixFollowsTheChosenFilter() {
     user.start();
     QtPrompts prompts;
     const QString path = prompts.SaveFileName(
-        nullptr, QStringLiteral("Текстовый файл (*.txt)|*.txt|Все файлы (*.*)|*.*"),
-        QStringLiteral("txt"));
-    QCOMPARE(shown, (QStringList{QStringLiteral("Текстовый файл (*.txt)"),
-                                 QStringLiteral("Все файлы (*.*)")}));
+        nullptr, filters, filters.section(QLatin1Char('.'), 1, 1).section(QLatin1Char(')'), 0, 0));
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown.first(), filters.section(QLatin1Char('|'), 0, 0));
     QCOMPARE(QFileInfo(path).fileName(), saved);
     QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
 }

@@ -784,7 +784,8 @@ void MainFormTest::RecentFilesInTheFileMenu() {
         return texts;
     };
     const QStringList commands{QStringLiteral("Создать"), QStringLiteral("Открыть"),
-                               QStringLiteral("Сохранить"), QStringLiteral("Сохранить как")};
+                               QStringLiteral("Сохранить"), QStringLiteral("Сохранить как"),
+                               QStringLiteral("Отчёт…")};
     QCOMPARE(shown(), (commands + QStringList{QStringLiteral("-"), QStringLiteral("Выход")}));
 
     const QString settingsPath = TempPath("settings.ini");

@@ -1,6 +1,7 @@
 #include "gui/experiment/run_progress_form.h"
 
 #include "analysis/application_data.h"
+#include "engine/indicator_codes.h"
 #include "engine/queuing_system.h"
 #include "gui/common/dlaw_form.h"
 #include "gui/editor/main_form.h"
@@ -55,6 +56,7 @@ private slots:
     void ClicksDuringAndRightAfterARunAreNotReplayed();
     void AnInterruptedExperimentKeepsItsLevelsAndRestoresTheFactor();
     void RunsThatCannotEndWellAreTold();
+    void SilentOutcomesAreTold();
 
 private:
     CQueuingSystem& M() { return main_->Model(); }
@@ -331,6 +333,65 @@ void RunProgressFormTest::RunsThatCannotEndWellAreTold() {
     QVERIFY(
         prompts_.MessageTexts().front().startsWith(QStringLiteral("С модельного времени 8192 ")));
     QVERIFY(!form_->RunEndLabel->isVisible());
+}
+
+// What would otherwise pass without a word: a time limit the planning page's field would not
+// take, requests cut in a cycle of zero-time services, factor levels beyond a float.
+void RunProgressFormTest::SilentOutcomesAreTold() {
+    BuildLine(0.5f);
+    CQueuingSystem& m = M();
+    Open(TResultsForm::pgIndicators);
+
+    m.stopByTime = 1;
+    m.timeLimit = -5.0f;
+    prompts_.ExpectMessage(mbOk);
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    QCOMPARE(
+        prompts_.MessageTexts(),
+        QStringList{QStringLiteral("Время моделирования -5: введено некорректное значение.\n"
+                                   "Правильным значением является любое положительное число.")});
+    QCOMPARE(prompts_.Calls().back().caption, QStringLiteral("Предупреждение"));
+    QCOMPARE(m.resultsPresent, uint8_t(0));
+
+    // The queue hands every request first to a channel of zero service that hands it back.
+    prompts_.Clear();
+    const uint8_t queue = m.ObjectIndex("Накопитель1");
+    const uint8_t channel = m.ObjectIndex("Канал1");
+    CChannel* loop = m.AddChannel("Петля");
+    for (DLaw& law : loop->serviceLaws) {
+        law = DLaw{lkDeterministic, 0.0f, 0.0f};
+    }
+    m.RemoveLink(queue, channel);
+    m.AddLink(queue, loop->index);
+    m.AddLink(loop->index, queue);
+    m.AddLink(queue, channel);
+    m.timeLimit = 50.0f;
+    prompts_.ExpectMessage(mbOk);
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    QCOMPARE(m.LastRunEnd(), rnCriterion);
+    QVERIFY(m.CycleCuts() > 0);
+    QCOMPARE(prompts_.MessageTexts(),
+             QStringList{QStringLiteral("В сток отказов отправлено заявок, ходивших по кругу через "
+                                        "каналы с нулевым временем обслуживания: %1 (после 1000 "
+                                        "таких переходов за одно событие; первая — в канале "
+                                        "\"Петля\").")
+                             .arg(m.CycleCuts())});
+
+    // Levels 3 and 4 of the queue's waiting limit are beyond a float.
+    prompts_.Clear();
+    m.RemoveLink(queue, loop->index);
+    QCOMPARE(m.SetFactor(uint32_t(queue) | uint32_t(kNone) << 8 | uint32_t(fpWaitLimit) << 16,
+                         1e38f, 2e38f, 4, 63),
+             uint8_t(0));
+    QVERIFY(m.AddResponse(queue, kNone, icMeanWaitTime) != nullptr);
+    form_->PageControl->setCurrentIndex(TResultsForm::pgDependencies);
+    prompts_.ExpectMessage(mbOk);
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    QCOMPARE(m.LastRunEnd(), rnCriterion);
+    QCOMPARE(prompts_.MessageTexts(),
+             QStringList{QStringLiteral("На уровнях с 3 по 4 значение фактора вышло за пределы "
+                                        "чисел одинарной точности и не является конечным числом: "
+                                        "уменьшите начальное значение или шаг.")});
 }
 
 QTEST_MAIN(RunProgressFormTest)
