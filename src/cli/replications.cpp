@@ -21,8 +21,8 @@
 #include "cli/theory_output.h"
 #include "engine/queuing_system.h"
 #include "files/model_file.h"
-#include "stat/random_stat.h"
 #include "report/report_document.h"
+#include "stat/random_stat.h"
 #include "study/replications.h"
 
 namespace {
