@@ -9,6 +9,7 @@
 #include "analysis/application_data.h"
 #include "cli/summary_output.h"
 #include "stat/random_stat.h"
+#include "study/replications.h"
 
 namespace {
 
@@ -400,8 +401,8 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
         const std::string from = first == 0 ? "" : " с потока " + std::to_string(first);
         return fail("--replications: при длине потока " + std::to_string(options.streamLength) +
                     " потоки не повторяются только с 0 по " + std::to_string(streams - 1) +
-                    ", на " + Replications(options.replications) + from + " их не хватит (поток " +
-                    std::to_string(repeated) + " совпал бы с потоком " +
+                    ", на " + ReplicationsText(options.replications) + from +
+                    " их не хватит (поток " + std::to_string(repeated) + " совпал бы с потоком " +
                     std::to_string(repeated % streams) + ")");
     }
     return result;

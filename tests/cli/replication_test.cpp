@@ -17,6 +17,7 @@
 #include "cli/summary_output.h"
 #include "engine/queuing_system.h"
 #include "files/model_file.h"
+#include "study/replications.h"
 
 namespace {
 
@@ -354,7 +355,7 @@ TEST(Replications, PrecisionTakesTheFewestReplicationsWhateverTheRounds) {
         const Output text = SmoRun(args);
         EXPECT_NE(text.out.find("Точность " + row.precision + " (полуширина не больше " +
                                 row.precision + " среднего по модулю) достигнута за " +
-                                Replications(n) + "; решил показатель «" + decider + "».\n" +
+                                ReplicationsText(n) + "; решил показатель «" + decider + "».\n" +
                                 row.told),
                   std::string::npos)
             << text.out;
