@@ -109,6 +109,7 @@ ReplicationPlan PlanOf(const RunOptions& options, const std::vector<uint8_t>& mo
     plan.firstStream = options.firstStream;
     plan.count = options.replications;
     plan.streamLength = options.streamLength;
+    plan.generator = options.generator;
     plan.jobs = options.jobs;
     plan.confidence = options.confidence;
     plan.precision = options.precision;
@@ -116,6 +117,10 @@ ReplicationPlan PlanOf(const RunOptions& options, const std::vector<uint8_t>& mo
     plan.settings = RunSettingsOf(options);
     plan.stop = &stop;
     return plan;
+}
+
+const char* GeneratorName(RandomGenerator generator) {
+    return generator == RandomGenerator::Philox ? "philox" : "lcg";
 }
 
 // --- merge: the JSON of single runs read back into the study layer's values ---
@@ -244,6 +249,18 @@ void CheckIndicators(const Json& indicators, const std::string& path, const Json
     }
 }
 
+// The generator a run document names: "philox", or none for the program's own.
+RandomGenerator GeneratorOfDocument(const Json& run) {
+    const auto found = run.find("generator");
+    if (found == run.end()) {
+        return RandomGenerator::Lcg;
+    }
+    if (*found != "philox") {
+        Refuse("run.generator", *found, "\"philox\" или отсутствие члена");
+    }
+    return RandomGenerator::Philox;
+}
+
 // Every member of a run document the merge reads but the indicators' values, which are read
 // with the layout.
 void CheckRunDocument(const Json& document) {
@@ -277,11 +294,14 @@ void CheckRunDocument(const Json& document) {
         Refuse("run.modelSha256", hash, "64 шестнадцатеричные цифры");
     }
     Whole(At(run, "stream", "run"), "run.stream", 0, std::numeric_limits<uint64_t>::max());
-    const Json& length = At(run, "streamLength", "run");
-    const uint64_t l = Whole(length, "run.streamLength", 1, kRandomValuePeriod);
-    if ((l & (l - 1)) != 0) {
-        Refuse("run.streamLength", length,
-               "степень двойки от 1 до " + std::to_string(kRandomValuePeriod));
+    // A run of the program's own generator names none; the counter-based one has no length.
+    if (GeneratorOfDocument(run) == RandomGenerator::Lcg) {
+        const Json& length = At(run, "streamLength", "run");
+        const uint64_t l = Whole(length, "run.streamLength", 1, kRandomValuePeriod);
+        if ((l & (l - 1)) != 0) {
+            Refuse("run.streamLength", length,
+                   "степень двойки от 1 до " + std::to_string(kRandomValuePeriod));
+        }
     }
     const Json& stop = At(run, "stop", "run");
     const Json& limit = At(run, "limit", "run");
@@ -428,7 +448,10 @@ ReplicationValues ValuesOfDocument(const Json& run, const ReportModel& model,
 
 RunConditions ConditionsOfDocument(const Json& run) {
     RunConditions conditions;
-    conditions.streamLength = run.at("streamLength").get<uint64_t>();
+    conditions.generator = GeneratorOfDocument(run);
+    if (conditions.generator == RandomGenerator::Lcg) {
+        conditions.streamLength = run.at("streamLength").get<uint64_t>();
+    }
     const std::string stop = run.at("stop").get<std::string>();
     if (stop == "time") {
         conditions.stopByTime = true;
@@ -495,8 +518,9 @@ std::string Sha256Hex(const std::vector<uint8_t>& bytes) {
 Json RunDocument(const CQueuingSystem& model, const RunOptions& options,
                  const std::string& modelHash, uint64_t stream) {
     Json document = IndicatorsDocument(model);
-    document["run"] = ConditionsDocument(
-        RunConditionsOf(model, RunSettingsOf(options), options.streamLength), modelHash, stream);
+    RunConditions conditions = RunConditionsOf(model, RunSettingsOf(options), options.streamLength);
+    conditions.generator = options.generator;
+    document["run"] = ConditionsDocument(conditions, modelHash, stream);
     return document;
 }
 
@@ -621,6 +645,13 @@ int MergeRuns(const RunOptions& options, std::ostream& out, std::ostream& err) {
                        "совпадают).\n";
                 return kExitFile;
             }
+            if (GeneratorOfDocument(run) != GeneratorOfDocument(first)) {
+                err << "smo-run: " << names[i] << ": прогон сделан на датчике случайных чисел "
+                    << GeneratorName(GeneratorOfDocument(run)) << ", а прогон " << names.front()
+                    << " - на датчике " << GeneratorName(GeneratorOfDocument(first))
+                    << "; объединять можно только прогоны на одном датчике.\n";
+                return kExitFile;
+            }
             Json conditions = run;
             conditions.erase("stream");
             if (conditions != firstConditions) {
@@ -638,11 +669,14 @@ int MergeRuns(const RunOptions& options, std::ostream& out, std::ostream& err) {
             }
             streams.emplace_back(run.at("stream").get<uint64_t>(), i);
         }
-        // Streams that are equal modulo the count of distinct streams give the same values.
-        const uint64_t length = first.at("streamLength").get<uint64_t>();
-        const uint64_t distinct = DistinctRandomStreams(length);
-        std::sort(streams.begin(), streams.end(), [distinct](const auto& a, const auto& b) {
-            return std::pair(a.first % distinct, a.first) < std::pair(b.first % distinct, b.first);
+        // Streams that are equal modulo the count of distinct streams give the same values; every
+        // stream of the counter-based generator is distinct.
+        const bool philox = GeneratorOfDocument(first) == RandomGenerator::Philox;
+        const uint64_t length = philox ? 0 : first.at("streamLength").get<uint64_t>();
+        const uint64_t distinct = philox ? 0 : DistinctRandomStreams(length);
+        const auto residue = [philox, distinct](uint64_t s) { return philox ? s : s % distinct; };
+        std::sort(streams.begin(), streams.end(), [&residue](const auto& a, const auto& b) {
+            return std::pair(residue(a.first), a.first) < std::pair(residue(b.first), b.first);
         });
         for (size_t k = 1; k < streams.size(); ++k) {
             const auto& [stream, at] = streams[k];
@@ -653,7 +687,7 @@ int MergeRuns(const RunOptions& options, std::ostream& out, std::ostream& err) {
                     << "; объединять можно только прогоны на разных потоках.\n";
                 return kExitFile;
             }
-            if (stream % distinct == before % distinct) {
+            if (residue(stream) == residue(before)) {
                 err << "smo-run: прогоны " << names[beforeAt] << " и " << names[at]
                     << " сделаны на потоках " << before << " и " << stream
                     << ", которые дают одни и те же числа: при длине потока " << length
@@ -662,7 +696,7 @@ int MergeRuns(const RunOptions& options, std::ostream& out, std::ostream& err) {
             }
         }
         for (const auto& [stream, at] : streams) {
-            if (stream >= distinct) {
+            if (!philox && stream >= distinct) {
                 err << "smo-run: " << names[at] << ", член run.stream: поток " << stream
                     << " совпадает с потоком " << stream % distinct << ": при длине потока "
                     << length << " потоки не повторяются только с 0 по " << distinct - 1 << ".\n";

@@ -107,7 +107,7 @@ bool TakesValue(const std::string& name) {
            name == "--stream-length" || name == "--first-stream" || name == "--target" ||
            name == "--replications" || name == "--jobs" || name == "--precision" ||
            name == "--confidence" || name == "--warmup" || name == "--max-seconds" ||
-           name == "--max-requests" || IsFitOption(name);
+           name == "--max-requests" || name == "--generator" || IsFitOption(name);
 }
 
 // A report's name tells its format.
@@ -268,6 +268,15 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
                             rule);
             }
             options.streamLength = length;
+        } else if (name == "--generator") {
+            if (value == "philox") {
+                options.generator = RandomGenerator::Philox;
+            } else if (value == "lcg") {
+                options.generator = RandomGenerator::Lcg;
+            } else {
+                return fail("неизвестный датчик случайных чисел " + Quoted(value) +
+                            " (допустимы lcg и philox)");
+            }
         } else if (name == "--replications") {
             if (!ParsePositiveInteger(value, options.replications, error)) {
                 return fail(name + ": " + error);
@@ -349,9 +358,14 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
     if (options.json && options.factor) {
         return fail("параметры --json и --factor нельзя задавать вместе");
     }
+    const bool philox = options.generator == RandomGenerator::Philox;
+    if (philox && seen.count("--stream-length") != 0) {
+        return fail("параметры --stream-length и --generator philox нельзя задавать вместе: у "
+                    "потоков датчика Philox нет длины, их 2^64 независимых");
+    }
     // The values repeat after 2^31 draws, so a stream past them is an earlier one again.
     const uint64_t streams = DistinctRandomStreams(options.streamLength);
-    if (options.stream >= streams) {
+    if (!philox && options.stream >= streams) {
         return fail("поток " + std::to_string(options.stream) + " совпал бы с потоком " +
                     std::to_string(options.stream % streams) + ": при длине потока " +
                     std::to_string(options.streamLength) + " потоки не повторяются только с 0 по " +
@@ -393,6 +407,16 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
     }
     if (options.replications < 2) {
         return fail("--replications: для доверительного интервала нужно не меньше 2 прогонов");
+    }
+    if (philox) {
+        // Every key is a stream of its own; only the last one bounds them.
+        if (options.replications - 1 > std::numeric_limits<uint64_t>::max() - options.firstStream) {
+            return fail("--replications: потоки датчика Philox кончаются на " +
+                        std::to_string(std::numeric_limits<uint64_t>::max()) + ", на " +
+                        ReplicationsText(options.replications) + " с потока " +
+                        std::to_string(options.firstStream) + " их не хватит");
+        }
+        return result;
     }
     // With a precision, replications is the most there may be: all of them must be distinct.
     if (options.firstStream >= streams || options.replications > streams - options.firstStream) {
@@ -446,6 +470,17 @@ std::string UsageText() {
            "                    (потоки через 2^30/L различаются только старшим битом\n"
            "                    каждого числа, у соседних совпадают младшие биты чисел), так\n"
            "                    что прогоны на них независимы лишь приближённо\n"
+           "  --generator G     датчик случайных чисел: lcg - собственный датчик программы\n"
+           "                    (по умолчанию, на нём сделаны все сохранённые результаты)\n"
+           "                    или philox - Philox4x32-10 (Random123) с равномерными\n"
+           "                    числами из 53 бит. У philox номер потока S - ключ датчика:\n"
+           "                    2^64 независимых потоков (с 0 по 2^64-1), длины потока нет\n"
+           "                    (--stream-length не задаётся); результат зависит только от\n"
+           "                    модели и потока. Каждый генератор, канал и очередь берут\n"
+           "                    числа из своего подпотока (номер объекта в счётчике), так\n"
+           "                    что два варианта модели на одном потоке получают одни и те\n"
+           "                    же поступления и обслуживания (общие случайные числа).\n"
+           "                    Для независимых прогонов берите philox\n"
            "  --replications R  R независимых прогонов на потоках 0..R-1 (R не меньше 2):\n"
            "                    по каждому показателю отчёта среднее, полуширина\n"
            "                    доверительного интервала, стандартное отклонение, наименьшее\n"

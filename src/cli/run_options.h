@@ -33,6 +33,9 @@ struct RunOptions {
     // draws, a power of two; only DistinctRandomStreams(streamLength) streams differ.
     uint64_t stream = 0;
     uint64_t streamLength = kDefaultStreamLength;
+    // --generator: lcg, the program's own (the default), or philox, whose streams are keys
+    // 0 .. 2^64 - 1 of no length.
+    RandomGenerator generator = RandomGenerator::Lcg;
 
     // Independent replications on streams firstStream .. firstStream + replications - 1 (0: one
     // plain run), in jobs threads (0: one per core); with precision, replications is the most

@@ -74,7 +74,13 @@ Json ConditionsDocument(const RunConditions& conditions, const std::string& mode
     if (stream) {
         document["stream"] = *stream;
     }
-    document["streamLength"] = conditions.streamLength;
+    // The generator is named only when it is not the program's own, so that documents of the
+    // default runs stay as they were; the counter-based one has no stream length.
+    if (conditions.generator == RandomGenerator::Philox) {
+        document["generator"] = "philox";
+    } else {
+        document["streamLength"] = conditions.streamLength;
+    }
     if (conditions.stopByTime) {
         document["stop"] = "time";
         document["limit"] = double(conditions.timeLimit);

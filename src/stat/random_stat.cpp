@@ -8,6 +8,9 @@
 #include <limits>
 #include <numbers>
 
+#include <Random123/philox.h>
+#include <Random123/uniform.hpp>
+
 namespace {
 
 using random_source::kIncrement;
@@ -139,7 +142,77 @@ uint64_t RandomDrawCount() {
 void SetRandomStream(uint64_t s, uint64_t length) {
     // Only s * length modulo the period 2^32 matters; the product is taken in that ring.
     current.state = AdvanceRandomState(kStartState, s * length);
+    current.counterBased = false;
     current.draws = 0;
+}
+
+namespace {
+
+// The counter-based source of this thread: the stream as the key, and each object's count of
+// draws. Object indices are 8-bit, so every index has its count.
+struct CounterSource {
+    r123::Philox4x32::key_type key{};
+    std::array<uint64_t, 256> counts{};
+};
+constinit thread_local CounterSource counterSource;
+
+} // namespace
+
+void SetCounterStream(uint64_t s) {
+    counterSource.key = {{uint32_t(s), uint32_t(s >> 32)}};
+    counterSource.counts.fill(0);
+    current = random_source::Source{};
+    current.counterBased = true;
+}
+
+void SetRunStream(RandomGenerator generator, uint64_t s, uint64_t length) {
+    if (generator == RandomGenerator::Philox)
+        SetCounterStream(s);
+    else
+        SetRandomStream(s, length);
+}
+
+double CounterUniform(uint8_t object) {
+    // Counter: the object's draw number in the low words, the object's index above them.
+    const uint64_t n = counterSource.counts[object]++;
+    ++current.draws;
+    const r123::Philox4x32::ctr_type counter = {{uint32_t(n), uint32_t(n >> 32), object, 0u}};
+    const r123::Philox4x32::ctr_type block = r123::Philox4x32()(counter, counterSource.key);
+    const uint64_t bits = uint64_t(block[0]) << 32 | block[1];
+    return r123::u01fixedpt<double>(bits);
+}
+
+uint32_t CounterBelow(uint32_t count, uint8_t object) {
+    // u * count may round up to count itself when u is within an ulp of 1.
+    const double k = std::floor(CounterUniform(object) * double(count));
+    return std::min(uint32_t(k), count - 1);
+}
+
+double SampleCounterLaw(const DLaw& law, uint8_t object) {
+    switch (law.kind) {
+    case lkDeterministic:
+        return law.p1;
+    case lkUniform: {
+        const double u = CounterUniform(object);
+        return double(law.p1) + u * (double(law.p2) - double(law.p1));
+    }
+    case lkExponential: {
+        // Drawn even for a law the dialog would reject, as by the 32-bit source.
+        const double u = CounterUniform(object);
+        if (!(law.p1 > 0.0f))
+            return 0.0;
+        return -std::log(u) / double(law.p1);
+    }
+    case lkNormal: {
+        float sum = 0.0f;
+        for (int i = 0; i < 12; ++i)
+            sum = AddToSum(sum, CounterUniform(object));
+        const float x = static_cast<float>((double(sum) - 6.0) * double(law.p2) + double(law.p1));
+        return x >= 0.0f ? x : 0.0;
+    }
+    default:
+        return 0.0;
+    }
 }
 
 double SampleOtherLaw(const DLaw& law) {

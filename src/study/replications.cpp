@@ -68,7 +68,7 @@ Replication RunOne(const ReplicationPlan& plan, bool factor,
         one.state = Replication::State::Unreadable;
         return one;
     }
-    SetRandomStream(stream, plan.streamLength);
+    SetRunStream(plan.generator, stream, plan.streamLength);
     StopObserver observer(plan.stop);
     model->runObserver = &observer;
     // Opening a model places its unplaced objects before any run, from the run's stream.
@@ -479,11 +479,23 @@ std::string StreamPlanError(uint64_t firstStream, uint64_t count, uint64_t strea
            " повторил бы поток " + std::to_string(std::max(firstStream, streams) % streams) + ".";
 }
 
+std::string StreamPlanError(const ReplicationPlan& plan) {
+    if (plan.generator != RandomGenerator::Philox) {
+        return StreamPlanError(plan.firstStream, plan.count, plan.streamLength);
+    }
+    if (plan.count > 0 && plan.count - 1 > std::numeric_limits<uint64_t>::max() - plan.firstStream) {
+        return "Прогонам нужны потоки с " + std::to_string(plan.firstStream) +
+               ", а последний поток датчика Philox - " +
+               std::to_string(std::numeric_limits<uint64_t>::max()) + ".";
+    }
+    return "";
+}
+
 ReplicationResult RunReplications(const ReplicationPlan& plan) {
     ReplicationResult result;
     result.planned = plan.count;
     result.confidence = plan.confidence;
-    if (std::string error = StreamPlanError(plan.firstStream, plan.count, plan.streamLength);
+    if (std::string error = StreamPlanError(plan);
         !error.empty()) {
         result.end = ReplicationEnd::Refused;
         result.message = std::move(error);
@@ -497,6 +509,7 @@ ReplicationResult RunReplications(const ReplicationPlan& plan) {
     result.model = ReportModelOf(*model);
     result.layout = ReportLayout(result.model);
     result.conditions = RunConditionsOf(*model, plan.settings, plan.streamLength);
+    result.conditions.generator = plan.generator;
 
     // The default set is the plan's targets from here on; a model with neither queues nor
     // channels has none, and its precision looks at every line.
@@ -543,7 +556,7 @@ FactorReplicationResult RunFactorReplications(const ReplicationPlan& plan) {
     FactorReplicationResult result;
     result.planned = plan.count;
     result.confidence = plan.confidence;
-    if (std::string error = StreamPlanError(plan.firstStream, plan.count, plan.streamLength);
+    if (std::string error = StreamPlanError(plan);
         !error.empty()) {
         result.end = ReplicationEnd::Refused;
         result.message = std::move(error);

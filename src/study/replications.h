@@ -13,6 +13,7 @@
 
 #include "analysis/replication_stats.h"
 #include "analysis/report_layout.h"
+#include "stat/random_stat.h"
 #include "study/model_runs.h"
 #include "study/stop_token.h"
 
@@ -40,6 +41,8 @@ struct ReplicationPlan {
     uint64_t firstStream = 0;
     uint32_t count = 1;
     uint64_t streamLength = kDefaultStreamLength;
+    // The counter-based generator has 2^64 streams and no stream length.
+    RandomGenerator generator = RandomGenerator::Lcg;
     // Threads; 0: one per core, and never more than kJobsPerCore per core (nor than the
     // replications left). The results do not depend on it.
     unsigned jobs = 0;
@@ -117,6 +120,7 @@ struct RunConditions {
     uint32_t arrivalLimit = 0;
     uint32_t runs = 1;
     std::optional<float> warmup;
+    RandomGenerator generator = RandomGenerator::Lcg;
 };
 
 // The conditions of the model's runs (its stop criterion, after ApplyRunSettings) with the
@@ -127,6 +131,8 @@ RunConditions RunConditionsOf(const CQueuingSystem& model, const RunSettings& se
 // Why the plan's streams are not all distinct, as a sentence of its own; empty when they are. A
 // stream length that is not a power of two from 1 to kRandomValuePeriod is refused too.
 std::string StreamPlanError(uint64_t firstStream, uint64_t count, uint64_t streamLength);
+// The same for either generator: the counter-based one only refuses streams past 2^64 - 1.
+std::string StreamPlanError(const ReplicationPlan& plan);
 
 // One line of the report over the replications.
 struct IndicatorSeries {
