@@ -483,7 +483,8 @@ std::string StreamPlanError(const ReplicationPlan& plan) {
     if (plan.generator != RandomGenerator::Philox) {
         return StreamPlanError(plan.firstStream, plan.count, plan.streamLength);
     }
-    if (plan.count > 0 && plan.count - 1 > std::numeric_limits<uint64_t>::max() - plan.firstStream) {
+    if (plan.count > 0 &&
+        plan.count - 1 > std::numeric_limits<uint64_t>::max() - plan.firstStream) {
         return "Прогонам нужны потоки с " + std::to_string(plan.firstStream) +
                ", а последний поток датчика Philox - " +
                std::to_string(std::numeric_limits<uint64_t>::max()) + ".";
@@ -495,8 +496,7 @@ ReplicationResult RunReplications(const ReplicationPlan& plan) {
     ReplicationResult result;
     result.planned = plan.count;
     result.confidence = plan.confidence;
-    if (std::string error = StreamPlanError(plan);
-        !error.empty()) {
+    if (std::string error = StreamPlanError(plan); !error.empty()) {
         result.end = ReplicationEnd::Refused;
         result.message = std::move(error);
         return result;
@@ -556,8 +556,7 @@ FactorReplicationResult RunFactorReplications(const ReplicationPlan& plan) {
     FactorReplicationResult result;
     result.planned = plan.count;
     result.confidence = plan.confidence;
-    if (std::string error = StreamPlanError(plan);
-        !error.empty()) {
+    if (std::string error = StreamPlanError(plan); !error.empty()) {
         result.end = ReplicationEnd::Refused;
         result.message = std::move(error);
         return result;
