@@ -223,6 +223,48 @@ TEST(Replications, TheNumberOfThreadsChangesNoByte) {
     }
 }
 
+// On the counter-based generator the run's document names it and has no stream length, the
+// replications' summary is the same whatever the threads, and each replication is the single run
+// on its stream; the default runs' documents stay as they were.
+TEST(Replications, OnPhiloxTheyAreTheSingleRunsWhateverTheThreads) {
+    const std::string mm1 = Example("mm1");
+    const Json plain = Json::parse(SmoRun({mm1, "--arrivals", "500", "--json"}).out);
+    EXPECT_FALSE(plain.at("run").contains("generator"));
+    EXPECT_EQ(plain.at("run").at("streamLength"), 67108864);
+
+    const std::vector<std::string> args{mm1,   "--generator",    "philox", "--arrivals",
+                                        "500", "--replications", "6",      "--first-stream",
+                                        "40",  "--json"};
+    std::vector<std::string> one = args;
+    one.push_back("--jobs=1");
+    std::vector<std::string> four = args;
+    four.push_back("--jobs=4");
+    const Output byOne = SmoRun(one);
+    ASSERT_EQ(byOne.status, 0) << byOne.err;
+    EXPECT_EQ(byOne.out, SmoRun(four).out);
+    const Json summary = Json::parse(byOne.out);
+    EXPECT_EQ(summary.at("run").at("generator"), "philox");
+    EXPECT_FALSE(summary.at("run").contains("streamLength"));
+
+    const Output single =
+        SmoRun({mm1, "--generator", "philox", "--arrivals", "500", "--stream", "43", "--json"});
+    ASSERT_EQ(single.status, 0) << single.err;
+    const Json run = Json::parse(single.out);
+    EXPECT_EQ(run.at("run").at("generator"), "philox");
+    EXPECT_FALSE(run.at("run").contains("streamLength"));
+    EXPECT_NE(run.at("model"), plain.at("model"));
+    size_t compared = 0;
+    for (const Json& item : summary.at("indicators")) {
+        if (item.at("object").is_null() && item.at("requestType").is_null()) {
+            const std::string code = std::to_string(item.at("code").get<int>());
+            EXPECT_EQ(item.at("values").at(3), run.at("model").at("indicators").at(code).at("all"))
+                << code;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 3u);
+}
+
 TEST(Replications, EachIsTheSingleRunOnItsStream) {
     const std::string model = Example("priorities");
     const Output summary = SmoRun({model, "--arrivals", "2000", "--replications", "3", "--json"});
@@ -740,6 +782,61 @@ TEST_F(Merge, RefusesEveryHostileMember) {
     EXPECT_EQ(merged.err, "smo-run: \"" + many +
                               "\" (документ 2), член model.indicators.0.all: значение -1, а "
                               "нужно целое число от 0 до 4294967295.\n");
+}
+
+// Runs on the counter-based generator merge into the summary of their replications, streams
+// past the 32-bit source's limit included; runs of the two generators do not merge.
+TEST_F(Merge, TakesRunsOfOneGeneratorOnly) {
+    const std::vector<std::string> philox{"--generator", "philox"};
+    std::vector<std::string> args{"--merge"};
+    for (const int stream : {33, 32}) {
+        args.push_back(Single("mm1", stream, "p" + std::to_string(stream) + ".json", philox));
+    }
+    args.push_back("--json");
+    const Output merged = SmoRun(args);
+    ASSERT_EQ(merged.status, 0) << merged.err;
+    EXPECT_EQ(merged.out, SmoRun({Example("mm1"), "--arrivals", "2000", "--generator", "philox",
+                                  "--replications", "2", "--first-stream", "32", "--json"})
+                              .out);
+
+    const std::string lcg = Single("mm1", 0, "lcg.json");
+    const std::string counter = Single("mm1", 1, "philox.json", philox);
+    const std::string same = Single("mm1", 1, "same.json", philox);
+    const std::string named = (dir_ / "named.json").string();
+    {
+        std::ifstream in(counter, std::ios::binary);
+        Json document = Json::parse(in);
+        document["run"]["generator"] = "mt19937";
+        std::ofstream(named, std::ios::binary) << JsonText(document);
+    }
+    const struct {
+        std::vector<std::string> files;
+        std::string error;
+    } rows[] = {
+        {{lcg, counter},
+         "smo-run: \"" + counter +
+             "\": прогон сделан на датчике случайных чисел philox, а прогон \"" + lcg +
+             "\" - на датчике lcg; объединять можно только прогоны на одном датчике.\n"},
+        {{counter, lcg},
+         "smo-run: \"" + lcg + "\": прогон сделан на датчике случайных чисел lcg, а прогон \"" +
+             counter +
+             "\" - на датчике philox; объединять можно только прогоны на одном датчике.\n"},
+        {{counter, same},
+         "smo-run: прогоны \"" + counter + "\" и \"" + same +
+             "\" сделаны на одном потоке 1; объединять можно только прогоны на разных потоках.\n"},
+        {{counter, named},
+         "smo-run: \"" + named +
+             "\", член run.generator: значение \"mt19937\", а нужно \"philox\" или отсутствие "
+             "члена.\n"},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> merge{"--merge"};
+        merge.insert(merge.end(), row.files.begin(), row.files.end());
+        const Output refused = SmoRun(merge);
+        EXPECT_EQ(refused.status, kExitFile);
+        EXPECT_EQ(refused.err, row.error);
+        EXPECT_EQ(refused.out, "");
+    }
 }
 
 TEST_F(Merge, RefusesRunsThatDoNotBelongTogether) {

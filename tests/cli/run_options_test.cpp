@@ -77,6 +77,34 @@ TEST(RunOptions, StreamsWithinThePeriod) {
     EXPECT_EQ(ParseRunOptions({"m.qsf", "--replications", "32"}).action, Action::Run);
 }
 
+TEST(RunOptions, TheCounterBasedGeneratorHasAStreamForEveryKey) {
+    EXPECT_EQ(ParseRunOptions({"m.qsf"}).options.generator, RandomGenerator::Lcg);
+    EXPECT_EQ(ParseRunOptions({"m.qsf", "--generator", "lcg"}).options.generator,
+              RandomGenerator::Lcg);
+    const struct {
+        std::vector<std::string> args;
+        uint64_t stream, firstStream;
+    } rows[] = {
+        {{"m.qsf", "--generator", "philox", "--stream", "32"}, 32, 0},
+        {{"m.qsf", "--generator=philox", "--stream", "18446744073709551615"},
+         18446744073709551615u,
+         0},
+        {{"m.qsf", "--generator", "philox", "--replications", "1000"}, 0, 0},
+        {{"m.qsf", "--generator", "philox", "--replications", "2", "--first-stream",
+          "18446744073709551614"},
+         0,
+         18446744073709551614u},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(row.args));
+        const ParsedCommandLine parsed = ParseRunOptions(row.args);
+        ASSERT_EQ(parsed.action, Action::Run) << parsed.error;
+        EXPECT_EQ(parsed.options.generator, RandomGenerator::Philox);
+        EXPECT_EQ(parsed.options.stream, row.stream);
+        EXPECT_EQ(parsed.options.firstStream, row.firstStream);
+    }
+}
+
 TEST(RunOptions, ReplicationsAndMerge) {
     const ParsedCommandLine replications =
         ParseRunOptions({"m.qsf", "--replications=30", "--jobs", "4", "--precision", "0.05",
@@ -288,7 +316,19 @@ INSTANTIATE_TEST_SUITE_P(
                   "поток 1 совпал бы с потоком 0: при длине потока 2147483648 потоки не "
                   "повторяются только с 0 по 0"},
         UsageCase{{"a.qsf", "--stream-length", "4294967296"},
-                  "--stream-length: Введено некорректное значение \"4294967296\".\n" +
-                      kPowerRule}));
+                  "--stream-length: Введено некорректное значение \"4294967296\".\n" + kPowerRule},
+        // The counter-based generator: no stream length, streams up to 2^64 - 1.
+        UsageCase{{"a.qsf", "--generator", "mt19937"},
+                  "неизвестный датчик случайных чисел \"mt19937\" (допустимы lcg и philox)"},
+        UsageCase{{"a.qsf", "--generator=philox", "--stream-length", "1024"},
+                  "параметры --stream-length и --generator philox нельзя задавать вместе: у "
+                  "потоков датчика Philox нет длины, их 2^64 независимых"},
+        UsageCase{{"a.qsf", "--generator", "philox", "--replications", "2", "--first-stream",
+                   "18446744073709551615"},
+                  "--replications: потоки датчика Philox кончаются на 18446744073709551615, на 2 "
+                  "прогона с потока 18446744073709551615 их не хватит"},
+        UsageCase{{"a.qsf", "--generator", "philox", "--stream", "18446744073709551616"},
+                  "--stream: Введено некорректное значение \"18446744073709551616\".\n"
+                  "Правильным значением является целое неотрицательное число."}));
 
 } // namespace
