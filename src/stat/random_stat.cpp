@@ -105,12 +105,29 @@ const double* FillExponentialTable() {
 
 using random_source::current;
 
+namespace {
+
+// The counter-based source of this thread: the stream as the key, and each object's count of
+// draws. Object indices are 8-bit, so every index has its count.
+struct CounterSource {
+    r123::Philox4x32::key_type key{};
+    std::array<uint64_t, 256> counts{};
+};
+constinit thread_local CounterSource counterSource;
+
+void ResetCounterSource() {
+    counterSource = CounterSource{};
+}
+
+} // namespace
+
 double RandomUniform() {
     return RandomInt() / 32767.0;
 }
 
 void ResetRandomSource() {
     current = random_source::Source{};
+    ResetCounterSource();
 }
 
 uint32_t AdvanceRandomState(uint32_t state, uint64_t k) {
@@ -146,23 +163,15 @@ void SetRandomStream(uint64_t s, uint64_t length) {
     current.draws = 0;
 }
 
-namespace {
-
-// The counter-based source of this thread: the stream as the key, and each object's count of
-// draws. Object indices are 8-bit, so every index has its count.
-struct CounterSource {
-    r123::Philox4x32::key_type key{};
-    std::array<uint64_t, 256> counts{};
-};
-constinit thread_local CounterSource counterSource;
-
-} // namespace
-
 void SetCounterStream(uint64_t s) {
     counterSource.key = {{uint32_t(s), uint32_t(s >> 32)}};
     counterSource.counts.fill(0);
     current = random_source::Source{};
     current.counterBased = true;
+}
+
+void UseCounterSource(bool on) {
+    current.counterBased = on;
 }
 
 void SetRunStream(RandomGenerator generator, uint64_t s, uint64_t length) {

@@ -26,8 +26,9 @@ struct DLaw {
 // share one sequence; the program itself runs in one thread and keeps one state.
 // RandomInt() (0..32767) is defined in line below.
 double RandomUniform(); // RandomInt() / 32767.0, both ends reachable
-// Puts this thread's source back to its start state and restarts its draw count. For tests
-// only: the program never calls it.
+// Puts this thread's source back to its start state and restarts its draw count, and the
+// counter-based source below at stream 0 with no draws taken. For tests only: the program never
+// calls it.
 void ResetRandomSource();
 
 // The state of the source after k draws from state, in O(log k) multiplications.
@@ -124,6 +125,10 @@ void SetCounterStream(uint64_t s);
 inline bool CounterStreamOn() {
     return random_source::current.counterBased;
 }
+// Turns this thread's counter-based source on or off for the draws to come, leaving both sources
+// where they stand: the experiment window's runs go on with the sequence of the one chosen, as
+// runs in a row do (the counter-based one from stream 0 at the program's start).
+void UseCounterSource(bool on);
 // The next uniform value of the object's substream: 53-bit fixed point, never 0 nor 1.
 double CounterUniform(uint8_t object);
 // One value of the law from the object's substream, by the inversion SampleLaw uses, from
