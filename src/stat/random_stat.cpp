@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <numbers>
 
 #include <Random123/philox.h>
@@ -107,16 +108,29 @@ using random_source::current;
 
 namespace {
 
-// The counter-based source of this thread: the stream as the key, and each object's count of
-// draws. Object indices are 8-bit, so every index has its count.
+// The counter-based source of this thread: the stream as the key, each object's count of
+// draws, and the second uniform of the object's last block (a block of Philox gives two). Object
+// indices are 8-bit, so every index has its count.
 struct CounterSource {
     r123::Philox4x32::key_type key{};
     std::array<uint64_t, 256> counts{};
+    std::array<uint64_t, 256> spare{};
 };
-constinit thread_local CounterSource counterSource;
+
+// The counts live apart from the thread's 32-bit source, whose few bytes a run reads at every
+// draw: with them beside it, its place in memory made the default runs slower in some processes.
+constinit thread_local CounterSource* counterSource = nullptr;
+
+CounterSource& Counters() {
+    if (counterSource == nullptr) [[unlikely]] {
+        thread_local const std::unique_ptr<CounterSource> owned = std::make_unique<CounterSource>();
+        counterSource = owned.get();
+    }
+    return *counterSource;
+}
 
 void ResetCounterSource() {
-    counterSource = CounterSource{};
+    Counters() = CounterSource{};
 }
 
 } // namespace
@@ -164,8 +178,9 @@ void SetRandomStream(uint64_t s, uint64_t length) {
 }
 
 void SetCounterStream(uint64_t s) {
-    counterSource.key = {{uint32_t(s), uint32_t(s >> 32)}};
-    counterSource.counts.fill(0);
+    CounterSource& counters = Counters();
+    counters.key = {{uint32_t(s), uint32_t(s >> 32)}};
+    counters.counts.fill(0);
     current = random_source::Source{};
     current.counterBased = true;
 }
@@ -182,12 +197,21 @@ void SetRunStream(RandomGenerator generator, uint64_t s, uint64_t length) {
 }
 
 double CounterUniform(uint8_t object) {
-    // Counter: the object's draw number in the low words, the object's index above them.
-    const uint64_t n = counterSource.counts[object]++;
+    // Counter: the object's block number in the low words, the object's index above them. The
+    // object's even draws take the block's first two words, its odd ones the other two.
+    CounterSource& counters = Counters();
+    const uint64_t n = counters.counts[object]++;
     ++current.draws;
-    const r123::Philox4x32::ctr_type counter = {{uint32_t(n), uint32_t(n >> 32), object, 0u}};
-    const r123::Philox4x32::ctr_type block = r123::Philox4x32()(counter, counterSource.key);
-    const uint64_t bits = uint64_t(block[0]) << 32 | block[1];
+    uint64_t bits;
+    if ((n & 1u) == 0) {
+        const uint64_t b = n >> 1;
+        const r123::Philox4x32::ctr_type counter = {{uint32_t(b), uint32_t(b >> 32), object, 0u}};
+        const r123::Philox4x32::ctr_type block = r123::Philox4x32()(counter, counters.key);
+        bits = uint64_t(block[0]) << 32 | block[1];
+        counters.spare[object] = uint64_t(block[2]) << 32 | block[3];
+    } else {
+        bits = counters.spare[object];
+    }
     return r123::u01fixedpt<double>(bits);
 }
 

@@ -116,7 +116,7 @@ void SetRunStream(RandomGenerator generator, uint64_t s, uint64_t length);
 
 // The counter-based source a run may draw from instead: Philox4x32-10 keyed by the stream
 // number, so that 2^64 streams are independent and need no length. Each object of a model draws
-// from a substream of its own, the counter being the object's index and its own count of draws:
+// from a substream of its own, the counter being the object's index and its own count of blocks:
 // two variants of a model on one stream share the draws of the objects they have in common
 // (common random numbers), and a draw never depends on what other objects drew before it.
 // Puts this thread's runs on stream s of that source; the draw counts restart. The 32-bit

@@ -205,7 +205,8 @@ TEST(CounterStreams, PairsOfStreamsAreUncorrelated) {
 
 // Two variants of M/M/1, service mean 1.0 against 1.1 at arrival mean 2: on the same stream they
 // share their arrivals and their services' uniforms, so the difference of their mean waits varies
-// far less than between independent streams (a ratio of about 0.07; README, "Statistics").
+// far less than between independent streams (a ratio of about 0.08; README, "A research-grade
+// generator").
 TEST(CounterStreams, VariantsOnOneStreamShareTheirRandomNumbers) {
     constexpr size_t kReplications = 300;
     constexpr uint32_t kArrivals = 2000;
