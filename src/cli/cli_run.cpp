@@ -47,6 +47,7 @@ ReportSubject ReportSubjectOf(const RunOptions& options, const CQueuingSystem& m
     subject.results = !options.factor && model.resultsPresent != 0 ? &model : nullptr;
     subject.stream = options.stream;
     subject.streamLength = options.streamLength;
+    subject.generator = options.generator;
     subject.warmup = options.warmup;
     subject.runs = options.runs;
     subject.date = date;

@@ -97,8 +97,10 @@ Json ConditionsDocument(const RunConditions& conditions, const std::string& mode
 
 std::string SummaryText(const ReplicationResult& result) {
     const size_t n = result.streams.size();
+    const bool philox = result.conditions.generator == RandomGenerator::Philox;
     std::string text = "Независимые прогоны: " + std::to_string(n) + " (потоки " +
-                       StreamRangesText(result.streams) + ").\n";
+                       StreamRangesText(result.streams) + (philox ? " датчика Philox" : "") +
+                       ").\n";
     text += "Показатель: среднее ± полуширина доверительного интервала с доверительной\n"
             "вероятностью " +
             ConfidenceText(result.confidence) +

@@ -263,6 +263,10 @@ TEST(Replications, OnPhiloxTheyAreTheSingleRunsWhateverTheThreads) {
         }
     }
     EXPECT_GT(compared, 3u);
+
+    std::vector<std::string> text(args.begin(), args.end() - 1);
+    EXPECT_EQ(SmoRun(text).out.rfind("Независимые прогоны: 6 (потоки 40-45 датчика Philox).\n", 0),
+              0u);
 }
 
 TEST(Replications, EachIsTheSingleRunOnItsStream) {
