@@ -186,6 +186,8 @@ void SetCounterStream(uint64_t s) {
 }
 
 void UseCounterSource(bool on) {
+    // The counts are made here, not at a run's first draw.
+    Counters();
     current.counterBased = on;
 }
 
