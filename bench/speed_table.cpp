@@ -12,6 +12,7 @@
 
 #include "bench/bench_models.h"
 #include "engine/queuing_system.h"
+#include "stat/random_stat.h"
 
 namespace {
 
@@ -166,6 +167,55 @@ std::unique_ptr<CQueuingSystem> Build(const std::function<void(CQueuingSystem&)>
     return m;
 }
 
+// The cost per event of the counter-based generator against the program's own, on M/M/1 and a
+// tandem of 10 stages: each round times the same runs on either, one after the other, and the
+// ratio is the median of the rounds' ratios. Kept after the table so that its rows run as ever.
+void PrintGeneratorCosts(int rounds) {
+    struct Pair {
+        std::string name;
+        std::unique_ptr<CQueuingSystem> model;
+        uint32_t runs = 1;
+        std::vector<double> own, philox, ratios; // seconds per event
+    };
+    std::vector<Pair> pairs;
+    for (const int stages : {1, 10}) {
+        Pair pair{stages == 1 ? "M/M/1" : "tandem_10",
+                  Build([stages](CQueuingSystem& m) { BuildTandem(m, stages); }),
+                  1,
+                  {},
+                  {},
+                  {}};
+        pair.model->arrivalLimit = RunArrivals(*pair.model);
+        pair.model->Run();
+        pair.runs = std::max(1u, uint32_t(kShapeEvents / EventCount(*pair.model)));
+        pairs.push_back(std::move(pair));
+    }
+    for (int round = 0; round < rounds; ++round) {
+        for (Pair& pair : pairs) {
+            double perEvent[2] = {0.0, 0.0};
+            for (const RandomGenerator generator :
+                 {RandomGenerator::Lcg, RandomGenerator::Philox}) {
+                SetRunStream(generator, uint64_t(round), uint64_t(1) << 26);
+                const auto [seconds, events] = TimeRuns(*pair.model, pair.runs);
+                perEvent[generator == RandomGenerator::Philox] = seconds / events;
+            }
+            pair.own.push_back(perEvent[0]);
+            pair.philox.push_back(perEvent[1]);
+            pair.ratios.push_back(perEvent[1] / perEvent[0]);
+        }
+    }
+    SetRandomStream(0, uint64_t(1) << 26);
+    std::printf("\nCost per event of --generator philox against the default (lcg), medians of %d\n"
+                "interleaved rounds\n",
+                rounds);
+    for (const Pair& pair : pairs) {
+        const double own = Median(pair.own) * 1e9;
+        const double philox = Median(pair.philox) * 1e9;
+        std::printf("  %-16s lcg %7.1f ns, philox %7.1f ns per event (+%.1f ns)  %5.2f x lcg\n",
+                    pair.name.c_str(), own, philox, philox - own, Median(pair.ratios));
+    }
+}
+
 } // namespace
 
 void PrintSpeedTable(int rounds) {
@@ -233,5 +283,6 @@ void PrintSpeedTable(int rounds) {
         }
         std::printf("\n");
     }
+    PrintGeneratorCosts(rounds);
     std::fflush(stdout);
 }

@@ -10,6 +10,8 @@ packages=(
     fonts-dejavu-core
     # smo-run: JSON, Student's t, model hashes; runs spread with GNU parallel and Slurm in tests
     nlohmann-json3-dev libboost-dev nettle-dev parallel slurm-wlm munge
+    # runs on the counter-based generator (--generator philox): Random123's headers
+    librandom123-dev
     # reports: the PDF's pages and text read back in tests, its pages rendered for the docs
     poppler-utils
     # installing: icons, manual pages, the Debian package, its validators and its start-up check

@@ -47,6 +47,7 @@ ReportSubject ReportSubjectOf(const RunOptions& options, const CQueuingSystem& m
     subject.results = !options.factor && model.resultsPresent != 0 ? &model : nullptr;
     subject.stream = options.stream;
     subject.streamLength = options.streamLength;
+    subject.generator = options.generator;
     subject.warmup = options.warmup;
     subject.runs = options.runs;
     subject.date = date;
@@ -87,7 +88,7 @@ void WarnOfShortWarmup(const RunOptions& options, bool reached, std::ostream& er
 }
 
 void WarnOfStreamOverlap(const RunOptions& options, uint64_t draws, std::ostream& err) {
-    if (draws > options.streamLength) {
+    if (options.generator == RandomGenerator::Lcg && draws > options.streamLength) {
         err << "smo-run: прогон взял из датчика " << draws
             << " случайных чисел, больше длины потока " << options.streamLength
             << "; потоки перекрываются, увеличьте --stream-length.\n";
@@ -146,7 +147,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         }
     }
 
-    SetRandomStream(options.stream, options.streamLength);
+    SetRunStream(options.generator, options.stream, options.streamLength);
     // Opening a model in the program draws it before any run can start.
     PlaceUnplacedObjects(*model);
     const RunSettings settings = RunSettingsOf(options);

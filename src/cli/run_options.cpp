@@ -1,11 +1,15 @@
 #include "cli/run_options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <limits>
 #include <set>
 
 #include "analysis/application_data.h"
+#include "cli/summary_output.h"
+#include "stat/random_stat.h"
+#include "study/replications.h"
 
 namespace {
 
@@ -100,9 +104,10 @@ bool SplitInlineValue(const std::string& arg, std::string& name, std::string& va
 bool TakesValue(const std::string& name) {
     return name == "--time" || name == "--arrivals" || name == "--runs" || name == "--save" ||
            name == "--report" || name == "--encoding" || name == "--stream" ||
-           name == "--stream-length" || name == "--replications" || name == "--jobs" ||
-           name == "--precision" || name == "--confidence" || name == "--warmup" ||
-           name == "--max-seconds" || name == "--max-requests" || IsFitOption(name);
+           name == "--stream-length" || name == "--first-stream" || name == "--target" ||
+           name == "--replications" || name == "--jobs" || name == "--precision" ||
+           name == "--confidence" || name == "--warmup" || name == "--max-seconds" ||
+           name == "--max-requests" || name == "--generator" || IsFitOption(name);
 }
 
 // A report's name tells its format.
@@ -245,18 +250,33 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
                             "Правильным значением является целое неотрицательное число.")) {
                 return fail(name + ": " + error);
             }
+        } else if (name == "--first-stream") {
+            if (!ParseCount(value, options.firstStream, error,
+                            "Правильным значением является целое неотрицательное число.")) {
+                return fail(name + ": " + error);
+            }
         } else if (name == "--stream-length") {
-            const std::string rule =
-                "Правильным значением является степень двойки от 1 до 4294967296.";
+            // A stream longer than the values' period would repeat itself.
+            const std::string rule = "Правильным значением является степень двойки от 1 до " +
+                                     std::to_string(kRandomValuePeriod) + ".";
             uint64_t length = 0;
             if (!ParseCount(value, length, error, rule)) {
                 return fail(name + ": " + error);
             }
-            if (length == 0 || (length & (length - 1)) != 0 || length > RunOptions::kRandomPeriod) {
+            if (length == 0 || (length & (length - 1)) != 0 || length > kRandomValuePeriod) {
                 return fail(name + ": Введено некорректное значение " + Quoted(value) + ".\n" +
                             rule);
             }
             options.streamLength = length;
+        } else if (name == "--generator") {
+            if (value == "philox") {
+                options.generator = RandomGenerator::Philox;
+            } else if (value == "lcg") {
+                options.generator = RandomGenerator::Lcg;
+            } else {
+                return fail("неизвестный датчик случайных чисел " + Quoted(value) +
+                            " (допустимы lcg и philox)");
+            }
         } else if (name == "--replications") {
             if (!ParsePositiveInteger(value, options.replications, error)) {
                 return fail(name + ": " + error);
@@ -271,6 +291,11 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
                 return fail(name + ": " + error);
             }
             options.precision = precision;
+        } else if (name == "--target") {
+            if (value.empty()) {
+                return fail("у параметра --target пустое имя показателя");
+            }
+            options.targets.push_back(value);
         } else if (name == "--confidence") {
             if (!ParseFraction(value, options.confidence, error)) {
                 return fail(name + ": " + error);
@@ -333,9 +358,14 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
     if (options.json && options.factor) {
         return fail("параметры --json и --factor нельзя задавать вместе");
     }
-    // The source repeats itself after 2^32 draws, so a stream past that is an earlier one again.
-    if (options.stream >= RunOptions::kRandomPeriod / options.streamLength) {
-        const uint64_t streams = RunOptions::kRandomPeriod / options.streamLength;
+    const bool philox = options.generator == RandomGenerator::Philox;
+    if (philox && seen.count("--stream-length") != 0) {
+        return fail("параметры --stream-length и --generator philox нельзя задавать вместе: у "
+                    "потоков датчика Philox нет длины, их 2^64 независимых");
+    }
+    // The values repeat after 2^31 draws, so a stream past them is an earlier one again.
+    const uint64_t streams = DistinctRandomStreams(options.streamLength);
+    if (!philox && options.stream >= streams) {
         return fail("поток " + std::to_string(options.stream) + " совпал бы с потоком " +
                     std::to_string(options.stream % streams) + ": при длине потока " +
                     std::to_string(options.streamLength) + " потоки не повторяются только с 0 по " +
@@ -353,7 +383,8 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
         return fail("параметры --warmup и --save нельзя задавать вместе");
     }
     if (options.replications == 0) {
-        for (const char* name : {"--jobs", "--precision", "--confidence"}) {
+        for (const char* name :
+             {"--jobs", "--precision", "--confidence", "--first-stream", "--target"}) {
             if (seen.count(name) != 0) {
                 return fail(std::string("параметр ") + name +
                             " задаётся только вместе с --replications");
@@ -367,14 +398,36 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
                         " и --replications нельзя задавать вместе");
         }
     }
+    if (!options.targets.empty() && !options.precision) {
+        return fail("параметр --target задаётся только вместе с --precision");
+    }
+    if (!options.targets.empty() && options.factor) {
+        // A factor experiment's precision looks at every response at every level.
+        return fail("параметры --target и --factor нельзя задавать вместе");
+    }
     if (options.replications < 2) {
         return fail("--replications: для доверительного интервала нужно не меньше 2 прогонов");
     }
-    const uint64_t streams = RunOptions::kRandomPeriod / options.streamLength;
-    if (options.replications > streams) {
+    if (philox) {
+        // Every key is a stream of its own; only the last one bounds them.
+        if (options.replications - 1 > std::numeric_limits<uint64_t>::max() - options.firstStream) {
+            return fail("--replications: потоки датчика Philox кончаются на " +
+                        std::to_string(std::numeric_limits<uint64_t>::max()) + ", на " +
+                        ReplicationsText(options.replications) + " с потока " +
+                        std::to_string(options.firstStream) + " их не хватит");
+        }
+        return result;
+    }
+    // With a precision, replications is the most there may be: all of them must be distinct.
+    if (options.firstStream >= streams || options.replications > streams - options.firstStream) {
+        const uint64_t first = options.firstStream;
+        const uint64_t repeated = std::max(first, streams);
+        const std::string from = first == 0 ? "" : " с потока " + std::to_string(first);
         return fail("--replications: при длине потока " + std::to_string(options.streamLength) +
                     " потоки не повторяются только с 0 по " + std::to_string(streams - 1) +
-                    ", на " + std::to_string(options.replications) + " прогонов их не хватит");
+                    ", на " + ReplicationsText(options.replications) + from +
+                    " их не хватит (поток " + std::to_string(repeated) + " совпал бы с потоком " +
+                    std::to_string(repeated % streams) + ")");
     }
     return result;
 }
@@ -408,23 +461,52 @@ std::string UsageText() {
            "  --stream S        начать с потока S датчика случайных чисел (по умолчанию 0 -\n"
            "                    то же начальное состояние, что при запуске программы); поток S\n"
            "                    начинается через S*L чисел от начала датчика\n"
-           "  --stream-length L длина потока L, степень двойки (по умолчанию 67108864 = 2^26,\n"
-           "                    64 потока); прогон, взявший больше L чисел, получает\n"
-           "                    предупреждение о перекрытии потоков\n"
+           "  --stream-length L длина потока L, степень двойки от 1 до 2^31 (по умолчанию\n"
+           "                    67108864 = 2^26); прогон, взявший больше L чисел, получает\n"
+           "                    предупреждение о перекрытии потоков. Числа датчика\n"
+           "                    повторяются через 2^31 шагов, поэтому различных потоков\n"
+           "                    2^31/L (при L по умолчанию 32, с 0 по 31); поток с большим\n"
+           "                    номером не принимается. Потоки датчика связаны между собой\n"
+           "                    (потоки через 2^30/L различаются только старшим битом\n"
+           "                    каждого числа, у соседних совпадают младшие биты чисел), так\n"
+           "                    что прогоны на них независимы лишь приближённо\n"
+           "  --generator G     датчик случайных чисел: lcg - собственный датчик программы\n"
+           "                    (по умолчанию, на нём сделаны все сохранённые результаты)\n"
+           "                    или philox - Philox4x32-10 (Random123) с равномерными\n"
+           "                    числами из 53 бит. У philox номер потока S - ключ датчика:\n"
+           "                    2^64 независимых потоков (с 0 по 2^64-1), длины потока нет\n"
+           "                    (--stream-length не задаётся); результат зависит только от\n"
+           "                    модели и потока. Каждый генератор, канал и очередь берут\n"
+           "                    числа из своего подпотока (номер объекта в счётчике), так\n"
+           "                    что два варианта модели на одном потоке получают одни и те\n"
+           "                    же поступления и обслуживания (общие случайные числа).\n"
+           "                    Для независимых прогонов берите philox\n"
            "  --replications R  R независимых прогонов на потоках 0..R-1 (R не меньше 2):\n"
            "                    по каждому показателю отчёта среднее, полуширина\n"
            "                    доверительного интервала, стандартное отклонение, наименьшее\n"
            "                    и наибольшее значение (с --json - и значения всех прогонов;\n"
-           "                    с --factor - среднее и полуширина на каждом уровне)\n"
+           "                    с --factor - среднее и полуширина на каждом уровне);\n"
+           "                    все R потоков должны быть различны (R не больше 2^31/L)\n"
+           "  --first-stream S  с --replications: прогоны на потоках S..S+R-1 (по умолчанию\n"
+           "                    0), чтобы разные исследования не повторяли потоки друг друга;\n"
+           "                    S+R не больше 2^31/L\n"
            "  --jobs J          прогоны в J потоках выполнения (по умолчанию по числу ядер);\n"
            "                    результат от J не зависит\n"
            "  --precision P     с --replications: добавлять прогоны, пока полуширина каждого\n"
            "                    показателя не станет не больше P среднего по модулю\n"
-           "                    (R - наибольшее число прогонов)\n"
+           "                    (R - наибольшее число прогонов, и потоков должно хватить на R);\n"
+           "                    без --target точность смотрит на среднее время ожидания\n"
+           "                    каждой очереди и коэффициент загрузки каждого канала\n"
+           "  --target \"ИМЯ\"   с --precision: смотреть только на этот показатель, названный\n"
+           "                    как в отчёте, с объектом в скобках (\"Среднее время ожидания\n"
+           "                    (Очередь)\", \"Число поступивших заявок (СМО)\"); можно\n"
+           "                    задать несколько раз\n"
            "  --confidence C    доверительная вероятность (по умолчанию 0.95)\n"
            "  --merge ФАЙЛ...   объединить выводы --json отдельных прогонов одной модели на\n"
            "                    разных потоках (\"-\" - стандартный ввод) в такую же сводку,\n"
-           "                    как у --replications\n"
+           "                    как у --replications; поток каждого прогона - меньше 2^31/L;\n"
+           "                    каждый прочитанный член проверяется, и отказ называет файл\n"
+           "                    и член\n"
            "  --theory          после прогона сравнить показатели с теорией массового\n"
            "                    обслуживания (M/M/c, M/M/c/K, M/G/1, приоритеты, сети\n"
            "                    Джексона) для частей модели, которые она решает точно;\n"

@@ -30,16 +30,24 @@ struct RunOptions {
     std::string reportPath;
     OutputEncoding encoding = OutputEncoding::Utf8;
     // The random stream the runs start from (0: the start of the program) and its length in
-    // draws, a power of two; streams times length stays within the source's period of 2^32.
+    // draws, a power of two; only DistinctRandomStreams(streamLength) streams differ.
     uint64_t stream = 0;
     uint64_t streamLength = kDefaultStreamLength;
+    // --generator: lcg, the program's own (the default), or philox, whose streams are keys
+    // 0 .. 2^64 - 1 of no length.
+    RandomGenerator generator = RandomGenerator::Lcg;
 
-    // Independent replications on streams 0 .. replications - 1 (0: one plain run), in jobs
-    // threads (0: one per core); with precision, replications is the most and rounds of jobs
-    // are added until every half-width is at most precision * |mean|.
+    // Independent replications on streams firstStream .. firstStream + replications - 1 (0: one
+    // plain run), in jobs threads (0: one per core); with precision, replications is the most
+    // and rounds of jobs are added until every half-width is at most precision * |mean|.
     uint32_t replications = 0;
+    uint64_t firstStream = 0;
     uint32_t jobs = 0;
     std::optional<double> precision;
+    // --target: the report's lines the precision looks at, named as the report names them with
+    // the object ("Среднее время ожидания (Очередь)"); none: each queue's mean wait and each
+    // channel's utilisation.
+    std::vector<std::string> targets;
     double confidence = 0.95;
     // --merge: the summary of single runs' JSON read from these files ("-": standard input).
     bool merge = false;
@@ -48,7 +56,6 @@ struct RunOptions {
     FitOptions fit;
 
     static constexpr uint64_t kDefaultStreamLength = ::kDefaultStreamLength;
-    static constexpr uint64_t kRandomPeriod = uint64_t(1) << 32;
     // Run control: no progress line, a wall-time bound, a bound on requests held at once.
     bool quiet = false;
     std::optional<double> maxSeconds;

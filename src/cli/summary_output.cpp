@@ -12,7 +12,13 @@ Json ConditionsDocument(const RunConditions& conditions, const std::string& mode
     if (stream) {
         document["stream"] = *stream;
     }
-    document["streamLength"] = conditions.streamLength;
+    // The generator is named only when it is not the program's own, so that documents of the
+    // default runs stay as they were; the counter-based one has no stream length.
+    if (conditions.generator == RandomGenerator::Philox) {
+        document["generator"] = "philox";
+    } else {
+        document["streamLength"] = conditions.streamLength;
+    }
     if (conditions.stopByTime) {
         document["stop"] = "time";
         document["limit"] = double(conditions.timeLimit);
@@ -49,6 +55,12 @@ Json SummaryDocument(const ReplicationResult& result, const std::string& modelHa
             result.precision->decidedBy
                 ? Json(ReportLineLabel(model, result.series[*result.precision->decidedBy].line))
                 : Json(nullptr);
+        // The lines looked at (empty: all of them) and whether they are the default set.
+        precision["targets"] = Json::array();
+        for (const ReportLine& line : result.precision->targets) {
+            precision["targets"].push_back(ReportLineLabel(model, line));
+        }
+        precision["defaultTargets"] = result.precision->defaultTargets;
     }
     Json& indicators = document["indicators"];
     indicators = Json::array();

@@ -10,8 +10,8 @@ namespace {
 
 // A service, working or repair time drawn from a law outside its valid range may be negative;
 // the model time must never run backwards, so such a draw counts as 0.
-double Duration(const DLaw& law) {
-    return std::max(SampleLaw(law), 0.0);
+double Duration(const DLaw& law, uint8_t object) {
+    return std::max(SampleLaw(law, object), 0.0);
 }
 
 bool SameLaw(const DLaw& a, const DLaw& b) {
@@ -69,7 +69,7 @@ void CChannel::Init() {
     if (!failuresOn) {
         nextTime = -1.0f;
     } else {
-        switchTime = float(Duration(repairLaw) * 0.5);
+        switchTime = float(Duration(repairLaw, index) * 0.5);
         nextTime = switchTime;
     }
     failed = 0;
@@ -182,7 +182,7 @@ void CChannel::Receive(Request request) {
         m.Refuse(request);
         return;
     }
-    const double s = Duration(law);
+    const double s = Duration(law, index);
     const ServiceRecord record{t, float(double(m.now) + s), m.now, request.birthTime};
     const float old = devices.StartService(record);
     BusyChanged();
@@ -258,7 +258,7 @@ uint8_t CChannel::SelectSource(const std::vector<uint8_t>& flags) {
         }
         if (!(total > 0.0f))
             return kNone;
-        const float threshold = float(double(RandomInt()) * double(total) * (1.0 / 32767.0));
+        const float threshold = float(RandomShare(double(total), index));
         float sum = 0.0f;
         for (uint8_t i = 0; i < sourceCount; ++i) {
             if (!ObjectCanGive(*all[sources[i]], flags))
@@ -329,7 +329,7 @@ void CChannel::ProcessEvent() {
                     idleHistogram.AddValue(d);
             }
         }
-        switchTime = float(double(now) + Duration(workLaw));
+        switchTime = float(double(now) + Duration(workLaw, index));
         lastSwitch = now;
     } else if (switchEvent) {
         failed = 1;
@@ -368,7 +368,7 @@ void CChannel::ProcessEvent() {
                 }
             }
         }
-        switchTime = float(double(now) + Duration(repairLaw));
+        switchTime = float(double(now) + Duration(repairLaw, index));
         lastSwitch = now;
     } else {
         const ServiceRecord record = devices.First();
@@ -385,7 +385,7 @@ void CChannel::ProcessEvent() {
             const QueueRequest q = ObjectTakeRequest(*m.objects[s], accepted, run_.acceptsAll);
             if (q.type == kNone)
                 break;
-            const double service = Duration(RunServiceLaw(q.type));
+            const double service = Duration(RunServiceLaw(q.type), index);
             const ServiceRecord record{q.type, float(double(now) + service), now, q.birthTime};
             const float old = devices.StartService(record);
             BusyChanged();

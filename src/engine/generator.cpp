@@ -79,10 +79,14 @@ uint8_t CGenerator::ChooseType(int draw) const {
     // last one added (the first for a threshold of 0). A mix of several types starts the walk where
     // it stands at the first draw of the draw's bucket: the threshold only grows with the draw.
     const float threshold = float(double(draw) * (1.0 / 32767.0));
+    const size_t k = run_.typeStarts.empty()
+                         ? 0
+                         : run_.typeStarts[size_t(draw) >> GeneratorRun::kDrawBucketShift];
+    return ChooseTypeFrom(threshold, k);
+}
+
+uint8_t CGenerator::ChooseTypeFrom(float threshold, size_t k) const {
     const float* const sums = run_.typeSums.data();
-    size_t k = run_.typeStarts.empty()
-                   ? 0
-                   : run_.typeStarts[size_t(draw) >> GeneratorRun::kDrawBucketShift];
     while (k < typeCount && threshold > sums[k])
         ++k;
     return uint8_t(k > 0 ? k - 1 : 0);
@@ -102,18 +106,24 @@ void CGenerator::ProcessEvent() {
     CQueuingSystem& m = *model;
     const float t = nextTime;
     // A law outside its valid range may draw a negative interval; time never runs backwards.
-    nextTime = float(double(nextTime) + std::max(SampleLaw(intervalLaw), 0.0));
+    nextTime = float(double(nextTime) + std::max(SampleLaw(intervalLaw, index), 0.0));
     m.events.ReplaceHead();
 
-    const double batch = SampleLaw(batchLaw) + 0.49999;
+    const double batch = SampleLaw(batchLaw, index) + 0.49999;
     uint32_t left = batch > 0.0 && typeCount > 0 ? uint32_t(std::min(batch, 4294967295.0)) : 0;
     // The run's checks look after every so many new requests, inside a batch as between them.
     while (left > 0) {
         const uint32_t part = std::min(left, m.RequestsBeforeCheck());
         for (uint32_t k = 0; k < part; ++k) {
             // The draw is made for a mix of one type too: it is part of the random stream.
-            const int draw = RandomInt();
-            const uint8_t type = run_.oneType ? run_.onlyType : types[ChooseType(draw)];
+            uint8_t type;
+            if (CounterStreamOn()) [[unlikely]] {
+                const float threshold = float(CounterUniform(index));
+                type = run_.oneType ? run_.onlyType : types[ChooseTypeFrom(threshold, 0)];
+            } else {
+                const int draw = RandomInt();
+                type = run_.oneType ? run_.onlyType : types[ChooseType(draw)];
+            }
             m.requestTypes[type]->ChangeCount(+1);
             const Request request{type, t};
             const uint8_t r = ChooseReceiver(type);

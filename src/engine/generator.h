@@ -52,6 +52,9 @@ public:
 
     // The position in the mix a type draw (0..32767) chooses; during a run.
     uint8_t ChooseType(int draw) const;
+    // The position a threshold from 0 to 1 chooses, walking from position k (0, or a position
+    // the threshold is known to be past).
+    uint8_t ChooseTypeFrom(float threshold, size_t k) const;
 
 private:
     // The tests of the run state: its cache lines, and its rest between runs.

@@ -41,7 +41,7 @@ uint8_t CQSObject::SelectReceiver(uint8_t type) {
             total = float(double(total) + double(receiverProbs[i]));
         if (!(total > 0.0f))
             return kNone;
-        const float threshold = float(double(RandomInt()) * double(total) * (1.0 / 32767.0));
+        const float threshold = float(RandomShare(double(total), index));
         float sum = 0.0f;
         for (uint8_t i = 0; i < receiverCount; ++i) {
             CQSObject* receiver = all[receivers[i]].get();

@@ -397,7 +397,7 @@ void CQueue::Receive(Request request) {
     } else if (waitLimitRule == wlRandom) {
         // A negative draw would date the refusal before now; the limit is at least 0.
         const DLaw law = WaitLimitLaw(t);
-        const float d = float(std::max(SampleLaw(law), 0.0));
+        const float d = float(std::max(SampleLaw(law, index), 0.0));
         q.deadline = float(double(m.now) + double(d));
     }
     if (waitLimitRule == wlRandom && selectionRule == srLeastTimeLeft) {
@@ -475,7 +475,7 @@ QueueRequest CQueue::TakeRequest(const std::vector<uint8_t>& flags, bool accepts
         const uint32_t count = run_.entries[0].waiting;
         if (count > 0 && !only.Empty()) {
             const size_t size = only.Size();
-            const size_t k = size_t(uint32_t(RandomInt()) % count);
+            const size_t k = size_t(RandomBelow(count, index));
             if (k < size && acceptedType(only.At(k))) {
                 ring = &only;
                 position = k;
@@ -535,7 +535,7 @@ QueueRequest CQueue::TakeTimedRequest(const std::vector<uint8_t>& flags, bool ac
         const uint32_t count = run_.entries[0].waiting;
         if (count > 0 && !only.Empty()) {
             const size_t size = only.Size();
-            const size_t k = size_t(uint32_t(RandomInt()) % count);
+            const size_t k = size_t(RandomBelow(count, index));
             if (k < size && acceptedType(only.At(k))) {
                 found = true;
                 position = k;

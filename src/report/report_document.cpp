@@ -167,7 +167,13 @@ private:
             }
         }
         std::string source = "32-разрядный линейный конгруэнтный датчик, период 2^32; ";
-        if (study != nullptr) {
+        if (s_.generator == RandomGenerator::Philox) {
+            // Its streams are keys and have no length.
+            source = "Philox4x32-10 (Random123), равномерные числа из 53 бит; ";
+            source += study != nullptr ? std::string("прогон r идёт на потоке r")
+                                       : "поток " + Count(s_.stream.value_or(0));
+            source += ", у каждого объекта модели свой подпоток";
+        } else if (study != nullptr) {
             source +=
                 "прогон r начинается с потока r длиной " + PowerOfTwo(s_.streamLength) + " чисел";
         } else if (s_.stream) {

@@ -53,6 +53,7 @@ struct ReportSubject {
     // from its start state one after another.
     std::optional<uint64_t> stream;
     uint64_t streamLength = kDefaultStreamLength;
+    RandomGenerator generator = RandomGenerator::Lcg;
     std::optional<float> warmup;
     uint32_t runs = 1;
     // The laws tested against histograms of the results.

@@ -6,7 +6,11 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <numbers>
+
+#include <Random123/philox.h>
+#include <Random123/uniform.hpp>
 
 namespace {
 
@@ -102,12 +106,42 @@ const double* FillExponentialTable() {
 
 using random_source::current;
 
+namespace {
+
+// The counter-based source of this thread: the stream as the key, each object's count of
+// draws, and the second uniform of the object's last block (a block of Philox gives two). Object
+// indices are 8-bit, so every index has its count.
+struct CounterSource {
+    r123::Philox4x32::key_type key{};
+    std::array<uint64_t, 256> counts{};
+    std::array<uint64_t, 256> spare{};
+};
+
+// The counts live apart from the thread's 32-bit source, whose few bytes a run reads at every
+// draw: with them beside it, its place in memory made the default runs slower in some processes.
+constinit thread_local CounterSource* counterSource = nullptr;
+
+CounterSource& Counters() {
+    if (counterSource == nullptr) [[unlikely]] {
+        thread_local const std::unique_ptr<CounterSource> owned = std::make_unique<CounterSource>();
+        counterSource = owned.get();
+    }
+    return *counterSource;
+}
+
+void ResetCounterSource() {
+    Counters() = CounterSource{};
+}
+
+} // namespace
+
 double RandomUniform() {
     return RandomInt() / 32767.0;
 }
 
 void ResetRandomSource() {
     current = random_source::Source{};
+    ResetCounterSource();
 }
 
 uint32_t AdvanceRandomState(uint32_t state, uint64_t k) {
@@ -139,7 +173,81 @@ uint64_t RandomDrawCount() {
 void SetRandomStream(uint64_t s, uint64_t length) {
     // Only s * length modulo the period 2^32 matters; the product is taken in that ring.
     current.state = AdvanceRandomState(kStartState, s * length);
+    current.counterBased = false;
     current.draws = 0;
+}
+
+void SetCounterStream(uint64_t s) {
+    CounterSource& counters = Counters();
+    counters.key = {{uint32_t(s), uint32_t(s >> 32)}};
+    counters.counts.fill(0);
+    current = random_source::Source{};
+    current.counterBased = true;
+}
+
+void UseCounterSource(bool on) {
+    // The counts are made here, not at a run's first draw.
+    Counters();
+    current.counterBased = on;
+}
+
+void SetRunStream(RandomGenerator generator, uint64_t s, uint64_t length) {
+    if (generator == RandomGenerator::Philox)
+        SetCounterStream(s);
+    else
+        SetRandomStream(s, length);
+}
+
+double CounterUniform(uint8_t object) {
+    // Counter: the object's block number in the low words, the object's index above them. The
+    // object's even draws take the block's first two words, its odd ones the other two.
+    CounterSource& counters = Counters();
+    const uint64_t n = counters.counts[object]++;
+    ++current.draws;
+    uint64_t bits;
+    if ((n & 1u) == 0) {
+        const uint64_t b = n >> 1;
+        const r123::Philox4x32::ctr_type counter = {{uint32_t(b), uint32_t(b >> 32), object, 0u}};
+        const r123::Philox4x32::ctr_type block = r123::Philox4x32()(counter, counters.key);
+        bits = uint64_t(block[0]) << 32 | block[1];
+        counters.spare[object] = uint64_t(block[2]) << 32 | block[3];
+    } else {
+        bits = counters.spare[object];
+    }
+    return r123::u01fixedpt<double>(bits);
+}
+
+uint32_t CounterBelow(uint32_t count, uint8_t object) {
+    // u * count may round up to count itself when u is within an ulp of 1.
+    const double k = std::floor(CounterUniform(object) * double(count));
+    return std::min(uint32_t(k), count - 1);
+}
+
+double SampleCounterLaw(const DLaw& law, uint8_t object) {
+    switch (law.kind) {
+    case lkDeterministic:
+        return law.p1;
+    case lkUniform: {
+        const double u = CounterUniform(object);
+        return double(law.p1) + u * (double(law.p2) - double(law.p1));
+    }
+    case lkExponential: {
+        // Drawn even for a law the dialog would reject, as by the 32-bit source.
+        const double u = CounterUniform(object);
+        if (!(law.p1 > 0.0f))
+            return 0.0;
+        return -std::log(u) / double(law.p1);
+    }
+    case lkNormal: {
+        float sum = 0.0f;
+        for (int i = 0; i < 12; ++i)
+            sum = AddToSum(sum, CounterUniform(object));
+        const float x = static_cast<float>((double(sum) - 6.0) * double(law.p2) + double(law.p1));
+        return x >= 0.0f ? x : 0.0;
+    }
+    default:
+        return 0.0;
+    }
 }
 
 double SampleOtherLaw(const DLaw& law) {

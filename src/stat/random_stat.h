@@ -26,8 +26,9 @@ struct DLaw {
 // share one sequence; the program itself runs in one thread and keeps one state.
 // RandomInt() (0..32767) is defined in line below.
 double RandomUniform(); // RandomInt() / 32767.0, both ends reachable
-// Puts this thread's source back to its start state and restarts its draw count. For tests
-// only: the program never calls it.
+// Puts this thread's source back to its start state and restarts its draw count, and the
+// counter-based source below at stream 0 with no draws taken. For tests only: the program never
+// calls it.
 void ResetRandomSource();
 
 // The state of the source after k draws from state, in O(log k) multiplications.
@@ -38,8 +39,18 @@ uint32_t RandomState();
 uint64_t RandomDrawCount();
 // Puts this thread's source at the start of stream s of the given length: the start state
 // advanced by s * length draws; the draw count restarts. Stream 0 is the start state itself.
-// The period is 2^32 draws, so streams with s * length of 2^32 or more repeat earlier ones.
 void SetRandomStream(uint64_t s, uint64_t length);
+
+// The state's period is 2^32 draws, but the values are its bits 16-30, which depend only on the
+// low 31 bits: the values repeat after 2^31 draws, and stream s + 2^31 / length gives the same
+// values as stream s. Streams of one sequence are related besides: streams 2^30 / length apart
+// differ only in the top bit of every value, neighbours share the low bits of their values.
+constexpr uint64_t kRandomValuePeriod = uint64_t(1) << 31;
+// How many streams of the length (a power of two up to kRandomValuePeriod) give distinct values:
+// streams 0 .. DistinctRandomStreams(length) - 1.
+constexpr uint64_t DistinctRandomStreams(uint64_t length) {
+    return kRandomValuePeriod / length;
+}
 
 // The source's state lives here so that the run's draws are made in line, without a call.
 namespace random_source {
@@ -49,6 +60,8 @@ constexpr uint32_t kMultiplier = 22695477u;
 constexpr uint32_t kIncrement = 1u;
 struct Source {
     uint32_t state = kStartState;
+    // Set by SetCounterStream: the run's laws and choices draw from the counter-based source.
+    bool counterBased = false;
     uint64_t draws = 0;
 };
 extern constinit thread_local Source current;
@@ -92,6 +105,61 @@ inline double SampleLaw(const DLaw& law) {
     if (law.kind == lkExponential)
         return SampleExponential(law);
     return SampleOtherLaw(law);
+}
+
+// The source a run draws from: the 32-bit one (the default, which every stored result was made
+// with) or the counter-based one below.
+enum class RandomGenerator : uint8_t { Lcg, Philox };
+// Puts this thread's source at stream s: of the given length for the 32-bit source, of no length
+// for the counter-based one.
+void SetRunStream(RandomGenerator generator, uint64_t s, uint64_t length);
+
+// The counter-based source a run may draw from instead: Philox4x32-10 keyed by the stream
+// number, so that 2^64 streams are independent and need no length. Each object of a model draws
+// from a substream of its own, the counter being the object's index and its own count of blocks:
+// two variants of a model on one stream share the draws of the objects they have in common
+// (common random numbers), and a draw never depends on what other objects drew before it.
+// Puts this thread's runs on stream s of that source; the draw counts restart. The 32-bit
+// source goes back to its start state, for the draws outside a run (placing objects).
+void SetCounterStream(uint64_t s);
+inline bool CounterStreamOn() {
+    return random_source::current.counterBased;
+}
+// Turns this thread's counter-based source on or off for the draws to come, leaving both sources
+// where they stand: the experiment window's runs go on with the sequence of the one chosen, as
+// runs in a row do (the counter-based one from stream 0 at the program's start).
+void UseCounterSource(bool on);
+// The next uniform value of the object's substream: 53-bit fixed point, never 0 nor 1.
+double CounterUniform(uint8_t object);
+// One value of the law from the object's substream, by the inversion SampleLaw uses, from
+// uniforms of 53 bits (the exponential law is -ln(u) / λ, with no cap at 10.4 means).
+double SampleCounterLaw(const DLaw& law, uint8_t object);
+
+// The draws of a run's objects, from the source the run was put on. The branch goes the same
+// way for the whole of a run, so the 32-bit source's draws cost what they did.
+inline double SampleLaw(const DLaw& law, uint8_t object) {
+    if (law.kind == lkDeterministic)
+        return law.p1;
+    if (CounterStreamOn()) [[unlikely]]
+        return SampleCounterLaw(law, object);
+    if (law.kind == lkExponential)
+        return SampleExponential(law);
+    return SampleOtherLaw(law);
+}
+// A threshold from 0 to total for choosing by probabilities: RandomInt() * total / 32767, or
+// u * total from the object's substream.
+inline double RandomShare(double total, uint8_t object) {
+    if (CounterStreamOn()) [[unlikely]]
+        return CounterUniform(object) * total;
+    return double(RandomInt()) * total * (1.0 / 32767.0);
+}
+// A position from 0 to count - 1 (count > 0): RandomInt() % count, or floor(u * count) from the
+// object's substream.
+uint32_t CounterBelow(uint32_t count, uint8_t object);
+inline uint32_t RandomBelow(uint32_t count, uint8_t object) {
+    if (CounterStreamOn()) [[unlikely]]
+        return CounterBelow(count, object);
+    return uint32_t(RandomInt()) % count;
 }
 
 // Probability that a value of the law lies in [x1, x2].

@@ -97,7 +97,7 @@ Replication RunOne(const ReplicationPlan& plan, bool factor,
         one.state = Replication::State::Unreadable;
         return one;
     }
-    SetRandomStream(stream, plan.streamLength);
+    SetRunStream(plan.generator, stream, plan.streamLength);
     StopObserver observer(plan, size_t(stream - plan.firstStream));
     model->runObserver = &observer;
     // Opening a model places its unplaced objects before any run, from the run's stream.
@@ -375,7 +375,7 @@ Course RunAll(const ReplicationPlan& plan, bool factor, const std::vector<Report
         taken = most;
     }
     if (plan.precision) {
-        outcome.precision = PrecisionOutcome{*plan.precision, reached, std::nullopt};
+        outcome.precision = PrecisionOutcome{*plan.precision, reached, std::nullopt, {}, false};
     }
     for (size_t r = 0; r < taken; ++r) {
         course.taken.push_back(&replications[r]);
@@ -493,10 +493,64 @@ std::vector<double> ReportValues(const CQueuingSystem& model,
     return values;
 }
 
+std::vector<ReportLine> DefaultPrecisionTargets(const ReportModel& model,
+                                                const std::vector<ReportSection>& layout) {
+    std::vector<ReportLine> targets;
+    for (const ReportSection& section : layout) {
+        for (const ReportLine& line : section.lines) {
+            if (line.object == kNone || line.requestType != kNone) {
+                continue;
+            }
+            const ObjectKind kind = model.objects[line.object].kind;
+            if ((kind == okQueue && line.code == icMeanWaitTime) ||
+                (kind == okChannel && line.code == icUtilisation)) {
+                targets.push_back(line);
+            }
+        }
+    }
+    return targets;
+}
+
+std::string StreamPlanError(uint64_t firstStream, uint64_t count, uint64_t streamLength) {
+    if (streamLength == 0 || (streamLength & (streamLength - 1)) != 0 ||
+        streamLength > kRandomValuePeriod) {
+        return "Длина потока " + std::to_string(streamLength) +
+               " не является степенью двойки от 1 до " + std::to_string(kRandomValuePeriod) + ".";
+    }
+    const uint64_t streams = DistinctRandomStreams(streamLength);
+    if (firstStream < streams && count <= streams - firstStream) {
+        return "";
+    }
+    const uint64_t last = firstStream + std::max<uint64_t>(count, 1) - 1;
+    return "При длине потока " + std::to_string(streamLength) + " различных потоков " +
+           std::to_string(streams) + " (с 0 по " + std::to_string(streams - 1) +
+           "), а прогонам нужны потоки с " + std::to_string(firstStream) + " по " +
+           std::to_string(last) + ": поток " + std::to_string(std::max(firstStream, streams)) +
+           " повторил бы поток " + std::to_string(std::max(firstStream, streams) % streams) + ".";
+}
+
+std::string StreamPlanError(const ReplicationPlan& plan) {
+    if (plan.generator != RandomGenerator::Philox) {
+        return StreamPlanError(plan.firstStream, plan.count, plan.streamLength);
+    }
+    if (plan.count > 0 &&
+        plan.count - 1 > std::numeric_limits<uint64_t>::max() - plan.firstStream) {
+        return "Прогонам нужны потоки с " + std::to_string(plan.firstStream) +
+               ", а последний поток датчика Philox - " +
+               std::to_string(std::numeric_limits<uint64_t>::max()) + ".";
+    }
+    return "";
+}
+
 ReplicationResult RunReplications(const ReplicationPlan& plan) {
     ReplicationResult result;
     result.planned = plan.count;
     result.confidence = plan.confidence;
+    if (std::string error = StreamPlanError(plan); !error.empty()) {
+        result.end = ReplicationEnd::Refused;
+        result.message = std::move(error);
+        return result;
+    }
     const std::unique_ptr<CQueuingSystem> model = PlannedModel(plan);
     if (model == nullptr) {
         result.end = ReplicationEnd::Unreadable;
@@ -505,10 +559,20 @@ ReplicationResult RunReplications(const ReplicationPlan& plan) {
     result.model = ReportModelOf(*model);
     result.layout = ReportLayout(result.model);
     result.conditions = RunConditionsOf(*model, plan.settings, plan.streamLength);
+    result.conditions.generator = plan.generator;
 
+    // The default set is the plan's targets from here on; a model with neither queues nor
+    // channels has none, and its precision looks at every line.
+    ReplicationPlan targeted;
+    const bool defaultTargets = plan.precisionTargets.empty() && plan.defaultPrecisionTargets;
+    if (defaultTargets) {
+        targeted = plan;
+        targeted.precisionTargets = DefaultPrecisionTargets(result.model, result.layout);
+    }
+    const ReplicationPlan& used = defaultTargets ? targeted : plan;
     std::vector<Replication> replications;
     KeptModel kept;
-    Course course = RunAll(plan, false, result.layout, replications, kept);
+    Course course = RunAll(used, false, result.layout, replications, kept);
     static_cast<ReplicationOutcome&>(result) = std::move(course.outcome);
     Describe(plan, course.taken, result);
     std::vector<const std::vector<double>*> runs;
@@ -526,14 +590,16 @@ ReplicationResult RunReplications(const ReplicationPlan& plan) {
     }
 
     if (result.precision) {
+        result.precision->targets = used.precisionTargets;
+        result.precision->defaultTargets = defaultTargets && !used.precisionTargets.empty();
         // The series the precision looked at whose half-width is the largest part of its mean.
         double worstRatio = -1.0;
         for (size_t k = 0; k < result.series.size(); ++k) {
             const IndicatorSeries& one = result.series[k];
             const bool target =
-                plan.precisionTargets.empty() ||
-                std::find(plan.precisionTargets.begin(), plan.precisionTargets.end(), one.line) !=
-                    plan.precisionTargets.end();
+                used.precisionTargets.empty() ||
+                std::find(used.precisionTargets.begin(), used.precisionTargets.end(), one.line) !=
+                    used.precisionTargets.end();
             const SampleSummary& s = one.summary;
             if (target && s.mean != 0.0 && std::isfinite(s.mean) &&
                 RelativeHalfWidth(s) > worstRatio) {
@@ -549,6 +615,11 @@ FactorReplicationResult RunFactorReplications(const ReplicationPlan& plan) {
     FactorReplicationResult result;
     result.planned = plan.count;
     result.confidence = plan.confidence;
+    if (std::string error = StreamPlanError(plan); !error.empty()) {
+        result.end = ReplicationEnd::Refused;
+        result.message = std::move(error);
+        return result;
+    }
     if (PlannedModel(plan) == nullptr) {
         result.end = ReplicationEnd::Unreadable;
         return result;

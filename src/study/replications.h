@@ -14,6 +14,7 @@
 
 #include "analysis/replication_stats.h"
 #include "analysis/report_layout.h"
+#include "stat/random_stat.h"
 #include "study/model_runs.h"
 #include "study/stop_token.h"
 
@@ -22,7 +23,7 @@ class CQueuingSystem;
 // The most threads replications run in, per core.
 constexpr unsigned kJobsPerCore = 4;
 
-// Draws per stream unless a plan says otherwise: 64 streams fill the source's period of 2^32.
+// Draws per stream unless a plan says otherwise: 32 distinct streams (DistinctRandomStreams).
 constexpr uint64_t kDefaultStreamLength = uint64_t(1) << 26;
 
 // How far the replications got, for a progress display.
@@ -41,9 +42,13 @@ struct ReplicationPlan {
     // A model file's bytes; every replication reads its own model from them.
     std::vector<uint8_t> modelBytes;
     // Replication r runs on stream firstStream + r of streamLength draws; count of them at most.
+    // Streams past DistinctRandomStreams(streamLength) would repeat earlier ones: such a plan is
+    // refused.
     uint64_t firstStream = 0;
     uint32_t count = 1;
     uint64_t streamLength = kDefaultStreamLength;
+    // The counter-based generator has 2^64 streams and no stream length.
+    RandomGenerator generator = RandomGenerator::Lcg;
     // Threads; 0: one per core, and never more than kJobsPerCore per core (nor than the
     // replications left). The results do not depend on it.
     unsigned jobs = 0;
@@ -52,9 +57,11 @@ struct ReplicationPlan {
     // half-width of every target is at most precision * |mean| (a mean of 0 excepted), and the
     // count taken is the smallest that meets it, whatever the rounds.
     std::optional<double> precision;
-    // The lines of the report the precision looks at; empty: all of them. A factor experiment's
-    // precision looks at every response at every level.
+    // The lines of the report the precision looks at; empty: the default set when
+    // defaultPrecisionTargets, otherwise all of them. A factor experiment's precision looks at
+    // every response at every level.
     std::vector<ReportLine> precisionTargets;
+    bool defaultPrecisionTargets = false;
     RunSettings settings;
     // Asked at the runs' checks and between replications; none: they cannot be stopped.
     const StopToken* stop = nullptr;
@@ -88,7 +95,17 @@ struct PrecisionOutcome {
     // The series whose half-width is the largest part of its mean; a factor experiment's
     // outcome names none.
     std::optional<size_t> decidedBy;
+    // The lines the precision looked at (empty: all of them), and whether they are the default
+    // set; a factor experiment's outcome has none.
+    std::vector<ReportLine> targets;
+    bool defaultTargets = false;
 };
+
+// The lines a precision looks at unless told otherwise: each queue's mean wait and each
+// channel's utilisation, over all request types. They say how long requests wait and how busy
+// the devices are; extremes and rare counts (the shortest life, say) would otherwise decide.
+std::vector<ReportLine> DefaultPrecisionTargets(const ReportModel& model,
+                                                const std::vector<ReportSection>& layout);
 
 // What replications of either kind leave besides their tables.
 struct ReplicationOutcome {
@@ -121,12 +138,19 @@ struct RunConditions {
     uint32_t arrivalLimit = 0;
     uint32_t runs = 1;
     std::optional<float> warmup;
+    RandomGenerator generator = RandomGenerator::Lcg;
 };
 
 // The conditions of the model's runs (its stop criterion, after ApplyRunSettings) with the
 // settings on streams of streamLength draws.
 RunConditions RunConditionsOf(const CQueuingSystem& model, const RunSettings& settings,
                               uint64_t streamLength);
+
+// Why the plan's streams are not all distinct, as a sentence of its own; empty when they are. A
+// stream length that is not a power of two from 1 to kRandomValuePeriod is refused too.
+std::string StreamPlanError(uint64_t firstStream, uint64_t count, uint64_t streamLength);
+// The same for either generator: the counter-based one only refuses streams past 2^64 - 1.
+std::string StreamPlanError(const ReplicationPlan& plan);
 
 // One line of the report over the replications.
 struct IndicatorSeries {

@@ -15,6 +15,24 @@ std::string ConfidenceText(double confidence) {
     return FormatGeneral(confidence, 15);
 }
 
+// Which lines the precision looked at, as a line of its own.
+std::string TargetsText(const ReplicationResult& result) {
+    const PrecisionOutcome& precision = *result.precision;
+    if (precision.defaultTargets) {
+        return "Точность проверялась по показателям по умолчанию: среднее время ожидания каждой "
+               "очереди и коэффициент загрузки каждого канала.\n";
+    }
+    if (precision.targets.empty()) {
+        return "Точность проверялась по всем показателям отчёта.\n";
+    }
+    std::string text = "Точность проверялась по показател" +
+                       std::string(precision.targets.size() == 1 ? "ю" : "ям") + " из --target: ";
+    for (size_t i = 0; i < precision.targets.size(); ++i) {
+        text += (i == 0 ? "«" : ", «") + ReportLineLabel(result.model, precision.targets[i]) + "»";
+    }
+    return text + ".\n";
+}
+
 std::string PrecisionText(const ReplicationResult& result, const std::string& mostCount) {
     const PrecisionOutcome& precision = *result.precision;
     const size_t n = result.streams.size();
@@ -38,7 +56,7 @@ std::string PrecisionText(const ReplicationResult& result, const std::string& mo
                     Value(s.halfWidth / std::fabs(s.mean)) + " среднего";
         }
     }
-    return text + ".\n";
+    return text + ".\n" + TargetsText(result);
 }
 
 } // namespace
@@ -50,8 +68,10 @@ std::string SummaryLine(const SampleSummary& s) {
 
 std::string SummaryText(const ReplicationResult& result, const std::string& mostCount) {
     const size_t n = result.streams.size();
+    const bool philox = result.conditions.generator == RandomGenerator::Philox;
     std::string text = "Независимые прогоны: " + std::to_string(n) + " (потоки " +
-                       StreamRangesText(result.streams) + ").\n";
+                       StreamRangesText(result.streams) + (philox ? " датчика Philox" : "") +
+                       ").\n";
     text += "Показатель: среднее ± полуширина доверительного интервала с доверительной\n"
             "вероятностью " +
             ConfidenceText(result.confidence) +

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <unistd.h>
 
@@ -13,8 +14,10 @@
 #include "cli/cli_output.h"
 #include "cli/cli_run.h"
 #include "cli/json_text.h"
+#include "cli/summary_output.h"
 #include "engine/queuing_system.h"
 #include "files/model_file.h"
+#include "study/replications.h"
 
 namespace {
 
@@ -86,6 +89,63 @@ TEST(RandomStreams, ARunLongerThanItsStreamIsWarnedOf) {
 
     const Output within = SmoRun({mm1, "--arrivals", "2000", "--stream-length", "8192"});
     EXPECT_EQ(within.err, "");
+}
+
+// At the default length stream 32 gives the values of stream 0: every way of asking for both, or
+// for stream 32 at all, is refused before anything runs.
+TEST(RandomStreams, EveryCommandRefusesAStreamThatRepeatsStreamZero) {
+    const std::string mm1 = Example("mm1");
+    const std::string factor = Example("factor_devices");
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } rows[] = {
+        {{mm1, "--stream", "32"},
+         "поток 32 совпал бы с потоком 0: при длине потока 67108864 потоки не повторяются только с "
+         "0 по 31"},
+        {{mm1, "--replications", "33", "--arrivals", "100"},
+         "--replications: при длине потока 67108864 потоки не повторяются только с 0 по 31, на "
+         "33 прогона их не хватит (поток 32 совпал бы с потоком 0)"},
+        {{mm1, "--replications", "64", "--precision", "0.4", "--arrivals", "100"},
+         "--replications: при длине потока 67108864 потоки не повторяются только с 0 по 31, на "
+         "64 прогона их не хватит (поток 32 совпал бы с потоком 0)"},
+        {{mm1, "--replications", "2", "--first-stream", "31", "--arrivals", "100"},
+         "--replications: при длине потока 67108864 потоки не повторяются только с 0 по 31, на "
+         "2 прогона с потока 31 их не хватит (поток 32 совпал бы с потоком 0)"},
+        {{factor, "--factor", "--replications", "33"},
+         "--replications: при длине потока 67108864 потоки не повторяются только с 0 по 31, на "
+         "33 прогона их не хватит (поток 32 совпал бы с потоком 0)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(row.args));
+        const Output run = SmoRun(row.args);
+        EXPECT_EQ(run.status, kExitUsage);
+        EXPECT_NE(run.err.find(row.error), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+// Replications from --first-stream are the single runs on their streams.
+TEST(RandomStreams, ReplicationsStartAtTheFirstStream) {
+    const std::string mm1 = Example("mm1");
+    const Output from =
+        SmoRun({mm1, "--arrivals", "500", "--replications", "3", "--first-stream", "29", "--json"});
+    ASSERT_EQ(from.status, 0) << from.err;
+    const Json summary = Json::parse(from.out);
+    EXPECT_EQ(summary.at("streams"), Json::parse("[29, 30, 31]"));
+    const Json single =
+        Json::parse(SmoRun({mm1, "--arrivals", "500", "--stream", "30", "--json"}).out);
+    size_t compared = 0;
+    for (const Json& item : summary.at("indicators")) {
+        if (item.at("object").is_null() && item.at("requestType").is_null()) {
+            const std::string code = std::to_string(item.at("code").get<int>());
+            EXPECT_EQ(item.at("values").at(1),
+                      single.at("model").at("indicators").at(code).at("all"))
+                << code;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 3u);
 }
 
 TEST(StudentQuantile, MatchesTheTablesWithinATenthOfAPercent) {
@@ -163,6 +223,52 @@ TEST(Replications, TheNumberOfThreadsChangesNoByte) {
     }
 }
 
+// On the counter-based generator the run's document names it and has no stream length, the
+// replications' summary is the same whatever the threads, and each replication is the single run
+// on its stream; the default runs' documents stay as they were.
+TEST(Replications, OnPhiloxTheyAreTheSingleRunsWhateverTheThreads) {
+    const std::string mm1 = Example("mm1");
+    const Json plain = Json::parse(SmoRun({mm1, "--arrivals", "500", "--json"}).out);
+    EXPECT_FALSE(plain.at("run").contains("generator"));
+    EXPECT_EQ(plain.at("run").at("streamLength"), 67108864);
+
+    const std::vector<std::string> args{mm1,   "--generator",    "philox", "--arrivals",
+                                        "500", "--replications", "6",      "--first-stream",
+                                        "40",  "--json"};
+    std::vector<std::string> one = args;
+    one.push_back("--jobs=1");
+    std::vector<std::string> four = args;
+    four.push_back("--jobs=4");
+    const Output byOne = SmoRun(one);
+    ASSERT_EQ(byOne.status, 0) << byOne.err;
+    EXPECT_EQ(byOne.out, SmoRun(four).out);
+    const Json summary = Json::parse(byOne.out);
+    EXPECT_EQ(summary.at("run").at("generator"), "philox");
+    EXPECT_FALSE(summary.at("run").contains("streamLength"));
+
+    const Output single =
+        SmoRun({mm1, "--generator", "philox", "--arrivals", "500", "--stream", "43", "--json"});
+    ASSERT_EQ(single.status, 0) << single.err;
+    const Json run = Json::parse(single.out);
+    EXPECT_EQ(run.at("run").at("generator"), "philox");
+    EXPECT_FALSE(run.at("run").contains("streamLength"));
+    EXPECT_NE(run.at("model"), plain.at("model"));
+    size_t compared = 0;
+    for (const Json& item : summary.at("indicators")) {
+        if (item.at("object").is_null() && item.at("requestType").is_null()) {
+            const std::string code = std::to_string(item.at("code").get<int>());
+            EXPECT_EQ(item.at("values").at(3), run.at("model").at("indicators").at(code).at("all"))
+                << code;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 3u);
+
+    std::vector<std::string> text(args.begin(), args.end() - 1);
+    EXPECT_EQ(SmoRun(text).out.rfind("Независимые прогоны: 6 (потоки 40-45 датчика Philox).\n", 0),
+              0u);
+}
+
 TEST(Replications, EachIsTheSingleRunOnItsStream) {
     const std::string model = Example("priorities");
     const Output summary = SmoRun({model, "--arrivals", "2000", "--replications", "3", "--json"});
@@ -209,40 +315,106 @@ TEST(Replications, TheoreticalWaitOfMM1LiesInTheInterval) {
         << text.out;
 }
 
+// "Indicator (object)", as the report and --target name a line of the summary's JSON.
+std::string LabelOf(const Json& item) {
+    std::string label =
+        item.at("name").get<std::string>() + " (" +
+        (item.at("object").is_null() ? std::string("СМО") : item.at("object").get<std::string>());
+    if (!item.at("requestType").is_null()) {
+        label += ", " + item.at("requestType").get<std::string>();
+    }
+    return label + ")";
+}
+
 TEST(Replications, PrecisionTakesTheFewestReplicationsWhateverTheRounds) {
     const std::string model = Example("mm1");
-    std::vector<std::string> args{model,         "--arrivals", "2000",   "--replications", "60",
-                                  "--precision", "0.3",        "--json", "--jobs=1"};
-    const Output one = SmoRun(args);
-    ASSERT_EQ(one.status, 0) << one.err;
-    args.back() = "--jobs=7";
-    EXPECT_EQ(SmoRun(args).out, one.out);
+    const struct {
+        std::vector<std::string> targets; // --target values
+        std::string precision;
+        std::vector<std::string> lookedAt; // the labels the precision looks at
+        std::string told;                  // the line that says so
+    } rows[] = {
+        {{},
+         "0.1",
+         {"Среднее время ожидания (Очередь)", "Коэффициент загрузки (Прибор)"},
+         "Точность проверялась по показателям по умолчанию: среднее время ожидания каждой "
+         "очереди и коэффициент загрузки каждого канала.\n"},
+        {{"Минимальное время жизни заявки (Выход)"},
+         "0.3",
+         {"Минимальное время жизни заявки (Выход)"},
+         "Точность проверялась по показателю из --target: «Минимальное время жизни заявки "
+         "(Выход)».\n"},
+        {{"Среднее число заявок в системе (СМО)", "Среднее время ожидания (Очередь)"},
+         "0.1",
+         {"Среднее число заявок в системе (СМО)", "Среднее время ожидания (Очередь)"},
+         "Точность проверялась по показателям из --target: «Среднее число заявок в системе "
+         "(СМО)», «Среднее время ожидания (Очередь)».\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.told);
+        // 128 distinct streams of 2^24 draws.
+        std::vector<std::string> args{model,        "--arrivals",      "2000",     "--replications",
+                                      "60",         "--stream-length", "16777216", "--precision",
+                                      row.precision};
+        for (const std::string& target : row.targets) {
+            args.insert(args.end(), {"--target", target});
+        }
+        std::vector<std::string> json = args;
+        json.insert(json.end(), {"--json", "--jobs=1"});
+        const Output one = SmoRun(json);
+        ASSERT_EQ(one.status, 0) << one.err;
+        json.back() = "--jobs=7";
+        EXPECT_EQ(SmoRun(json).out, one.out);
 
-    const Json document = Json::parse(one.out);
-    ASSERT_TRUE(document.at("precision").at("reached").get<bool>());
-    const size_t n = document.at("precision").at("replications").get<size_t>();
-    ASSERT_GT(n, 5u);
-    ASSERT_LT(n, 60u);
-    // At n every indicator is within 30 % of its mean, at n - 1 one is not.
-    bool allAtN = true;
-    bool allBefore = true;
-    for (const Json& item : document.at("indicators")) {
-        std::vector<double> values = item.at("values").get<std::vector<double>>();
-        ASSERT_EQ(values.size(), n);
-        allAtN = allAtN && PreciseEnough(Summarize(values, 0.95), 0.3);
-        values.pop_back();
-        allBefore = allBefore && PreciseEnough(Summarize(values, 0.95), 0.3);
+        const Json document = Json::parse(one.out);
+        const Json& precision = document.at("precision");
+        ASSERT_TRUE(precision.at("reached").get<bool>());
+        EXPECT_EQ(precision.at("targets").get<std::vector<std::string>>(), row.lookedAt);
+        EXPECT_EQ(precision.at("defaultTargets").get<bool>(), row.targets.empty());
+        const std::string decider = precision.at("decidedBy").get<std::string>();
+        EXPECT_NE(std::find(row.lookedAt.begin(), row.lookedAt.end(), decider), row.lookedAt.end())
+            << decider;
+        const size_t n = precision.at("replications").get<size_t>();
+        ASSERT_GT(n, 5u);
+        ASSERT_LT(n, 60u);
+        // At n every line looked at is within the precision, at n - 1 one is not.
+        const double p = std::stod(row.precision);
+        bool allAtN = true;
+        bool allBefore = true;
+        size_t found = 0;
+        for (const Json& item : document.at("indicators")) {
+            std::vector<double> values = item.at("values").get<std::vector<double>>();
+            ASSERT_EQ(values.size(), n);
+            if (std::find(row.lookedAt.begin(), row.lookedAt.end(), LabelOf(item)) ==
+                row.lookedAt.end()) {
+                continue;
+            }
+            ++found;
+            allAtN = allAtN && PreciseEnough(Summarize(values, 0.95), p);
+            values.pop_back();
+            allBefore = allBefore && PreciseEnough(Summarize(values, 0.95), p);
+        }
+        EXPECT_EQ(found, row.lookedAt.size());
+        EXPECT_TRUE(allAtN);
+        EXPECT_FALSE(allBefore);
+
+        const Output text = SmoRun(args);
+        EXPECT_NE(text.out.find("Точность " + row.precision + " (полуширина не больше " +
+                                row.precision + " среднего по модулю) достигнута за " +
+                                ReplicationsText(n) + "; решил показатель «" + decider + "».\n" +
+                                row.told),
+                  std::string::npos)
+            << text.out;
     }
-    EXPECT_TRUE(allAtN);
-    EXPECT_FALSE(allBefore);
 
-    const Output text =
-        SmoRun({model, "--arrivals", "2000", "--replications", "60", "--precision", "0.3"});
-    EXPECT_NE(text.out.find("Точность 0.3 (полуширина не больше 0.3 среднего по модулю) "
-                            "достигнута за " +
-                            std::to_string(n) + " прогонов; решил показатель «"),
-              std::string::npos)
-        << text.out;
+    // A name the report does not have.
+    const Output unknown = SmoRun(
+        {model, "--replications", "5", "--precision", "0.1", "--target", "Среднее время ожидания"});
+    EXPECT_EQ(unknown.status, kExitUsage);
+    EXPECT_EQ(unknown.err, "smo-run: --target: в отчёте модели нет показателя «Среднее время "
+                           "ожидания»; показатель называется, как в отчёте, с объектом в "
+                           "скобках, например «Число поступивших заявок (СМО)».\n");
+    EXPECT_EQ(unknown.out, "");
 
     const Output short3 =
         SmoRun({model, "--arrivals", "2000", "--replications", "3", "--precision", "0.001"});
@@ -453,6 +625,224 @@ TEST_F(Merge, GivesTheSummaryOfReplicationsInAnyOrderOfFiles) {
         SmoRun({Example("priorities"), "--arrivals", "2000", "--replications", "4", "--json"}).out);
 }
 
+// Streams 0 and 32 give the same values at the default length, as do 1 and 4097 at 2^19: what an
+// older smo-run wrote for them is refused, alone or beside its twin.
+TEST_F(Merge, RefusesStreamsThatRepeatOthers) {
+    const auto renumbered = [this](const std::string& from, uint64_t stream,
+                                   const std::string& name) {
+        std::ifstream in(from, std::ios::binary);
+        Json document = Json::parse(in);
+        document["run"]["stream"] = stream;
+        const std::string path = (dir_ / name).string();
+        std::ofstream(path, std::ios::binary) << JsonText(document);
+        return path;
+    };
+    const std::string zero = Single("mm1", 0, "zero.json");
+    const std::string one = Single("mm1", 1, "one.json");
+    const std::string twin = renumbered(zero, 32, "twin.json");
+    const std::string short1 = Single("mm1", 1, "short1.json", {"--stream-length", "524288"});
+    const std::string short4097 = renumbered(short1, 4097, "short4097.json");
+    const std::string short5 = Single("mm1", 5, "short5.json", {"--stream-length", "524288"});
+    const struct {
+        std::vector<std::string> files;
+        std::string error;
+    } rows[] = {
+        {{zero, one, twin},
+         "smo-run: прогоны \"" + zero + "\" и \"" + twin +
+             "\" сделаны на потоках 0 и 32, которые дают одни и те же числа: при длине потока "
+             "67108864 потоки не повторяются только с 0 по 31.\n"},
+        {{one, twin},
+         "smo-run: \"" + twin +
+             "\", член run.stream: поток 32 совпадает с потоком 0: при длине потока 67108864 "
+             "потоки не повторяются только с 0 по 31.\n"},
+        {{short4097, short5, short1},
+         "smo-run: прогоны \"" + short1 + "\" и \"" + short4097 +
+             "\" сделаны на потоках 1 и 4097, которые дают одни и те же числа: при длине потока "
+             "524288 потоки не повторяются только с 0 по 4095.\n"},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> args{"--merge"};
+        args.insert(args.end(), row.files.begin(), row.files.end());
+        const Output merged = SmoRun(args);
+        EXPECT_EQ(merged.status, kExitFile);
+        EXPECT_EQ(merged.err, row.error);
+        EXPECT_EQ(merged.out, "");
+    }
+}
+
+// Every member the merge reads is checked; a document changed by hand, or written by anything
+// but smo-run --json, is refused with the file and the member named.
+TEST_F(Merge, RefusesEveryHostileMember) {
+    const std::string good = Single("mm1", 1, "good.json");
+    std::ifstream in(Single("mm1", 0, "base.json"), std::ios::binary);
+    const Json base = Json::parse(in);
+    const std::string huge(1 << 20, 'x');
+    const struct {
+        std::function<void(Json&)> change;
+        std::string member;
+        std::string why;
+    } rows[] = {
+        {[](Json& d) { d["model"]["indicators"]["0"]["all"] = nullptr; }, "model.indicators.0.all",
+         "значение null, а нужно целое число от 0 до 4294967295"},
+        {[](Json& d) { d["model"]["indicators"]["0"]["all"] = 1001.5; }, "model.indicators.0.all",
+         "значение 1001.5, а нужно целое число от 0 до 4294967295"},
+        {[](Json& d) { d["model"]["indicators"]["0"]["all"] = -1; }, "model.indicators.0.all",
+         "значение -1, а нужно целое число от 0 до 4294967295"},
+        {[](Json& d) { d["model"]["indicators"]["0"]["all"] = 1e23; }, "model.indicators.0.all",
+         "значение 1e+23, а нужно целое число от 0 до 4294967295"},
+        {[](Json& d) { d["model"]["indicators"]["0"]["all"] = "201"; }, "model.indicators.0.all",
+         "значение \"201\", а нужно целое число от 0 до 4294967295"},
+        {[](Json& d) { d["model"]["indicators"]["23"]["all"] = 1e39; }, "model.indicators.23.all",
+         "значение 1e+39, а нужно конечное число в пределах чисел с плавающей точкой"},
+        {[](Json& d) { d["model"]["indicators"]["23"]["all"] = true; }, "model.indicators.23.all",
+         "значение true, а нужно конечное число в пределах чисел с плавающей точкой"},
+        {[](Json& d) { d["model"]["indicators"]["23"].erase("all"); }, "model.indicators.23.all",
+         "такого члена нет"},
+        {[](Json& d) { d["run"]["stream"] = -1; }, "run.stream",
+         "значение -1, а нужно целое число от 0 до 18446744073709551615"},
+        {[](Json& d) { d["run"]["stream"] = 1.5; }, "run.stream",
+         "значение 1.5, а нужно целое число от 0 до 18446744073709551615"},
+        {[](Json& d) { d["run"]["streamLength"] = 3; }, "run.streamLength",
+         "значение 3, а нужно степень двойки от 1 до 2147483648"},
+        {[](Json& d) { d["run"]["streamLength"] = 4294967296; }, "run.streamLength",
+         "значение 4294967296, а нужно целое число от 1 до 2147483648"},
+        {[](Json& d) { d["run"]["limit"] = 0; }, "run.limit",
+         "значение 0, а нужно целое число от 1 до 2147483647"},
+        {[](Json& d) { d["run"]["runs"] = 1.5; }, "run.runs",
+         "значение 1.5, а нужно целое число от 1 до 2147483647"},
+        {[](Json& d) { d["run"]["warmup"] = -5; }, "run.warmup",
+         "значение -5, а нужно положительное число"},
+        {[](Json& d) { d["run"]["stop"] = "never"; }, "run.stop",
+         "значение \"never\", а нужно \"time\" или \"arrivals\""},
+        {[](Json& d) { d["run"]["modelSha256"] = "abc"; }, "run.modelSha256",
+         "значение \"abc\", а нужно 64 шестнадцатеричные цифры"},
+        {[&huge](Json& d) { d["model"]["name"] = huge; }, "model.name",
+         "значение строка из 1048576 байт, а нужно имя не длиннее 765 байт"},
+        {[](Json& d) { d["model"]["requestTypes"] = Json::object(); }, "model.requestTypes",
+         "значение объект, а нужно массив не больше чем из 254 элементов"},
+        {[](Json& d) { d["objects"][1]["kind"] = "pump"; }, "objects[1].kind",
+         "значение \"pump\", а нужно \"generator\", \"channel\", \"queue\" или \"dispose\""},
+        {[](Json& d) { d["objects"][1]["indicators"]["0"]["byType"]["Чужая"] = 3; },
+         "objects[1].indicators.0.byType.Чужая", "такого типа заявок нет в model.requestTypes"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.member + ": " + row.why);
+        Json changed = base;
+        row.change(changed);
+        const std::string path = (dir_ / "changed.json").string();
+        std::ofstream(path, std::ios::binary) << changed.dump();
+        // First or not, the changed document is the one named.
+        for (const bool changedFirst : {true, false}) {
+            const Output merged =
+                changedFirst ? SmoRun({"--merge", path, good}) : SmoRun({"--merge", good, path});
+            EXPECT_EQ(merged.status, kExitFile);
+            EXPECT_EQ(merged.err,
+                      "smo-run: \"" + path + "\", член " + row.member + ": " + row.why + ".\n");
+            EXPECT_EQ(merged.out, "");
+        }
+    }
+
+    // The same model file cannot have written other names of objects or request types.
+    const struct {
+        std::function<void(Json&)> change;
+        std::string member;
+    } renamed[] = {
+        {[](Json& d) { d["objects"][2]["name"] = "Прибор 2"; }, "objects[2].name"},
+        // The type renamed everywhere, so that the document agrees with itself.
+        {[](Json& d) {
+             std::string text = d.dump();
+             for (size_t at = text.find("Заявка"); at != std::string::npos;
+                  at = text.find("Заявка", at)) {
+                 text.replace(at, std::string("Заявка").size(), "Другая");
+             }
+             d = Json::parse(text);
+         },
+         "model.requestTypes"},
+        {[](Json& d) { d["model"]["refusalDispose"] = nullptr; }, "model.refusalDispose"},
+        {[](Json& d) { d["model"]["name"] = "M/M/2"; }, "model.name"},
+        {[](Json& d) { d["objects"].erase(3); }, "objects"},
+    };
+    for (const auto& row : renamed) {
+        SCOPED_TRACE(row.member);
+        Json changed = base;
+        row.change(changed);
+        const std::string path = (dir_ / "renamed.json").string();
+        std::ofstream(path, std::ios::binary) << changed.dump();
+        const Output merged = SmoRun({"--merge", good, path});
+        EXPECT_EQ(merged.status, kExitFile);
+        EXPECT_EQ(merged.err, "smo-run: \"" + path + "\", член " + row.member +
+                                  ": не такой, как в \"" + good +
+                                  "\", хотя модель та же (документ изменён).\n");
+    }
+
+    // Several documents in one input are told apart by their place.
+    Json third = base;
+    third["run"]["stream"] = 2;
+    third["model"]["indicators"]["0"]["all"] = -1;
+    const std::string many = (dir_ / "many.json").string();
+    std::ofstream(many, std::ios::binary) << base.dump() << "\n" << third.dump() << "\n";
+    const Output merged = SmoRun({"--merge", good, many});
+    EXPECT_EQ(merged.status, kExitFile);
+    EXPECT_EQ(merged.err, "smo-run: \"" + many +
+                              "\" (документ 2), член model.indicators.0.all: значение -1, а "
+                              "нужно целое число от 0 до 4294967295.\n");
+}
+
+// Runs on the counter-based generator merge into the summary of their replications, streams
+// past the 32-bit source's limit included; runs of the two generators do not merge.
+TEST_F(Merge, TakesRunsOfOneGeneratorOnly) {
+    const std::vector<std::string> philox{"--generator", "philox"};
+    std::vector<std::string> args{"--merge"};
+    for (const int stream : {33, 32}) {
+        args.push_back(Single("mm1", stream, "p" + std::to_string(stream) + ".json", philox));
+    }
+    args.push_back("--json");
+    const Output merged = SmoRun(args);
+    ASSERT_EQ(merged.status, 0) << merged.err;
+    EXPECT_EQ(merged.out, SmoRun({Example("mm1"), "--arrivals", "2000", "--generator", "philox",
+                                  "--replications", "2", "--first-stream", "32", "--json"})
+                              .out);
+
+    const std::string lcg = Single("mm1", 0, "lcg.json");
+    const std::string counter = Single("mm1", 1, "philox.json", philox);
+    const std::string same = Single("mm1", 1, "same.json", philox);
+    const std::string named = (dir_ / "named.json").string();
+    {
+        std::ifstream in(counter, std::ios::binary);
+        Json document = Json::parse(in);
+        document["run"]["generator"] = "mt19937";
+        std::ofstream(named, std::ios::binary) << JsonText(document);
+    }
+    const struct {
+        std::vector<std::string> files;
+        std::string error;
+    } rows[] = {
+        {{lcg, counter},
+         "smo-run: \"" + counter +
+             "\": прогон сделан на датчике случайных чисел philox, а прогон \"" + lcg +
+             "\" - на датчике lcg; объединять можно только прогоны на одном датчике.\n"},
+        {{counter, lcg},
+         "smo-run: \"" + lcg + "\": прогон сделан на датчике случайных чисел lcg, а прогон \"" +
+             counter +
+             "\" - на датчике philox; объединять можно только прогоны на одном датчике.\n"},
+        {{counter, same},
+         "smo-run: прогоны \"" + counter + "\" и \"" + same +
+             "\" сделаны на одном потоке 1; объединять можно только прогоны на разных потоках.\n"},
+        {{counter, named},
+         "smo-run: \"" + named +
+             "\", член run.generator: значение \"mt19937\", а нужно \"philox\" или отсутствие "
+             "члена.\n"},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> merge{"--merge"};
+        merge.insert(merge.end(), row.files.begin(), row.files.end());
+        const Output refused = SmoRun(merge);
+        EXPECT_EQ(refused.status, kExitFile);
+        EXPECT_EQ(refused.err, row.error);
+        EXPECT_EQ(refused.out, "");
+    }
+}
+
 TEST_F(Merge, RefusesRunsThatDoNotBelongTogether) {
     const std::string a0 = Single("mm1", 0, "a0.json");
     const std::string a1 = Single("mm1", 1, "a1.json");
@@ -485,8 +875,7 @@ TEST_F(Merge, RefusesRunsThatDoNotBelongTogether) {
         {{a0}, "smo-run: для доверительного интервала нужно не меньше 2 прогонов, а прочитан 1.\n"},
         {{a0, broken},
          "smo-run: \"" + broken + "\" не является выводом smo-run --json: ошибка в записи JSON.\n"},
-        {{a0, foreign},
-         "smo-run: прочитанное не является выводом smo-run --json одного прогона.\n"},
+        {{a0, foreign}, "smo-run: \"" + foreign + "\", член model.name: такого члена нет.\n"},
         {{a0, (dir_ / "missing.json").string()},
          "Невозможно открыть файл \"" + (dir_ / "missing.json").string() + "\" для чтения.\n"},
     };

@@ -59,15 +59,50 @@ TEST(RunOptions, StreamsWithinThePeriod) {
     EXPECT_EQ(plain.options.stream, 0u);
     EXPECT_EQ(plain.options.streamLength, uint64_t(1) << 26);
 
-    const ParsedCommandLine last = ParseRunOptions({"m.qsf", "--stream", "63"});
+    const ParsedCommandLine last = ParseRunOptions({"m.qsf", "--stream", "31"});
     ASSERT_EQ(last.action, Action::Run) << last.error;
-    EXPECT_EQ(last.options.stream, 63u);
+    EXPECT_EQ(last.options.stream, 31u);
 
     const ParsedCommandLine shorter =
-        ParseRunOptions({"m.qsf", "--stream=1023", "--stream-length=4194304"});
+        ParseRunOptions({"m.qsf", "--stream=511", "--stream-length=4194304"});
     ASSERT_EQ(shorter.action, Action::Run) << shorter.error;
-    EXPECT_EQ(shorter.options.stream, 1023u);
+    EXPECT_EQ(shorter.options.stream, 511u);
     EXPECT_EQ(shorter.options.streamLength, 4194304u);
+
+    // The last two distinct streams.
+    const ParsedCommandLine from =
+        ParseRunOptions({"m.qsf", "--replications", "2", "--first-stream", "30"});
+    ASSERT_EQ(from.action, Action::Run) << from.error;
+    EXPECT_EQ(from.options.firstStream, 30u);
+    EXPECT_EQ(ParseRunOptions({"m.qsf", "--replications", "32"}).action, Action::Run);
+}
+
+TEST(RunOptions, TheCounterBasedGeneratorHasAStreamForEveryKey) {
+    EXPECT_EQ(ParseRunOptions({"m.qsf"}).options.generator, RandomGenerator::Lcg);
+    EXPECT_EQ(ParseRunOptions({"m.qsf", "--generator", "lcg"}).options.generator,
+              RandomGenerator::Lcg);
+    const struct {
+        std::vector<std::string> args;
+        uint64_t stream, firstStream;
+    } rows[] = {
+        {{"m.qsf", "--generator", "philox", "--stream", "32"}, 32, 0},
+        {{"m.qsf", "--generator=philox", "--stream", "18446744073709551615"},
+         18446744073709551615u,
+         0},
+        {{"m.qsf", "--generator", "philox", "--replications", "1000"}, 0, 0},
+        {{"m.qsf", "--generator", "philox", "--replications", "2", "--first-stream",
+          "18446744073709551614"},
+         0,
+         18446744073709551614u},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(row.args));
+        const ParsedCommandLine parsed = ParseRunOptions(row.args);
+        ASSERT_EQ(parsed.action, Action::Run) << parsed.error;
+        EXPECT_EQ(parsed.options.generator, RandomGenerator::Philox);
+        EXPECT_EQ(parsed.options.stream, row.stream);
+        EXPECT_EQ(parsed.options.firstStream, row.firstStream);
+    }
 }
 
 TEST(RunOptions, ReplicationsAndMerge) {
@@ -79,7 +114,7 @@ TEST(RunOptions, ReplicationsAndMerge) {
     EXPECT_EQ(replications.options.jobs, 4u);
     EXPECT_EQ(replications.options.precision, 0.05);
     EXPECT_EQ(replications.options.confidence, 0.99);
-    EXPECT_EQ(ParseRunOptions({"m.qsf", "--replications", "64"}).action, Action::Run);
+    EXPECT_EQ(ParseRunOptions({"m.qsf", "--replications", "32"}).action, Action::Run);
 
     // Every name after --merge is a file of runs, and so is one before it.
     const ParsedCommandLine merge = ParseRunOptions({"a.json", "--merge", "-", "b.json", "--json"});
@@ -145,7 +180,7 @@ TEST_P(RunOptionsUsage, IsRefusedWithItsMessage) {
 const std::string kNumberRule = "Правильным значением является любое положительное число.";
 const std::string kIntegerRule = "Правильным значением является целое положительное число.";
 const std::string kCountRule = "Правильным значением является целое неотрицательное число.";
-const std::string kPowerRule = "Правильным значением является степень двойки от 1 до 4294967296.";
+const std::string kPowerRule = "Правильным значением является степень двойки от 1 до 2147483648.";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RunOptionsUsage,
@@ -213,9 +248,35 @@ INSTANTIATE_TEST_SUITE_P(
                   "параметр --precision задаётся только вместе с --replications"},
         UsageCase{{"a.qsf", "--replications", "1"},
                   "--replications: для доверительного интервала нужно не меньше 2 прогонов"},
-        UsageCase{{"a.qsf", "--replications", "65"},
+        UsageCase{{"a.qsf", "--replications", "33"},
                   "--replications: при длине потока 67108864 потоки не повторяются только с 0 по "
-                  "63, на 65 прогонов их не хватит"},
+                  "31, на 33 прогона их не хватит (поток 32 совпал бы с потоком 0)"},
+        UsageCase{{"a.qsf", "--replications", "40", "--precision", "0.1"},
+                  "--replications: при длине потока 67108864 потоки не повторяются только с 0 по "
+                  "31, на 40 прогонов их не хватит (поток 32 совпал бы с потоком 0)"},
+        UsageCase{{"a.qsf", "--replications", "2", "--first-stream", "31"},
+                  "--replications: при длине потока 67108864 потоки не повторяются только с 0 по "
+                  "31, на 2 прогона с потока 31 их не хватит (поток 32 совпал бы с потоком 0)"},
+        UsageCase{{"a.qsf", "--replications", "2", "--first-stream", "40"},
+                  "--replications: при длине потока 67108864 потоки не повторяются только с 0 по "
+                  "31, на 2 прогона с потока 40 их не хватит (поток 40 совпал бы с потоком 8)"},
+        UsageCase{{"a.qsf", "--replications", "3", "--first-stream", "18446744073709551615"},
+                  "--replications: при длине потока 67108864 потоки не повторяются только с 0 по "
+                  "31, на 3 прогона с потока 18446744073709551615 их не хватит (поток "
+                  "18446744073709551615 совпал бы с потоком 31)"},
+        UsageCase{{"a.qsf", "--replications", "4", "--target", "Коэффициент загрузки (Прибор)"},
+                  "параметр --target задаётся только вместе с --precision"},
+        UsageCase{{"a.qsf", "--factor", "--replications", "4", "--precision", "0.1", "--target",
+                   "Коэффициент загрузки (Прибор)"},
+                  "параметры --target и --factor нельзя задавать вместе"},
+        UsageCase{{"a.qsf", "--replications", "4", "--precision", "0.1", "--target="},
+                  "у параметра --target пустое имя показателя"},
+        UsageCase{{"a.qsf", "--target", "Коэффициент загрузки (Прибор)"},
+                  "параметр --target задаётся только вместе с --replications"},
+        UsageCase{{"a.qsf", "--first-stream", "3"},
+                  "параметр --first-stream задаётся только вместе с --replications"},
+        UsageCase{{"a.qsf", "--replications", "4", "--first-stream", "-3"},
+                  "--first-stream: Введено некорректное значение \"-3\".\n" + kCountRule},
         UsageCase{{"a.qsf", "--replications", "4", "--stream", "2"},
                   "параметры --stream и --replications нельзя задавать вместе"},
         UsageCase{{"a.qsf", "--replications", "4", "--save", "o.qsf"},
@@ -244,12 +305,30 @@ INSTANTIATE_TEST_SUITE_P(
                   "параметры --arrivals и --merge нельзя задавать вместе"},
         UsageCase{{"--merge", "-", "--json", "--encoding", "cp1251"},
                   "параметр --json нельзя задавать вместе с --encoding cp1251"},
-        // 64 streams of 2^26 fill the period; stream 64 would be stream 0 again.
-        UsageCase{{"a.qsf", "--stream", "64"},
-                  "поток 64 совпал бы с потоком 0: при длине потока "
-                  "67108864 потоки не повторяются только с 0 по 63"},
-        UsageCase{{"a.qsf", "--stream", "5", "--stream-length", "4294967296"},
-                  "поток 5 совпал бы с потоком 0: при длине потока 4294967296 потоки не "
-                  "повторяются только с 0 по 0"}));
+        // The values repeat after 2^31 draws: 32 streams of 2^26, stream 32 is stream 0 again.
+        UsageCase{{"a.qsf", "--stream", "32"},
+                  "поток 32 совпал бы с потоком 0: при длине потока "
+                  "67108864 потоки не повторяются только с 0 по 31"},
+        UsageCase{{"a.qsf", "--stream", "4096", "--stream-length", "524288"},
+                  "поток 4096 совпал бы с потоком 0: при длине потока 524288 потоки не "
+                  "повторяются только с 0 по 4095"},
+        UsageCase{{"a.qsf", "--stream", "1", "--stream-length", "2147483648"},
+                  "поток 1 совпал бы с потоком 0: при длине потока 2147483648 потоки не "
+                  "повторяются только с 0 по 0"},
+        UsageCase{{"a.qsf", "--stream-length", "4294967296"},
+                  "--stream-length: Введено некорректное значение \"4294967296\".\n" + kPowerRule},
+        // The counter-based generator: no stream length, streams up to 2^64 - 1.
+        UsageCase{{"a.qsf", "--generator", "mt19937"},
+                  "неизвестный датчик случайных чисел \"mt19937\" (допустимы lcg и philox)"},
+        UsageCase{{"a.qsf", "--generator=philox", "--stream-length", "1024"},
+                  "параметры --stream-length и --generator philox нельзя задавать вместе: у "
+                  "потоков датчика Philox нет длины, их 2^64 независимых"},
+        UsageCase{{"a.qsf", "--generator", "philox", "--replications", "2", "--first-stream",
+                   "18446744073709551615"},
+                  "--replications: потоки датчика Philox кончаются на 18446744073709551615, на 2 "
+                  "прогона с потока 18446744073709551615 их не хватит"},
+        UsageCase{{"a.qsf", "--generator", "philox", "--stream", "18446744073709551616"},
+                  "--stream: Введено некорректное значение \"18446744073709551616\".\n"
+                  "Правильным значением является целое неотрицательное число."}));
 
 } // namespace

@@ -230,6 +230,42 @@ TEST(ReportDocumentTest, StudyShowsTheSummaryWithItsIntervals) {
     EXPECT_EQ(theory[0]->head.back(), "Теория в интервале");
 }
 
+// The conditions name the generator the runs drew from, with the stream length only where the
+// generator has one.
+TEST(ReportDocumentTest, ConditionsNameTheGeneratorAndItsStreams) {
+    std::unique_ptr<CQueuingSystem> model = Example("mm1");
+    RunShort(*model, 200);
+    const ReplicationResult study;
+    const struct {
+        RandomGenerator generator;
+        std::optional<uint64_t> stream;
+        bool replications;
+        std::string source;
+    } rows[] = {
+        {RandomGenerator::Lcg, 5, false,
+         "32-разрядный линейный конгруэнтный датчик, период 2^32; поток 5 длиной 67108864 = 2^26 "
+         "чисел"},
+        {RandomGenerator::Philox, 5, false,
+         "Philox4x32-10 (Random123), равномерные числа из 53 бит; поток 5, у каждого объекта "
+         "модели свой подпоток"},
+        {RandomGenerator::Philox, std::nullopt, true,
+         "Philox4x32-10 (Random123), равномерные числа из 53 бит; прогон r идёт на потоке r, у "
+         "каждого объекта модели свой подпоток"},
+    };
+    for (const auto& row : rows) {
+        ReportSubject subject = SubjectOf(*model);
+        subject.generator = row.generator;
+        subject.stream = row.stream;
+        if (row.replications) {
+            subject.results = nullptr;
+            subject.study = &study;
+        }
+        const std::string text = TextOf(BuildReport(subject, AllReportParts()));
+        EXPECT_NE(text.find("Датчик случайных чисел\t" + row.source + "\t"), std::string::npos)
+            << row.source;
+    }
+}
+
 // Every kept histogram is a chart of its bars; the one a law was tested against also shows the
 // law's expected frequencies and the chi-square verdict the Distributions page tells.
 TEST(ReportDocumentTest, HistogramsWithTheirTestedLaws) {

@@ -107,6 +107,44 @@ TEST(RandomSource, StreamStartsWhereItsDrawsWouldLead) {
     EXPECT_EQ(RandomInt(), 130); // stream 0 is the start of the program
 }
 
+// The values are bits 16-30 of the state, so they repeat after 2^31 draws, half the state's
+// period: stream DistinctRandomStreams(L) gives the values of stream 0 and each stream below it
+// others.
+TEST(RandomSource, DistinctStreamsAreTheValuesPeriodOverTheLength) {
+    const auto valuesOf = [](uint64_t stream, uint64_t length) {
+        SetRandomStream(stream, length);
+        std::vector<int> values;
+        for (int i = 0; i < 64; ++i)
+            values.push_back(RandomInt());
+        return values;
+    };
+    const struct {
+        uint64_t length;
+        uint64_t distinct;
+    } rows[] = {
+        {1, uint64_t(1) << 31},    {uint64_t(1) << 12, uint64_t(1) << 19},
+        {uint64_t(1) << 19, 4096}, {uint64_t(1) << 25, 64},
+        {uint64_t(1) << 26, 32},   {uint64_t(1) << 30, 2},
+        {uint64_t(1) << 31, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.length);
+        EXPECT_EQ(DistinctRandomStreams(row.length), row.distinct);
+        const std::vector<int> zero = valuesOf(0, row.length);
+        EXPECT_EQ(valuesOf(row.distinct, row.length), zero);
+        EXPECT_EQ(valuesOf(row.distinct + 1, row.length), valuesOf(1, row.length));
+        if (row.distinct > 1) {
+            EXPECT_NE(valuesOf(row.distinct - 1, row.length), zero);
+            // Half-way the streams are related: the top bit of every value is flipped.
+            std::vector<int> flipped = valuesOf(row.distinct / 2, row.length);
+            for (int& value : flipped)
+                value ^= 0x4000;
+            EXPECT_EQ(flipped, zero);
+        }
+    }
+    ResetRandomSource();
+}
+
 TEST(RandomSource, EachThreadStartsAtTheProgramStart) {
     ResetRandomSource();
     for (int i = 0; i < 10; ++i)
@@ -378,4 +416,149 @@ TEST_F(FormatGeneralTest, LawCaptions) {
     // Latin P and K, not the Cyrillic look-alikes
     EXPECT_EQ(LawCaption(DLaw{lkUniform, 0.0f, 1.0f})[0], 'P');
     EXPECT_EQ(LawCaption(DLaw{4, 0.0f, 0.0f})[0], 'K');
+}
+
+// ---- the counter-based source ----
+
+namespace {
+
+std::vector<double> CounterDraws(uint8_t object, int n) {
+    std::vector<double> values;
+    for (int i = 0; i < n; ++i)
+        values.push_back(CounterUniform(object));
+    return values;
+}
+
+} // namespace
+
+TEST(CounterSource, FirstDrawIsPhiloxOfTheZeroCounterAndKey) {
+    // Random123's known answer for Philox4x32-10 at counter 0 and key 0: 6627e8d5 e169c58d ...;
+    // the uniform is the top 53 bits of its first two words, made odd.
+    SetCounterStream(0);
+    const uint64_t bits = uint64_t(0x6627e8d5u) << 32 | 0xe169c58du;
+    EXPECT_EQ(CounterUniform(0), double((bits >> 11) | 1u) * 0x1p-53);
+    EXPECT_EQ(RandomDrawCount(), 1u);
+    ResetRandomSource();
+}
+
+TEST(CounterSource, EachStreamAndObjectHasItsOwnValues) {
+    struct Row {
+        uint64_t stream;
+        uint8_t object;
+    };
+    // Both words of the key and the object's place in the counter.
+    const Row rows[] = {{0, 0}, {1, 0}, {uint64_t(1) << 32, 0}, {0, 1}, {0, 255}, {7, 200}};
+    std::vector<std::vector<double>> seen;
+    for (const Row& row : rows) {
+        SetCounterStream(row.stream);
+        const std::vector<double> values = CounterDraws(row.object, 8);
+        for (const double u : values) {
+            EXPECT_GT(u, 0.0);
+            EXPECT_LT(u, 1.0);
+        }
+        for (const std::vector<double>& other : seen)
+            EXPECT_NE(values, other) << "stream " << row.stream << ", object " << int(row.object);
+        seen.push_back(values);
+        // The stream set again starts the same values again.
+        SetCounterStream(row.stream);
+        EXPECT_EQ(CounterDraws(row.object, 8), values);
+    }
+    ResetRandomSource();
+}
+
+TEST(CounterSource, AnObjectsDrawsDoNotDependOnOtherObjects) {
+    SetCounterStream(42);
+    const std::vector<double> alone = CounterDraws(3, 6);
+    SetCounterStream(42);
+    std::vector<double> among;
+    for (int i = 0; i < 6; ++i) {
+        CounterUniform(5);
+        CounterUniform(5);
+        among.push_back(CounterUniform(3));
+        CounterUniform(0);
+    }
+    EXPECT_EQ(among, alone);
+    ResetRandomSource();
+}
+
+TEST(CounterSource, SettingAStreamOfThe32BitSourceTurnsItOff) {
+    // A run of the window after replications on the counter-based source, in the same thread,
+    // draws from the 32-bit source again.
+    for (int way = 0; way < 2; ++way) {
+        SetCounterStream(9);
+        EXPECT_TRUE(CounterStreamOn());
+        if (way == 0)
+            SetRandomStream(0, 1);
+        else
+            ResetRandomSource();
+        EXPECT_FALSE(CounterStreamOn());
+        const DLaw uniform{lkUniform, 0.0f, 32767.0f};
+        EXPECT_EQ(SampleLaw(uniform, 0), 130.0);
+    }
+    SetRunStream(RandomGenerator::Philox, 3, 1);
+    EXPECT_TRUE(CounterStreamOn());
+    SetRunStream(RandomGenerator::Lcg, 0, 1);
+    EXPECT_FALSE(CounterStreamOn());
+    ResetRandomSource();
+}
+
+TEST(CounterSource, TheDefaultDrawsOfObjectsAreTheOnesOfTheSource) {
+    // What the run's objects draw with the counter-based source off is, bit for bit, what the
+    // expressions of the 32-bit source give, and it leaves the substreams untouched.
+    const DLaw laws[] = {{lkExponential, 0.8f, 0.0f},
+                         {lkUniform, 1.5f, 4.0f},
+                         {lkNormal, 2.0f, 0.5f},
+                         {lkDeterministic, 3.0f, 0.0f}};
+    for (const DLaw& law : laws) {
+        ResetRandomSource();
+        std::vector<double> plain;
+        for (int i = 0; i < 50; ++i)
+            plain.push_back(SampleLaw(law));
+        ResetRandomSource();
+        for (int i = 0; i < 50; ++i)
+            EXPECT_EQ(SampleLaw(law, uint8_t(i)), plain[size_t(i)]) << "kind " << int(law.kind);
+    }
+    ResetRandomSource();
+    std::vector<int> ints;
+    for (int i = 0; i < 40; ++i)
+        ints.push_back(RandomInt());
+    ResetRandomSource();
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(RandomShare(0.7, 1), double(ints[size_t(2 * i)]) * 0.7 * (1.0 / 32767.0));
+        EXPECT_EQ(RandomBelow(7, 1), uint32_t(ints[size_t(2 * i + 1)]) % 7u);
+    }
+    ResetRandomSource();
+}
+
+TEST(CounterSource, LawsInvertUniformsOf53Bits) {
+    SetCounterStream(1);
+    constexpr int kDraws = 1000000;
+    // The exponential law is -ln(u) / λ: no cap at ln(32767) = 10.4 means, and its mean.
+    const DLaw exponential{lkExponential, 0.5f, 0.0f};
+    double sum = 0.0;
+    double largest = 0.0;
+    for (int i = 0; i < kDraws; ++i) {
+        const double x = SampleLaw(exponential, 2);
+        sum += x;
+        largest = std::max(largest, x);
+    }
+    EXPECT_NEAR(sum / kDraws, 2.0, 0.01);
+    EXPECT_GT(largest, 2.0 * std::log(32767.0) * 1.1);
+    // A uniform law stays within its ends; positions cover 0 .. count - 1 and no more.
+    const DLaw uniform{lkUniform, -1.0f, 3.0f};
+    std::vector<int> positions(5, 0);
+    for (int i = 0; i < 10000; ++i) {
+        const double x = SampleLaw(uniform, 9);
+        EXPECT_GE(x, -1.0);
+        EXPECT_LE(x, 3.0);
+        ++positions[RandomBelow(5, 9)];
+        const double share = RandomShare(2.5, 9);
+        EXPECT_GE(share, 0.0);
+        EXPECT_LT(share, 2.5);
+    }
+    for (const int count : positions)
+        EXPECT_NEAR(count, 2000, 200);
+    EXPECT_EQ(RandomBelow(1, 4), 0u);
+    EXPECT_LT(RandomBelow(UINT32_MAX, 4), UINT32_MAX);
+    ResetRandomSource();
 }

@@ -129,6 +129,7 @@ TEST(Replications, EachReplicationIsTheRunAloneOnItsStreamWhateverTheThreads) {
 
 TEST(Replications, PrecisionTakesTheSmallestCountThatMeetsItWhateverTheRounds) {
     ReplicationPlan plan = Plan("mm1", 40, 2000);
+    plan.streamLength = uint64_t(1) << 24; // 128 distinct streams
     // Every replication, for the counts a precision could take.
     plan.jobs = 4;
     const ReplicationResult everything = RunReplications(plan);
@@ -437,6 +438,86 @@ TEST(Replications, AFactorExperimentPerReplicationGivesEachLevelItsSummary) {
     EXPECT_EQ(refused.end, ReplicationEnd::Refused);
     EXPECT_EQ(refused.message.substr(0, refused.message.find('\n')),
               "Перед проведением эксперимента нужно выбрать фактор.");
+}
+
+// Without named targets a precision looks at each queue's mean wait and each channel's
+// utilisation, and the outcome says so; named ones are kept as given.
+TEST(Replications, PrecisionLooksAtTheDefaultSetUnlessTargetsAreNamed) {
+    const std::unique_ptr<CQueuingSystem> tandem = ReadModel(ExampleBytes("tandem"));
+    const ReportModel report = ReportModelOf(*tandem);
+    std::vector<std::string> labels;
+    for (const ReportLine& line : DefaultPrecisionTargets(report, ReportLayout(report))) {
+        labels.push_back(ReportLineLabel(report, line));
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{
+                          "Среднее время ожидания (Очередь 1)", "Коэффициент загрузки (Фаза 1)",
+                          "Среднее время ожидания (Очередь 2)", "Коэффициент загрузки (Фаза 2)"}));
+
+    ReplicationPlan plan = Plan("tandem", 6, 500);
+    plan.precision = 0.5;
+    plan.defaultPrecisionTargets = true;
+    const ReplicationResult byDefault = RunReplications(plan);
+    ASSERT_TRUE(byDefault.precision);
+    EXPECT_TRUE(byDefault.precision->defaultTargets);
+    EXPECT_EQ(byDefault.precision->targets, DefaultPrecisionTargets(report, ReportLayout(report)));
+
+    plan.precisionTargets = {{kNone, icMeanInSystem, kNone}};
+    const ReplicationResult named = RunReplications(plan);
+    ASSERT_TRUE(named.precision);
+    EXPECT_FALSE(named.precision->defaultTargets);
+    EXPECT_EQ(named.precision->targets, plan.precisionTargets);
+    ASSERT_TRUE(named.precision->decidedBy);
+    EXPECT_EQ(named.series[*named.precision->decidedBy].line, plan.precisionTargets.front());
+
+    plan.precisionTargets.clear();
+    plan.defaultPrecisionTargets = false;
+    const ReplicationResult all = RunReplications(plan);
+    ASSERT_TRUE(all.precision);
+    EXPECT_FALSE(all.precision->defaultTargets);
+    EXPECT_TRUE(all.precision->targets.empty());
+}
+
+// A plan whose streams would repeat earlier ones runs nothing, whichever way it goes past them.
+TEST(Replications, APlanOfRepeatingStreamsIsRefused) {
+    const struct {
+        uint64_t first;
+        uint32_t count;
+        uint64_t length;
+        std::string message;
+    } rows[] = {
+        {0, 33, kDefaultStreamLength,
+         "При длине потока 67108864 различных потоков 32 (с 0 по 31), а прогонам нужны потоки с "
+         "0 по 32: поток 32 повторил бы поток 0."},
+        {31, 2, kDefaultStreamLength,
+         "При длине потока 67108864 различных потоков 32 (с 0 по 31), а прогонам нужны потоки с "
+         "31 по 32: поток 32 повторил бы поток 0."},
+        {4100, 2, uint64_t(1) << 19,
+         "При длине потока 524288 различных потоков 4096 (с 0 по 4095), а прогонам нужны потоки "
+         "с 4100 по 4101: поток 4100 повторил бы поток 4."},
+        {0, 2, uint64_t(1) << 32,
+         "Длина потока 4294967296 не является степенью двойки от 1 до 2147483648."},
+        {0, 2, 3, "Длина потока 3 не является степенью двойки от 1 до 2147483648."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.message);
+        ReplicationPlan plan = Plan("mm1", row.count, 100);
+        plan.firstStream = row.first;
+        plan.streamLength = row.length;
+        const ReplicationResult single = RunReplications(plan);
+        EXPECT_EQ(single.end, ReplicationEnd::Refused);
+        EXPECT_EQ(single.message, row.message);
+        EXPECT_TRUE(single.streams.empty());
+        plan.modelBytes = ExampleBytes("factor_devices");
+        const FactorReplicationResult factor = RunFactorReplications(plan);
+        EXPECT_EQ(factor.end, ReplicationEnd::Refused);
+        EXPECT_EQ(factor.message, row.message);
+    }
+    // The last distinct streams run.
+    ReplicationPlan last = Plan("mm1", 2, 100);
+    last.firstStream = 30;
+    const ReplicationResult ran = RunReplications(last);
+    ASSERT_EQ(ran.end, ReplicationEnd::Completed) << ran.message;
+    EXPECT_EQ(ran.streams, (std::vector<uint64_t>{30, 31}));
 }
 
 TEST(Replications, ACoarseModelTimeIsToldOnceForAllAndSoIsAnEndBeforeTheWarmUp) {

@@ -14,6 +14,7 @@
 #include "gui/experiment/indicators_page.h"
 #include "gui/experiment/run_progress_form.h"
 #include "gui/experiment/statistics_page.h"
+#include "stat/random_stat.h"
 #include "study/replications.h"
 #include "study/summary_text.h"
 
@@ -211,6 +212,19 @@ QWidget* TResultsForm::CreatePlanningPage() {
     CheckBox1 = new QCheckBox(QStringLiteral("Сообщать об окончании эксперимента"), page);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox1->setGeometry(16, 126, 300, 20);
+    GeneratorLabel = new QLabel(QStringLiteral("Генератор случайных чисел:"), page);
+    GeneratorLabel->setGeometry(336, 126, 176, 20);
+    GeneratorBox = new QComboBox(page);
+    GeneratorBox->setObjectName(QStringLiteral("GeneratorBox"));
+    GeneratorBox->setAccessibleName(QStringLiteral("Генератор случайных чисел"));
+    GeneratorBox->addItem(QStringLiteral("собственный датчик программы"));
+    GeneratorBox->addItem(QStringLiteral("Philox"));
+    GeneratorBox->setToolTip(
+        QStringLiteral("Philox - датчик Philox4x32-10 с равномерными числами из 53 бит: каждый "
+                       "генератор, канал и очередь берут числа из своего подпотока, так что два "
+                       "варианта модели получают одни и те же поступления и обслуживания"));
+    GeneratorBox->setGeometry(516, 124, 188, 22);
+    GeneratorLabel->setBuddy(GeneratorBox);
     Grid = new DistributionGrid(prompts_, page);
     Grid->setGeometry(8, 150, 696, 283);
 
@@ -863,12 +877,20 @@ bool TResultsForm::RunWatched(CQueuingSystem& model, uint8_t& code) {
         return false;
     }
     ShowRunEnd(std::string());
+    // The choice holds for the window's run only; whatever else runs in this thread draws as
+    // before.
+    UseCounterSource(PhiloxChosen());
     code = Progress->Execute(model);
+    UseCounterSource(false);
     if (Progress->OutOfMemory()) {
         Warn(QStringLiteral("Не хватило памяти для прогона модели.\nПрогон не выполнен."));
         return false;
     }
     return true;
+}
+
+bool TResultsForm::PhiloxChosen() const {
+    return GeneratorBox->currentIndex() == 1;
 }
 
 bool TResultsForm::ReportRunEnd(const CQueuingSystem& model) {

@@ -4,6 +4,7 @@
 #include "analysis/hypothesis.h"
 #include "analysis/run_length.h"
 #include "engine/queuing_system.h"
+#include "files/model_file.h"
 #include "gui/common/dlaw_form.h"
 #include "gui/editor/main_form.h"
 #include "gui/experiment/dependencies_page.h"
@@ -12,6 +13,7 @@
 #include "gui/experiment/indicators_page.h"
 #include "gui/experiment/table_form.h"
 #include "recording_prompts.h"
+#include "stat/random_stat.h"
 #include "stream/text_codec.h"
 #include "type_text.h"
 
@@ -137,6 +139,7 @@ private slots:
     void WindowGrowsAndTheRunEndLineShowsWhole();
     void HistogramColoursStartFromTheShownOnes();
     void TestWithoutAVerdictSaysWhy();
+    void GeneratorChoiceHoldsForTheWindowsRunsAndTheSession();
 
 private:
     CQueuingSystem& M() { return main_->Model(); }
@@ -1302,6 +1305,85 @@ void ExperimentsFormTest::TestWithoutAVerdictSaysWhy() {
                                         "закона нужно не больше 32.")});
     QCOMPARE(prompts_.Calls().back().caption, QStringLiteral("Результат"));
     QVERIFY(page->ExpectedShown());
+}
+
+// "Генератор случайных чисел" on the planning page: Philox makes the window's runs draw from the
+// counter-based generator, going on from run to run as runs in a row do, and leaves the thread's
+// source as it was for everything else; the choice stays while the window is closed and opened.
+void ExperimentsFormTest::GeneratorChoiceHoldsForTheWindowsRunsAndTheSession() {
+    BuildLine(1);
+    static_cast<CGenerator*>(M().Object(0))->intervalLaw = DLaw{lkExponential, 1.0f, 0.0f};
+    auto* channel = static_cast<CChannel*>(M().FindObject("Канал1"));
+    channel->serviceLaws[0] = DLaw{lkExponential, 1.25f, 0.0f};
+    // The same model alone, to run outside the window.
+    QTemporaryDir dir;
+    const std::string path = (dir.path() + QStringLiteral("/line.qsf")).toStdString();
+    QVERIFY(SaveModelFile(path, M(), nullptr));
+    std::unique_ptr<CQueuingSystem> alone;
+    std::unique_ptr<CQueuingSystem> copy;
+    QCOMPARE(LoadModelFile(path, alone, copy), LoadResult::Ok);
+    const uint8_t queue = M().ObjectIndex("Накопитель1");
+    const auto results = [queue](const CQueuingSystem& m) {
+        return std::pair(m.IntIndicator(icArrivals, kNone, kNone),
+                         m.FloatIndicator(icMeanWaitTime, queue, kNone));
+    };
+    ResetRandomSource();
+
+    Open(TResultsForm::pgPlanning);
+    QComboBox* box = form_->GeneratorBox;
+    QCOMPARE(Items(box), QStringList({QStringLiteral("собственный датчик программы"),
+                                      QStringLiteral("Philox")}));
+    QCOMPARE(box->currentIndex(), 0);
+    QCOMPARE(form_->GeneratorLabel->buddy(), box);
+    QVERIFY(QFontMetrics(form_->GeneratorLabel->font())
+                .horizontalAdvance(form_->GeneratorLabel->text()) <=
+            form_->GeneratorLabel->width());
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Down);
+    QCOMPARE(box->currentText(), QStringLiteral("Philox"));
+
+    SetTab(TResultsForm::pgIndicators);
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    QVERIFY(!CounterStreamOn());
+    const auto first = results(M());
+    QVERIFY(first.first > 50u);
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    const auto second = results(M());
+    QVERIFY(second != first); // the second run goes on with the substreams
+
+    // The first run was the model's run on stream 0 of the counter-based generator.
+    ResetRandomSource();
+    alone->stopByTime = M().stopByTime;
+    alone->timeLimit = M().timeLimit;
+    UseCounterSource(true);
+    alone->Run();
+    UseCounterSource(false);
+    QCOMPARE(results(*alone), first);
+
+    // Back to the program's own source: the run is the plain run from the start state, which
+    // the runs on Philox left alone.
+    ResetRandomSource();
+    SetTab(TResultsForm::pgPlanning);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Up);
+    QCOMPARE(box->currentIndex(), 0);
+    SetTab(TResultsForm::pgIndicators);
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    const auto own = results(M());
+    QVERIFY(own != first);
+    ResetRandomSource();
+    alone->Run();
+    QCOMPARE(results(*alone), own);
+
+    // Kept while the window is closed and opened again.
+    SetTab(TResultsForm::pgPlanning);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Down);
+    QTest::mouseClick(form_->CloseButton, Qt::LeftButton);
+    QVERIFY(!form_->isVisible());
+    Open(TResultsForm::pgPlanning);
+    QCOMPARE(form_->GeneratorBox->currentText(), QStringLiteral("Philox"));
+    ResetRandomSource();
 }
 
 QTEST_MAIN(ExperimentsFormTest)
