@@ -1,5 +1,6 @@
 // smo-run --replications 64 on the M/M/1 example in 1, 2, 4, 8 and as many threads as there are
-// cores: wall time per call, from reading the model to the printed summary.
+// cores: wall time per call, from reading the model to the printed summary. Streams of 2^25
+// draws, so that 64 of them are distinct (a run of mm1 takes far fewer).
 #include <sstream>
 #include <string>
 #include <thread>
@@ -12,7 +13,12 @@ namespace {
 
 void Replications64(benchmark::State& state) {
     const std::string path = std::string(SMO_EXAMPLES_DIR) + "/mm1.qsf";
-    const std::vector<std::string> args{path, "--replications", "64", "--jobs",
+    const std::vector<std::string> args{path,
+                                        "--replications",
+                                        "64",
+                                        "--stream-length",
+                                        "33554432",
+                                        "--jobs",
                                         std::to_string(state.range(0))};
     for (auto _ : state) {
         std::ostringstream out;

@@ -1,5 +1,5 @@
-// A study of 64 replications of examples/mm1.qsf in the experiment window against smo-run
-// --replications 64 with the same number of jobs: the window as the user drives it (a click on
+// A study of 32 replications of examples/mm1.qsf in the experiment window against smo-run
+// --replications 32 with the same number of jobs: the window as the user drives it (a click on
 // "Выполнить эксперимент", from the model's bytes to the pages filled), smo-run as a process
 // (its start, reading the file, the summary printed) and inside this process (RunCommandLine).
 // The three are measured in interleaved rounds and their medians compared, as ratios taken side
@@ -52,7 +52,7 @@ public:
 };
 
 const std::string kModel = std::string(SMO_EXAMPLES_DIR) + "/mm1.qsf";
-constexpr unsigned kReplications = 64;
+constexpr unsigned kReplications = 32;
 
 double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
@@ -80,7 +80,8 @@ struct Window {
         const Clock::time_point start = Clock::now();
         form->RunButton->click();
         const double seconds = Seconds(start);
-        if (form->Replications() == nullptr || form->Replications()->streams.size() != 64) {
+        if (form->Replications() == nullptr ||
+            form->Replications()->streams.size() != kReplications) {
             std::fprintf(stderr, "the window's study did not complete\n");
         }
         return seconds;
@@ -148,7 +149,7 @@ int main(int argc, char** argv) {
     if (jobCounts.empty()) {
         jobCounts = {1, 4, cores};
     }
-    std::printf("64 replications of mm1.qsf (10^5 arrivals each), %d interleaved rounds, medians\n",
+    std::printf("32 replications of mm1.qsf (10^5 arrivals each), %d interleaved rounds, medians\n",
                 rounds);
     std::printf("%6s %12s %14s %14s %10s %10s\n", "jobs", "window, s", "smo-run, s",
                 "in-process, s", "w/smo-run", "w/in-proc");

@@ -19,8 +19,9 @@ struct StudyIndicator {
 };
 
 struct StudySettings {
-    // Streams per replication run by default: 64 streams fill the random source's period.
-    static constexpr uint32_t kMostReplications = 64;
+    // The distinct streams of the program's random source at the default stream length: 2^31
+    // draws hold 32 streams of 2^26, and a 33rd would repeat the first.
+    static constexpr uint32_t kMostReplications = 32;
 
     // 1: the single run; 2 and more: replications on streams 0 .. replications - 1.
     uint32_t replications = 1;

@@ -189,8 +189,8 @@ TEST(StudyRecord, DamagedRecordsCostOnlyTheSettings) {
     version0[body] = 0;
     cases.push_back({"version 0", version0});
     Bytes tooMany = full;
-    tooMany[body + 1] = 65;
-    cases.push_back({"65 replications", tooMany});
+    tooMany[body + 1] = 33;
+    cases.push_back({"33 replications", tooMany});
     Bytes noReplications = full;
     noReplications[body + 1] = 0;
     cases.push_back({"0 replications", noReplications});

@@ -69,9 +69,9 @@ TStatisticsPage::TStatisticsPage(ExperimentContext& context, FieldCheck& checks,
     ReplicationsEdit = field("ReplicationsEdit", QStringLiteral("Число прогонов"),
                              replicationsGroup_, 232, 22, 97);
     ReplicationsEdit->setToolTip(QStringLiteral(
-        "1 — один прогон, как обычно.\nОт 2 до 64 — независимые прогоны: прогон r идёт на потоке r "
+        "1 — один прогон, как обычно.\nОт 2 до 32 — независимые прогоны: прогон r идёт на потоке r "
         "генератора\nслучайных чисел, прогоны идут на всех ядрах процессора."));
-    label(QStringLiteral("1 — один прогон, как обычно; от 2 до 64 — независимые прогоны на "
+    label(QStringLiteral("1 — один прогон, как обычно; от 2 до 32 — независимые прогоны на "
                          "потоках 0 … R − 1, на всех ядрах процессора."),
           replicationsGroup_, 16, 50, 316, 30);
     label(QStringLiteral("Доверительная вероятность"), replicationsGroup_, 16, 90, 200, 16);

@@ -460,14 +460,14 @@ def replications_interrupted(d):
     window = open_experiment(d)
     page(d, window, " Планирование эксперимента", "Определить по методу доверительных интервалов")
     d.fill(find(window, name="Число поступивших заявок", role=role("TEXT")), "4000000")
-    set_replications(d, window, 48)
+    set_replications(d, window, 32)
     page(d, window, "Показатели", "Канал: Число поступивших заявок")
     run_and_wait(d, window, runs_long=True)
     progress = d.window("Выполнение эксперимента", timeout=15)
 
     def far_enough():
         for label in find_all(progress, role=role("LABEL")):
-            found = re.fullmatch(r"Прогон (\d+) из 48", label.name)
+            found = re.fullmatch(r"Прогон (\d+) из 32", label.name)
             if found and int(found.group(1)) >= 8:
                 return int(found.group(1))
         return None
@@ -478,7 +478,7 @@ def replications_interrupted(d):
     wait_for("окно хода прогона закрылось", lambda: not robot.showing(progress), timeout=30)
     d.close_message_boxes()
     line = find(window, starts="Прогоны прерваны", role=role("LABEL")).name
-    found = re.match(r"Прогоны прерваны: закончено (\d+) из 48, показатели — средние по \1 ", line)
+    found = re.match(r"Прогоны прерваны: закончено (\d+) из 32, показатели — средние по \1 ", line)
     if not found or not 7 <= int(found.group(1)) < 48:
         raise Failure(f"строка остановки «{line}»")
     shown = shown_indicators(d, window)

@@ -239,15 +239,15 @@ void ReplicationsWindowTest::FieldsAreCheckedAsThePlanningPagesAre_data() {
     const QString fraction =
         QStringLiteral("\".\nПравильным значением является число больше 0 и меньше 1.");
     const QString replications =
-        QStringLiteral("\".\nПравильным значением является целое число от 1 до 64.");
+        QStringLiteral("\".\nПравильным значением является целое число от 1 до 32.");
     const QString positive =
         QStringLiteral("Правильным значением является любое положительное число.");
     const QString wrong = QStringLiteral("Введено некорректное значение \"");
     QTest::newRow("replications 8") << "ReplicationsEdit"
                                     << "8" << QString();
-    QTest::newRow("replications 64") << "ReplicationsEdit"
-                                     << " 64 " << QString();
-    for (const char* typed : {"0", "65", "-2", "2.5", "восемь", " "}) {
+    QTest::newRow("replications 32") << "ReplicationsEdit"
+                                     << " 32 " << QString();
+    for (const char* typed : {"0", "33", "-2", "2.5", "восемь", " "}) {
         QTest::newRow(qPrintable(QStringLiteral("replications \"%1\"").arg(typed)))
             << "ReplicationsEdit" << typed << wrong + QString::fromUtf8(typed) + replications;
     }
