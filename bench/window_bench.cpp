@@ -1,8 +1,9 @@
 // A single run in the experiment window against smo-run's run of the same model, in one process
 // on the offscreen platform, in interleaved rounds:
 //     smo-bench-window [MODEL [ARRIVALS [ROUNDS]]]
-// The window's run is the click on "Выполнить" on the Indicators page: the run under the progress
-// window (which shows after 0.3 s and is repainted at each of its looks) and the page's refresh.
+// The window's run is the click on "Выполнить эксперимент" on the Indicators page: the run under
+// the progress window (which shows after 0.3 s and is repainted at its looks) and the page's
+// refresh.
 // smo-run's is RunCommandLine with --arrivals: reading the file, the run and the printed report.
 // The window's run alone (the progress window's Execute, without the click's checks and the page's
 // refresh) and the bare run (the model's Run () with no observer) show where the time goes.
