@@ -149,9 +149,9 @@ void Failures(CQueuingSystem& m, uint8_t rule, bool chain) {
 
 } // namespace
 
-void BuildTandem(CQueuingSystem& m, int stages) {
+void BuildTandem(CQueuingSystem& m, int stages, float rate) {
     Start(m, 1);
-    CQSObject* previous = Source(m, "Генератор1", Expo(0.5f), {{0, 1.0f}});
+    CQSObject* previous = Source(m, "Генератор1", Expo(rate), {{0, 1.0f}});
     for (int stage = 1; stage <= stages; ++stage) {
         CQueue* q = m.AddQueue(Numbered("Накопитель", stage));
         CChannel* k = Server(m, Numbered("Канал", stage), Expo(1.0f));
@@ -289,6 +289,12 @@ std::vector<BenchModel> ShapeModels() {
     for (int n : {1, 10, 50, 249})
         shapes.push_back({Numbered("types_", n), [n](CQueuingSystem& m) { BuildTypes(m, n); }});
     return shapes;
+}
+
+std::vector<BenchModel> PairModels() {
+    return {{"pair_mm1", [](CQueuingSystem& m) { BuildTandem(m, 1, 0.9f); }},
+            {"pair_tandem_120", [](CQueuingSystem& m) { BuildTandem(m, 120, 0.9f); }},
+            {"pair_devices_200", [](CQueuingSystem& m) { BuildDevices(m, 200); }}};
 }
 
 std::vector<BenchModel> RuleModels() {

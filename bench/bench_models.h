@@ -13,8 +13,8 @@ struct BenchModel {
     std::function<void(CQueuingSystem&)> build;
 };
 
-// A tandem of `stages` queue/channel pairs (M/M/1 at 1 stage), λ 0.5, μ 1.
-void BuildTandem(CQueuingSystem& model, int stages);
+// A tandem of `stages` queue/channel pairs (M/M/1 at 1 stage), λ `rate` (0.5 in the shapes), μ 1.
+void BuildTandem(CQueuingSystem& model, int stages, float rate = 0.5f);
 // `generators` sources sharing λ 0.5 into one queue and one channel of μ 1.
 void BuildGenerators(CQueuingSystem& model, int generators);
 // One source of λ 0.5 per channel into one queue routed in order over `channels` channels of μ 1.
@@ -33,6 +33,9 @@ void LayOutObjects(CQueuingSystem& model);
 
 // The shapes at the sizes the benchmark reports.
 std::vector<BenchModel> ShapeModels();
+// The shapes measured against another simulator's programs of the same shape, all at ρ 0.9:
+// M/M/1, the 120-station tandem and one channel of 200 devices.
+std::vector<BenchModel> PairModels();
 // Small models with ties, priorities, failures, reserves, transformations, every queue rule,
 // routing rule, law, histograms and a factor experiment.
 std::vector<BenchModel> RuleModels();

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bench/bench_models.h"
 
@@ -16,7 +18,10 @@ int main(int argc, char** argv) {
     const std::string shape = argv[1];
     const int runs = argc > 2 ? std::atoi(argv[2]) : 10;
     const unsigned long arrivals = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 10000;
-    for (const BenchModel& model : ShapeModels()) {
+    std::vector<BenchModel> models = ShapeModels();
+    for (BenchModel& model : PairModels())
+        models.push_back(std::move(model));
+    for (const BenchModel& model : models) {
         if (model.name != shape)
             continue;
         CQueuingSystem m;

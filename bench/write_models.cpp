@@ -1,5 +1,5 @@
-// Writes the benchmark's model shapes and rule models as model files, to compare the results of
-// two builds of smo-run on them:
+// Writes the benchmark's model shapes, the shapes it pairs with another simulator's and the rule
+// models as model files, to compare the results of two builds of smo-run on them:
 //     smo-bench-models FOLDER [ARRIVALS]
 // ARRIVALS (default 20000) is the stop criterion of the shapes; the rule models keep their own.
 // The objects are laid out in rows and columns, so the files open as schemes to look at.
@@ -32,6 +32,8 @@ int main(int argc, char** argv) {
         }
     };
     for (const BenchModel& item : ShapeModels())
+        write(item, true);
+    for (const BenchModel& item : PairModels())
         write(item, true);
     for (const BenchModel& item : RuleModels())
         write(item, false);

@@ -5,6 +5,16 @@
 
 #include <boost/math/distributions/students_t.hpp>
 
+// Boost works out a few inverse error functions in long double before main, so that its tables
+// are ready before any thread starts; C++ guards a function's statics on their first use anyway.
+// Left to the first quantile, that work costs nothing at start-up, and valgrind (whose long double
+// is a double) no longer stops every program at its start with an overflow in it.
+template <>
+void boost::math::detail::erf_inv_initializer<
+    long double,
+    boost::math::policies::policy<boost::math::policies::promote_float<false>,
+                                  boost::math::policies::promote_double<false>>>::init::do_init() {}
+
 double StudentQuantile(double confidence, uint32_t degreesOfFreedom) {
     const boost::math::students_t distribution(double(std::max<uint32_t>(degreesOfFreedom, 1)));
     return boost::math::quantile(boost::math::complement(distribution, (1.0 - confidence) / 2.0));

@@ -9,8 +9,9 @@
 namespace {
 
 // A service, working or repair time drawn from a law outside its valid range may be negative;
-// the model time must never run backwards, so such a draw counts as 0.
-double Duration(const DLaw& law, uint8_t object) {
+// the model time must never run backwards, so such a draw counts as 0. In line at every service
+// (out of line, its call cost 6 instructions an event on M/M/1).
+[[gnu::always_inline]] inline double Duration(const DLaw& law, uint8_t object) {
     return std::max(SampleLaw(law, object), 0.0);
 }
 

@@ -74,7 +74,7 @@ void CDeviceList::Release() {
     }
 }
 
-float CDeviceList::RingStart(const ServiceRecord& record) {
+float CDeviceList::RingStart(uint8_t type, float endTime, float startTime, float birthTime) {
     Slot* const slots = Slots();
     uint8_t d;
     const bool wasEmpty = empty;
@@ -86,11 +86,11 @@ float CDeviceList::RingStart(const ServiceRecord& record) {
         d = slots[last].next;
     }
     const float previousEnd = slots[d].record.endTime;
-    slots[d].record = record;
+    slots[d].record = ServiceRecord{type, endTime, startTime, birthTime};
     ++busy;
     if (wasEmpty)
         return previousEnd;
-    if (slots[last].record.endTime <= record.endTime) {
+    if (slots[last].record.endTime <= endTime) {
         last = d;
         return previousEnd;
     }
@@ -101,7 +101,7 @@ float CDeviceList::RingStart(const ServiceRecord& record) {
         newFirst = true;
     } else {
         c = slots[last].prev;
-        while (slots[c].record.endTime > record.endTime) {
+        while (slots[c].record.endTime > endTime) {
             if (c == first) {
                 c = slots[first].prev;
                 newFirst = true;
@@ -186,10 +186,10 @@ void CDeviceList::UseRing() {
     tree_->keys = nullptr;
 }
 
-float CDeviceList::TreeStart(const ServiceRecord& record) {
-    if (record.endTime != record.endTime) {
+float CDeviceList::TreeStart(uint8_t type, float endTime, float startTime, float birthTime) {
+    if (endTime != endTime) {
         UseRing();
-        return RingStart(record);
+        return RingStart(type, endTime, startTime, birthTime);
     }
     Slot* const slots = Slots();
     if (empty) {
@@ -206,10 +206,10 @@ float CDeviceList::TreeStart(const ServiceRecord& record) {
         freeHead_ = next;
     }
     const float previousEnd = slots[d].record.endTime;
-    slots[d].record = record;
+    slots[d].record = ServiceRecord{type, endTime, startTime, birthTime};
     ++busy;
     // An ancestor keeps its key while that is earlier than the new one, and so do all above it.
-    const Key key = KeyOf(record.endTime, d);
+    const Key key = KeyOf(endTime, d);
     const Tree& tree = *tree_;
     Key* const keys = tree.keys;
     unsigned node = tree.leaves + d;

@@ -48,7 +48,11 @@ public:
     // (0 when unused in the run); once all devices are free again, device 0 comes first and the
     // others follow in the ring's order from it. Only while busy < size.
     float StartService(const ServiceRecord& record) {
-        return treeOn_ ? TreeStart(record) : RingStart(record);
+        // The record goes on as its fields, in registers: a caller makes it just before, and a
+        // copy of it read from memory would wait for those stores (a stall of some fifteen
+        // cycles a service on M/M/1).
+        return treeOn_ ? TreeStart(record.type, record.endTime, record.startTime, record.birthTime)
+                       : RingStart(record.type, record.endTime, record.startTime, record.birthTime);
     }
     // Frees device `first`.
     void EndService() {
@@ -89,7 +93,7 @@ private:
     Slot inlineSlots_[kInlineSlots];
     std::vector<Slot> moreSlots_;
 
-    float RingStart(const ServiceRecord& record);
+    float RingStart(uint8_t type, float endTime, float startTime, float birthTime);
 
     // A busy device's key orders by end time, then by starting sequence: the time's bits made to
     // sort as unsigned (0 and -0 alike) in the high 32 bits, a 24-bit sequence below them and the
@@ -107,7 +111,8 @@ private:
     // Out of line, so that StartService and EndService with the ring stay small enough to be
     // made in line in the channel, as the ring alone was. An end that is not a number turns the
     // tree into the ring first.
-    [[gnu::noinline]] float TreeStart(const ServiceRecord& record);
+    [[gnu::noinline]] float TreeStart(uint8_t type, float endTime, float startTime,
+                                      float birthTime);
     [[gnu::noinline]] void TreeEnd();
 
     // A leaf per device from keys[leaves] on, a power of four of them, and each inner node i

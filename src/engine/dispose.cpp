@@ -49,17 +49,22 @@ void CDispose::Receive(Request request) {
     CQueuingSystem& m = *model;
     const size_t e = size_t(request.type) + 1;
     ++inputCounts[e];
-    m.requestTypes[request.type]->ChangeCount(-1);
     const float life = float(double(m.now) - double(request.birthTime));
     lifeTime[e] = float(double(lifeTime[e]) + double(life));
     if (life < minLifeTime[e])
         minLifeTime[e] = life;
     if (life > maxLifeTime[e])
         maxLifeTime[e] = life;
-    if (!run_.lifeHistograms)
-        return;
-    if (lifeHistOn[e])
-        lifeHist[e]->AddValue(life);
+    if (run_.lifeHistograms)
+        AddLife(e, life);
+    // Last, so that the rare calls above and in it keep nothing across them in saved registers:
+    // the function then needs no saving of them on its usual path.
+    m.requestTypes[request.type]->ChangeCount(-1);
+}
+
+void CDispose::AddLife(size_t entry, float life) {
+    if (lifeHistOn[entry])
+        lifeHist[entry]->AddValue(life);
     if (lifeHistOn[0])
         lifeHist[0]->AddValue(life);
 }

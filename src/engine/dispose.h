@@ -46,4 +46,6 @@ private:
     // The run state, from Init and Finish.
     void BeginRun() { run_.lifeHistograms = AnyFlagSet(lifeHistOn); }
     void EndRun() { run_ = DisposeRun{}; }
+    // A lifetime into the histograms that are kept, out of the usual path.
+    [[gnu::noinline]] void AddLife(size_t entry, float life);
 };

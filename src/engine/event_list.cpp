@@ -215,16 +215,14 @@ void CEventList::AddEvent(uint8_t object) {
     SetEarlier(object, Key(x, object));
 }
 
-void CEventList::ReplaceHead() {
-    if (!linked_) {
-        const uint8_t object = ObjectOf(Top());
-        const float x = *times_[object];
-        if (IsNumber(x)) {
-            Set(object, Key(x, object));
-            return;
-        }
-        UseLinkedList();
+void CEventList::TreeReplaceHead() {
+    const uint8_t object = ObjectOf(Top());
+    const float x = *times_[object];
+    if (IsNumber(x)) {
+        Set(object, Key(x, object));
+        return;
     }
+    UseLinkedList();
     LinkedReplaceHead();
 }
 

@@ -42,8 +42,14 @@ public:
 
     // Inserts an unlisted object after every listed one whose time is not later.
     void AddEvent(uint8_t object);
-    // Re-places the head after its time moved later.
-    void ReplaceHead();
+    // Re-places the head after its time moved later. Each form in a function of its own: the
+    // short list's then keeps its few values in registers that need no saving.
+    void ReplaceHead() {
+        if (linked_)
+            LinkedReplaceHead();
+        else
+            TreeReplaceHead();
+    }
     // Re-places a listed object after its time moved earlier.
     void ReplaceHead(uint8_t object);
     void DelEvent(uint8_t object);
@@ -118,7 +124,8 @@ private:
     void LinkAfter(uint8_t object, uint8_t after);
     void Unlink(uint8_t object);
     void LinkedAdd(uint8_t object);
-    void LinkedReplaceHead();
+    [[gnu::noinline]] void LinkedReplaceHead();
+    [[gnu::noinline]] void TreeReplaceHead();
     void LinkedReplaceHead(uint8_t object);
     void LinkedDel(uint8_t object);
 

@@ -342,14 +342,6 @@ void CQueue::Remove(const QueueRequest& request) {
     --run_.entries[0].waiting;
 }
 
-bool CQueue::CanAccept(uint8_t type) {
-    if (!run_.admitsAll && !admitted[type])
-        return false;
-    if (run_.purges)
-        PurgeExpired();
-    return lengthLimit == 0 || run_.entries[0].waiting < lengthLimit;
-}
-
 bool CQueue::CanGive(const std::vector<uint8_t>& flags) {
     // An empty queue has nothing to purge either.
     if (run_.entries[0].waiting == 0)

@@ -72,7 +72,14 @@ public:
     void Receive(Request request);
     // Refuses the request whose random deadline is now.
     void ProcessEvent();
-    bool CanAccept(uint8_t type);
+    // In line: asked at every request that comes this way.
+    bool CanAccept(uint8_t type) {
+        if (!run_.admitsAll && !admitted[type])
+            return false;
+        if (run_.purges)
+            PurgeExpired();
+        return lengthLimit == 0 || run_.entries[0].waiting < lengthLimit;
+    }
     // Whether a channel with these accepted flags (one per request type) could take a request.
     bool CanGive(const std::vector<uint8_t>& accepted);
     // CanGive for a channel that accepts every type.

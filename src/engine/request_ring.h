@@ -112,9 +112,12 @@ public:
     }
 
 private:
+    // The check in line, the growth (the rare case) out of line.
     void Reserve(size_t n) {
-        if (n <= buffer_.size())
-            return;
+        if (n > buffer_.size())
+            Grow(n);
+    }
+    [[gnu::noinline]] void Grow(size_t n) {
         size_t capacity = buffer_.empty() ? 16 : buffer_.size() * 2;
         while (capacity < n)
             capacity *= 2;
