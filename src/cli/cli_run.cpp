@@ -15,6 +15,7 @@
 #include "cli/run_options.h"
 #include "cli/run_watch.h"
 #include "cli/theory_output.h"
+#include "engine/double_time_run.h"
 #include "engine/queuing_system.h"
 #include "files/model_file.h"
 #include "report/report_document.h"
@@ -172,6 +173,8 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
                 err << refusal << '\n';
                 return kExitModel;
             }
+        } else if (options.doubleTime) {
+            RunInDoubleTime(model, settings.runs);
         } else {
             RunInARow(settings, *model);
         }

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+SMO_ENGINE_BEGIN
+
 namespace {
 
 // The bits of a time made to sort as unsigned in the high half, as the event list's keys do.
@@ -74,7 +76,7 @@ void CDeviceList::Release() {
     }
 }
 
-float CDeviceList::RingStart(const ServiceRecord& record) {
+ModelTime CDeviceList::RingStart(const ServiceRecord& record) {
     Slot* const slots = Slots();
     uint8_t d;
     const bool wasEmpty = empty;
@@ -85,7 +87,7 @@ float CDeviceList::RingStart(const ServiceRecord& record) {
     } else {
         d = slots[last].next;
     }
-    const float previousEnd = slots[d].record.endTime;
+    const ModelTime previousEnd = slots[d].record.endTime;
     slots[d].record = record;
     ++busy;
     if (wasEmpty)
@@ -186,7 +188,7 @@ void CDeviceList::UseRing() {
     tree_->keys = nullptr;
 }
 
-float CDeviceList::TreeStart(const ServiceRecord& record) {
+ModelTime CDeviceList::TreeStart(const ServiceRecord& record) {
     if (record.endTime != record.endTime) {
         UseRing();
         return RingStart(record);
@@ -205,7 +207,7 @@ float CDeviceList::TreeStart(const ServiceRecord& record) {
         slots[next].prev = prev;
         freeHead_ = next;
     }
-    const float previousEnd = slots[d].record.endTime;
+    const ModelTime previousEnd = slots[d].record.endTime;
     slots[d].record = record;
     ++busy;
     // An ancestor keeps its key while that is earlier than the new one, and so do all above it.
@@ -256,3 +258,5 @@ void CDeviceList::TreeEnd() {
     else
         first = uint8_t(key);
 }
+
+SMO_ENGINE_END

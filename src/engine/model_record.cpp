@@ -10,6 +10,8 @@
 #include "stream/model_stream.h"
 #include "stream/record_fields.h"
 
+SMO_ENGINE_BEGIN
+
 namespace {
 
 constexpr uint8_t kLastParameter = fpServiceUpper;
@@ -184,11 +186,11 @@ bool CQueuingSystem::Load(ModelReader& in) {
     if (!in.Expect("TLMF") || !in.Byte(stopByTime) || !in.Expect("TMLM") ||
         !ReadFinite(in, timeLimit) || !in.Expect("ICLM") || !in.Uint32(arrivalLimit) ||
         !in.Expect("RQQF") || !in.Byte(collectCountHistogram) || !in.Expect("CRTM") ||
-        !in.Float(now) || !in.Expect("INCT") || !in.Uint32(entered) || !in.Expect("ARQC") ||
-        !in.Float(avgInSystem) || !in.Expect("MARC") || !in.Uint32(maxInSystem) ||
-        !in.Expect("RQCD") || !ReadHistogram(in, countHistogram) || !in.Expect("PLFC") ||
-        !ReadFactor(in, factor) || !in.Expect("USFC") || !ReadFactor(in, usedFactor) ||
-        !in.Expect("DPVC") || !responses.Load(in)) {
+        !ReadStoredTime(in, now) || !in.Expect("INCT") || !in.Uint32(entered) ||
+        !in.Expect("ARQC") || !ReadStoredTime(in, avgInSystem) || !in.Expect("MARC") ||
+        !in.Uint32(maxInSystem) || !in.Expect("RQCD") || !ReadHistogram(in, countHistogram) ||
+        !in.Expect("PLFC") || !ReadFactor(in, factor) || !in.Expect("USFC") ||
+        !ReadFactor(in, usedFactor) || !in.Expect("DPVC") || !responses.Load(in)) {
         return false;
     }
     if (!LinksValid(*this) || !FactorValid(*this, factor) || !FactorValid(*this, usedFactor) ||
@@ -197,3 +199,5 @@ bool CQueuingSystem::Load(ModelReader& in) {
     }
     return true;
 }
+
+SMO_ENGINE_END
