@@ -174,7 +174,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
                 return kExitModel;
             }
         } else if (options.doubleTime) {
-            RunInDoubleTime(model, settings.runs);
+            if (std::unique_ptr<CQueuingSystem> after = RunInDoubleTime(*model, settings.runs)) {
+                model = std::move(after);
+            }
         } else {
             RunInARow(settings, *model);
         }

@@ -82,20 +82,19 @@ std::vector<uint8_t> RunRecordInDoubleTime(const std::vector<uint8_t>& record,
 
 #else
 
-void RunInDoubleTime(std::unique_ptr<CQueuingSystem>& model, uint32_t runs) {
+std::unique_ptr<CQueuingSystem> RunInDoubleTime(CQueuingSystem& model, uint32_t runs) {
     std::vector<uint8_t> record;
     ModelWriter writer(record);
-    model->Save(writer);
+    model.Save(writer);
     DoubleTimeSettings settings;
-    settings.warmupTime = model->warmupTime;
-    settings.requestLimit = model->requestLimit;
+    settings.warmupTime = model.warmupTime;
+    settings.requestLimit = model.requestLimit;
     settings.runs = runs;
-    if (CRunObserver* const observer = model->runObserver) {
-        // The observer watches the model it knows, which shows the run's time and arrivals.
+    if (CRunObserver* const observer = model.runObserver) {
         settings.progress = [&model, observer](double now, uint32_t entered) {
-            model->now = float(now);
-            model->entered = entered;
-            return observer->RunProgress(*model);
+            model.now = float(now);
+            model.entered = entered;
+            return observer->RunProgress(model);
         };
     }
     RunEndRecord end;
@@ -103,15 +102,15 @@ void RunInDoubleTime(std::unique_ptr<CQueuingSystem>& model, uint32_t runs) {
     auto back = std::make_unique<CQueuingSystem>();
     ModelReader in(after.data(), after.size());
     if (after.empty() || !back->Load(in)) {
-        return; // a record the model itself wrote always loads
+        return nullptr; // a record the model itself wrote always loads
     }
-    back->namePrefixes = model->namePrefixes;
-    back->probTolerance = model->probTolerance;
-    back->warmupTime = model->warmupTime;
-    back->requestLimit = model->requestLimit;
-    back->runObserver = model->runObserver;
+    back->namePrefixes = model.namePrefixes;
+    back->probTolerance = model.probTolerance;
+    back->warmupTime = model.warmupTime;
+    back->requestLimit = model.requestLimit;
+    back->runObserver = model.runObserver;
     back->AdoptRunEnd(end);
-    model = std::move(back);
+    return back;
 }
 
 #endif

@@ -35,10 +35,11 @@ struct DoubleTimeSettings {
     std::function<bool(double now, uint32_t entered)> progress;
 };
 
-// `settings.runs` single runs in a row in double time, up to the first that ends before its
-// criterion, as the model's own Run makes them; model then holds the results of the last one
-// (a new model of the same record, its run settings and observer kept).
-void RunInDoubleTime(std::unique_ptr<CQueuingSystem>& model, uint32_t runs);
+// `runs` single runs in a row of the model in double time, up to the first that ends before its
+// criterion, as the model's own Run makes them. Returns the model they leave, with the results
+// of the last one and the model's run settings and observer (which watches model, its time and
+// arrivals kept up to date meanwhile); model itself keeps its state from before.
+std::unique_ptr<CQueuingSystem> RunInDoubleTime(CQueuingSystem& model, uint32_t runs);
 
 // The double build's side: runs the model of record, returns the record after the runs.
 std::vector<uint8_t> RunRecordInDoubleTime(const std::vector<uint8_t>& record,
