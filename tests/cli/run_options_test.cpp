@@ -37,6 +37,8 @@ TEST(RunOptions, DefaultsAndLimits) {
     EXPECT_FALSE(plain.options.timeLimit || plain.options.arrivalLimit);
     EXPECT_EQ(plain.options.runs, 1u);
     EXPECT_EQ(plain.options.encoding, OutputEncoding::Utf8);
+    EXPECT_FALSE(plain.options.doubleTime);
+    EXPECT_TRUE(ParseRunOptions({"m.qsf", "--double-time"}).options.doubleTime);
 
     const ParsedCommandLine largest = ParseRunOptions({"m.qsf", "--arrivals", "2147483647"});
     ASSERT_EQ(largest.action, Action::Run) << largest.error;
@@ -202,6 +204,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "параметры --time и --arrivals нельзя задавать вместе"},
         UsageCase{{"a.qsf", "--json", "--factor"},
                   "параметры --json и --factor нельзя задавать вместе"},
+        UsageCase{{"a.qsf", "--double-time", "--factor"},
+                  "параметры --double-time и --factor пока нельзя задавать вместе"},
+        UsageCase{{"a.qsf", "--replications", "4", "--double-time"},
+                  "параметры --double-time и --replications пока нельзя задавать вместе"},
         UsageCase{{"a.qsf", "--json", "--encoding", "cp1251"},
                   "параметр --json нельзя задавать вместе с --encoding cp1251"},
         UsageCase{{"a.qsf", "--stream", "-1"},
