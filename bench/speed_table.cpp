@@ -176,8 +176,9 @@ std::pair<double, double> TimeDoubleRuns(CQueuingSystem& m, uint32_t runs) {
     double events = 0.0;
     const double seconds = Seconds([&] {
         for (uint32_t r = 0; r < runs; ++r) {
-            const std::unique_ptr<CQueuingSystem> after = RunInDoubleTime(m, 1);
-            events += EventCount(*after);
+            m.factorRun = 0;
+            RunInDoubleTime(m, 1);
+            events += EventCount(m);
         }
     });
     return {seconds, events};
@@ -238,6 +239,9 @@ void PrintSpeedTable(int rounds) {
             const auto [seconds, shapeEvents] = TimeRuns(*item.model, item.runs);
             item.perUnit.push_back(seconds / shapeEvents);
         }
+    }
+    // Rounds of their own, so that the table's rounds above stay as they were.
+    for (int round = 0; round < rounds; ++round) {
         for (TimePrecisions& item : precisions) {
             const auto [floatSeconds, floatEvents] = TimeRuns(*item.model, item.runs);
             item.floatPerEvent.push_back(floatSeconds / floatEvents);

@@ -15,7 +15,6 @@
 #include "cli/run_options.h"
 #include "cli/run_watch.h"
 #include "cli/theory_output.h"
-#include "engine/double_time_run.h"
 #include "engine/queuing_system.h"
 #include "files/model_file.h"
 #include "report/report_document.h"
@@ -77,6 +76,7 @@ RunSettings RunSettingsOf(const RunOptions& options) {
     settings.warmup = options.warmup;
     settings.runs = options.runs;
     settings.maxRequests = options.maxRequests;
+    settings.doubleTime = options.doubleTime;
     return settings;
 }
 
@@ -173,10 +173,6 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
                 err << refusal << '\n';
                 return kExitModel;
             }
-        } else if (options.doubleTime) {
-            if (std::unique_ptr<CQueuingSystem> after = RunInDoubleTime(*model, settings.runs)) {
-                model = std::move(after);
-            }
         } else {
             RunInARow(settings, *model);
         }
@@ -194,7 +190,8 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         err << "smo-run: " << StopLine(*model, watch.TimedOut()) << '\n';
     }
     for (const std::string& warning :
-         {PrecisionWarning(*model), NonFiniteWarning(*model), CycleCutWarning(*model),
+         {options.doubleTime ? std::string() : PrecisionWarning(*model), NonFiniteWarning(*model),
+          CycleCutWarning(*model),
           options.factor ? FactorOverflowWarning(*model) : std::string()}) {
         if (!warning.empty()) {
             err << "smo-run: " << warning << '\n';

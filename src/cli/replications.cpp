@@ -445,6 +445,7 @@ RunConditions ConditionsOfDocument(const Json& run) {
     if (run.contains("warmup")) {
         conditions.warmup = float(run.at("warmup").get<double>());
     }
+    conditions.doubleTime = run.contains("time") && run.at("time") == "double";
     return conditions;
 }
 
@@ -512,10 +513,6 @@ Json RunDocument(const CQueuingSystem& model, const RunOptions& options,
     Json document = IndicatorsDocument(model);
     document["run"] = ConditionsDocument(
         RunConditionsOf(model, RunSettingsOf(options), options.streamLength), modelHash, stream);
-    // Only a run in double time says so: the documents of float runs stay as they always were.
-    if (options.doubleTime) {
-        document["run"]["time"] = "double";
-    }
     return document;
 }
 

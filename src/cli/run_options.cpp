@@ -362,12 +362,6 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
     if (options.theory && options.factor) {
         return fail("параметры --theory и --factor нельзя задавать вместе");
     }
-    for (const char* name : {"--factor", "--replications"}) {
-        if (options.doubleTime && seen.count(name) != 0) {
-            return fail(std::string("параметры --double-time и ") + name +
-                        " пока нельзя задавать вместе");
-        }
-    }
     // JSON is UTF-8 by definition; a CP1251 JSON text would be read wrongly by any parser.
     if (options.json && options.encoding == OutputEncoding::Cp1251) {
         return fail("параметр --json нельзя задавать вместе с --encoding cp1251");
@@ -445,8 +439,7 @@ std::string UsageText() {
            "                    для длинных прогонов: при одинарной точности шаг времени\n"
            "                    растёт с ним (у M/M/1 с загрузкой 0.9 среднее ожидание\n"
            "                    завышено на 2.6% после 10^7 заявок и на 8% после 2*10^7),\n"
-           "                    при двойной смещения нет; событие дороже в 1.1-1.25 раза;\n"
-           "                    пока не сочетается с --factor и --replications\n"
+           "                    при двойной смещения нет; событие дороже в 1.1-1.25 раза\n"
            "  --json            все показатели последнего прогона в формате JSON\n"
            "  --factor          провести однофакторный эксперимент модели и вывести\n"
            "                    таблицу зависимостей в формате CSV\n"

@@ -1,6 +1,8 @@
 // Both sides of the runs in double time; each build of the engine compiles its own.
 #include "engine/double_time_run.h"
 
+#include <stdexcept>
+
 #include "engine/queuing_system.h"
 #include "stream/model_stream.h"
 
@@ -47,7 +49,7 @@ class ProgressCall final : public double_time::CRunObserver {
 public:
     explicit ProgressCall(const DoubleTimeSettings& settings) : settings_(settings) {}
     bool RunProgress(const double_time::CQueuingSystem& model) override {
-        return settings_.progress(model.now, model.entered);
+        return settings_.progress(model.now, model.entered, model.RunEndOf());
     }
 
 private:
@@ -82,7 +84,7 @@ std::vector<uint8_t> RunRecordInDoubleTime(const std::vector<uint8_t>& record,
 
 #else
 
-std::unique_ptr<CQueuingSystem> RunInDoubleTime(CQueuingSystem& model, uint32_t runs) {
+uint8_t RunInDoubleTime(CQueuingSystem& model, uint32_t runs) {
     std::vector<uint8_t> record;
     ModelWriter writer(record);
     model.Save(writer);
@@ -90,27 +92,25 @@ std::unique_ptr<CQueuingSystem> RunInDoubleTime(CQueuingSystem& model, uint32_t 
     settings.warmupTime = model.warmupTime;
     settings.requestLimit = model.requestLimit;
     settings.runs = runs;
+    settings.factorRun = model.factorRun;
     if (CRunObserver* const observer = model.runObserver) {
-        settings.progress = [&model, observer](double now, uint32_t entered) {
+        settings.progress = [&model, observer](double now, uint32_t entered,
+                                               const RunEndRecord& state) {
             model.now = float(now);
             model.entered = entered;
+            model.AdoptRunEnd(state);
             return observer->RunProgress(model);
         };
     }
     RunEndRecord end;
     const std::vector<uint8_t> after = RunRecordInDoubleTime(record, settings, end);
-    auto back = std::make_unique<CQueuingSystem>();
     ModelReader in(after.data(), after.size());
-    if (after.empty() || !back->Load(in)) {
-        return nullptr; // a record the model itself wrote always loads
+    // A record this model wrote always reads back; only memory could fail, and throws.
+    if (after.empty() || !model.LoadOver(in)) {
+        throw std::logic_error("the record of a run in double time did not read back");
     }
-    back->namePrefixes = model.namePrefixes;
-    back->probTolerance = model.probTolerance;
-    back->warmupTime = model.warmupTime;
-    back->requestLimit = model.requestLimit;
-    back->runObserver = model.runObserver;
-    back->AdoptRunEnd(end);
-    return back;
+    model.AdoptRunEnd(end);
+    return end.code;
 }
 
 #endif

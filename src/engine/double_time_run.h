@@ -23,6 +23,7 @@ struct RunEndRecord {
     float statisticsStart = 0.0f;
     uint64_t cycleCuts = 0;
     uint64_t events = 0;
+    uint8_t code = 0; // of the last Run
 };
 
 // The settings of a run that the record does not hold.
@@ -30,16 +31,18 @@ struct DoubleTimeSettings {
     float warmupTime = 0.0f;
     uint32_t requestLimit = 0;
     uint32_t runs = 1;
-    // Called where a run asks its observer (engine/run_control.h), with the run's model time and
-    // arrivals; true stops the run. May be empty.
-    std::function<bool(double now, uint32_t entered)> progress;
+    uint8_t factorRun = 0;
+    // Called where a run asks its observer (engine/run_control.h), with the run's model time,
+    // arrivals and state so far; true stops the run. May be empty.
+    std::function<bool(double now, uint32_t entered, const RunEndRecord& state)> progress;
 };
 
-// `runs` single runs in a row of the model in double time, up to the first that ends before its
-// criterion, as the model's own Run makes them. Returns the model they leave, with the results
-// of the last one and the model's run settings and observer (which watches model, its time and
-// arrivals kept up to date meanwhile); model itself keeps its state from before.
-std::unique_ptr<CQueuingSystem> RunInDoubleTime(CQueuingSystem& model, uint32_t runs);
+// `runs` runs of the model in a row in double time, as its own Run makes them (single runs, or
+// one-factor experiments when factorRun is set), up to the first that ends before its criterion
+// or, for an experiment, is refused. The model then holds their results in place, as after its
+// own Run, and its observer has watched them (the model's time and arrivals kept up to date
+// meanwhile). Returns the last Run's code.
+uint8_t RunInDoubleTime(CQueuingSystem& model, uint32_t runs);
 
 // The double build's side: runs the model of record, returns the record after the runs.
 std::vector<uint8_t> RunRecordInDoubleTime(const std::vector<uint8_t>& record,

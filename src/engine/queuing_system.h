@@ -113,6 +113,9 @@ public:
 
     void Save(ModelWriter& out);
     bool Load(ModelReader& in);
+    // Reads a record of this same model (its request types and objects of the same kinds, as
+    // Save wrote it after a run) over it: every request type and object keeps its place.
+    bool LoadOver(ModelReader& in);
 
     // A single run, or with factorRun set a one-factor experiment (the factor check's code).
     uint8_t Run();
@@ -220,6 +223,8 @@ private:
     friend class CRequestType;
 
     template <typename Kind> Kind* AddObject(const std::string& objectName);
+    // Load, or LoadOver with `over`.
+    bool LoadRecord(ModelReader& in, bool over);
     // The law the factor varies (generator interval or channel service law), or null.
     DLaw* FactorLaw();
     // Entry of a per-entry array for a request-type argument.

@@ -638,9 +638,13 @@ TEST_F(Merge, KeepsRunsOfEachTimePrecisionApart) {
     EXPECT_FALSE(runOf(float0).contains("time"));
     EXPECT_EQ(runOf(double1).at("time"), "double");
 
-    const Output both = SmoRun({"--merge", double1, double2});
+    // Replications in double time give the summary of such runs merged.
+    const Output both = SmoRun({"--merge", double1, double2, "--json"});
     EXPECT_EQ(both.status, 0) << both.err;
-    EXPECT_NE(both.out, "");
+    EXPECT_EQ(both.out, SmoRun({Example("mm1"), "--arrivals", "2000", "--replications", "2",
+                                "--first-stream", "1", "--double-time", "--json"})
+                            .out);
+    EXPECT_EQ(Json::parse(both.out).at("run").at("time"), "double");
     for (const auto& [first, second, firstTime, secondTime] :
          {std::tuple{float0, double1, "одинарной", "двойной"},
           std::tuple{double2, float0, "двойной", "одинарной"}}) {

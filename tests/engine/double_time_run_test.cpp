@@ -124,8 +124,11 @@ TEST_P(DoubleTimeRunTest, ExactTimesGiveTheFloatRunsRecord) {
     TestModel exact;
     c.build(exact);
     ResetRandomSource();
-    const std::unique_ptr<CQueuingSystem> after = RunInDoubleTime(exact.m, c.runs);
-    ASSERT_NE(after, nullptr);
+    CQueuingSystem* const after = &exact.m;
+    const CQSObject* const first = exact.m.Object(0);
+    EXPECT_EQ(RunInDoubleTime(exact.m, c.runs), 0);
+    // In place: whatever points into the model stays valid.
+    EXPECT_EQ(exact.m.Object(0), first);
 
     EXPECT_EQ(RecordOf(*after), RecordOf(plain.m));
     EXPECT_EQ(after->LastRunEnd(), plain.m.LastRunEnd());
@@ -163,8 +166,8 @@ TEST(DoubleTimeRunTest, TheModelsObserverWatchesAndStops) {
     t.StopByCount(1000000);
     StopAtTime observer(10000.0);
     t.m.runObserver = &observer;
-    const std::unique_ptr<CQueuingSystem> after = RunInDoubleTime(t.m, 1);
-    ASSERT_NE(after, nullptr);
+    RunInDoubleTime(t.m, 1);
+    const CQueuingSystem* const after = &t.m;
     EXPECT_EQ(after->LastRunEnd(), rnInterrupted);
     EXPECT_EQ(after->runObserver, &observer);
     ASSERT_GE(observer.seen.size(), 2u);

@@ -157,6 +157,13 @@ QWidget* TResultsForm::CreatePlanningPage() {
     CheckBox1 = new QCheckBox(QStringLiteral("Сообщать об окончании эксперимента"), page);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox1->setGeometry(16, 126, 300, 20);
+    DoubleTimeCheck = new QCheckBox(QStringLiteral("Время и суммы в двойной точности"), page);
+    DoubleTimeCheck->setObjectName(QStringLiteral("DoubleTimeCheck"));
+    DoubleTimeCheck->setToolTip(
+        QStringLiteral("Время моделирования, моменты событий и накапливаемые суммы прогона\n"
+                       "хранятся в двойной точности: длинный прогон не смещён округлением,\n"
+                       "событие обходится примерно в 1.1-1.25 раза дороже"));
+    DoubleTimeCheck->setGeometry(330, 126, 370, 20);
     Grid = new DistributionGrid(prompts_, page);
     Grid->setGeometry(8, 150, 696, 283);
 
@@ -590,7 +597,8 @@ bool TResultsForm::RunWatched(CQueuingSystem& model, uint8_t& code) {
         return false;
     }
     ShowRunEnd(std::string());
-    code = Progress->Execute(model);
+    lastRunDoubleTime_ = DoubleTimeCheck->isChecked();
+    code = Progress->Execute(model, lastRunDoubleTime_);
     if (Progress->OutOfMemory()) {
         Warn(QStringLiteral("Не хватило памяти для прогона модели.\nПрогон не выполнен."));
         return false;
@@ -608,7 +616,9 @@ bool TResultsForm::ReportRunEnd(const CQueuingSystem& model) {
     }
     // An experiment cut short shows only its levels done, not the run that was stopped.
     const bool levelsOnly = model.factorRun && end != rnCriterion;
-    const std::string precision = levelsOnly ? std::string() : PrecisionWarning(model);
+    // Time in double precision has no float step to warn of.
+    const std::string precision =
+        levelsOnly || lastRunDoubleTime_ ? std::string() : PrecisionWarning(model);
     if (!precision.empty()) {
         Warn(QString::fromStdString(precision));
     }

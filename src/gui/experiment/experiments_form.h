@@ -75,6 +75,8 @@ public:
     QLabel* Label43;
     QLineEdit* Edit27;
     QCheckBox* CheckBox1;
+    // The runs keep model time and running sums in double (engine/double_time_run.h).
+    QCheckBox* DoubleTimeCheck;
     DistributionGrid* Grid;
     TIndicatorsPage* IndicatorsPage;
     TDistributionsPage* DistributionsPage;
@@ -130,4 +132,6 @@ private:
     bool HistogramListOutdated = true;
     int activePage_ = pgIndicators;
     bool open_ = false;
+    // Whether the last run kept its time in double, which has no precision to warn of.
+    bool lastRunDoubleTime_ = false;
 };

@@ -1,6 +1,7 @@
 #include "gui/experiment/run_progress_form.h"
 
 #include "analysis/application_data.h"
+#include "engine/double_time_run.h"
 #include "engine/queuing_system.h"
 #include "gui/common/input_block.h"
 
@@ -75,7 +76,7 @@ TRunProgressForm::TRunProgressForm(QWidget* parent) : QDialog(parent) {
 
 TRunProgressForm::~TRunProgressForm() = default;
 
-uint8_t TRunProgressForm::Execute(CQueuingSystem& model) {
+uint8_t TRunProgressForm::Execute(CQueuingSystem& model, bool doubleTime) {
     interrupted_ = false;
     outOfMemory_ = false;
     running_ = true;
@@ -88,7 +89,7 @@ uint8_t TRunProgressForm::Execute(CQueuingSystem& model) {
         CRunObserver* previous = model.runObserver;
         model.runObserver = this;
         try {
-            code = model.Run();
+            code = doubleTime ? RunInDoubleTime(model, 1) : model.Run();
         } catch (const std::bad_alloc&) {
             outOfMemory_ = true;
         }

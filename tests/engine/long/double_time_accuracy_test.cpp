@@ -40,8 +40,8 @@ TEST(DoubleTimeAccuracyTest, DeterministicChannelKeepsItsLoadOverTenMillionArriv
     EXPECT_GT(Indicator(floatRun.t.m, icUtilisation, "K"), 0.92);
 
     OneChannel doubleRun(Det(1.1f), Det(1.0f), 10000000);
-    const std::unique_ptr<CQueuingSystem> after = RunInDoubleTime(doubleRun.t.m, 1);
-    ASSERT_NE(after, nullptr);
+    RunInDoubleTime(doubleRun.t.m, 1);
+    const CQueuingSystem* const after = &doubleRun.t.m;
     EXPECT_EQ(after->LastRunEnd(), rnCriterion);
     EXPECT_EQ(after->entered, floatRun.t.m.entered);
     // The interval is float(1.1), the stored results floats.
@@ -67,8 +67,8 @@ TEST(DoubleTimeAccuracyTest, MeanWaitOfLoadedQueueStaysAtTheory) {
 
     OneChannel doubleRun(Expo(0.9f), Expo(1.0f), 10000000);
     ResetRandomSource();
-    const std::unique_ptr<CQueuingSystem> after = RunInDoubleTime(doubleRun.t.m, 1);
-    ASSERT_NE(after, nullptr);
+    RunInDoubleTime(doubleRun.t.m, 1);
+    const CQueuingSystem* const after = &doubleRun.t.m;
     EXPECT_LT(std::abs(waitError(*after)), 0.01);
 }
 
