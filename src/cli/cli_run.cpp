@@ -49,6 +49,7 @@ ReportSubject ReportSubjectOf(const RunOptions& options, const CQueuingSystem& m
     subject.streamLength = options.streamLength;
     subject.warmup = options.warmup;
     subject.runs = options.runs;
+    subject.doubleTime = options.doubleTime;
     subject.date = date;
     return subject;
 }
