@@ -72,11 +72,14 @@ std::vector<uint8_t> RunRecordInDoubleTime(const std::vector<uint8_t>& record,
     if (settings.progress) {
         model.runObserver = &call;
     }
-    for (uint32_t k = 0; k < settings.runs && model.LastRunEnd() == double_time::rnCriterion; ++k) {
-        model.factorRun = 0;
-        model.Run();
+    uint8_t code = 0;
+    for (uint32_t k = 0;
+         k < settings.runs && code == 0 && model.LastRunEnd() == double_time::rnCriterion; ++k) {
+        model.factorRun = settings.factorRun;
+        code = model.Run();
     }
     end = model.RunEndOf();
+    end.code = code;
     ModelWriter writer(out);
     model.Save(writer);
     return out;
@@ -104,11 +107,14 @@ uint8_t RunInDoubleTime(CQueuingSystem& model, uint32_t runs) {
     }
     RunEndRecord end;
     const std::vector<uint8_t> after = RunRecordInDoubleTime(record, settings, end);
+    // Reading a record makes the response list's room its count; the model keeps its own.
+    const uint32_t responseRoom = model.responses.capacity;
     ModelReader in(after.data(), after.size());
     // A record this model wrote always reads back; only memory could fail, and throws.
     if (after.empty() || !model.LoadOver(in)) {
         throw std::logic_error("the record of a run in double time did not read back");
     }
+    model.responses.capacity = responseRoom;
     model.AdoptRunEnd(end);
     return end.code;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/double_time_run.h"
+#include "engine/indicator_codes.h"
 #include "stream/model_stream.h"
 #include "test_models.h"
 
@@ -23,6 +24,9 @@ struct BridgeCase {
     RunEnd end = rnCriterion;
     bool warmupReached = false;
     bool cycleCuts = false;
+    // A one-factor experiment, and whether its Run refuses it.
+    uint8_t factorRun = 0;
+    bool refused = false;
 };
 
 std::ostream& operator<<(std::ostream& os, const BridgeCase& c) {
@@ -107,6 +111,24 @@ const BridgeCase kCases[] = {
      1, rnCriterion, false, true},
 };
 
+// The channel's devices from 1 to 3, its load and the queue's mean wait the responses.
+void FactorOnDevices(TestModel& t) {
+    Chain(t);
+    t.StopByCount(3000);
+    const uint8_t k = t.m.ObjectIndex("K");
+    ASSERT_EQ(t.m.SetFactor(uint32_t(k) | uint32_t(kNone) << 8 | uint32_t(fpDeviceCount) << 16,
+                            1.0f, 1.0f, 3, 63),
+              0);
+    t.m.AddResponse(k, kNone, icUtilisation);
+    t.m.AddResponse(t.m.ObjectIndex("Q"), kNone, icMeanWaitTime);
+}
+
+const BridgeCase kFactorCases[] = {
+    {"factor_levels", FactorOnDevices, 2, rnCriterion, false, false, 1},
+    {"factor_refused", [](TestModel& t) { Chain(t), t.StopByCount(100); }, 1, rnCriterion, false,
+     false, 1, true},
+};
+
 class DoubleTimeRunTest : public ::testing::TestWithParam<BridgeCase> {};
 
 TEST_P(DoubleTimeRunTest, ExactTimesGiveTheFloatRunsRecord) {
@@ -114,10 +136,12 @@ TEST_P(DoubleTimeRunTest, ExactTimesGiveTheFloatRunsRecord) {
     TestModel plain;
     c.build(plain);
     ResetRandomSource();
-    for (uint32_t k = 0; k < c.runs && plain.m.LastRunEnd() == rnCriterion; ++k) {
-        plain.m.factorRun = 0;
-        plain.m.Run();
+    uint8_t code = 0;
+    for (uint32_t k = 0; k < c.runs && code == 0 && plain.m.LastRunEnd() == rnCriterion; ++k) {
+        plain.m.factorRun = c.factorRun;
+        code = plain.m.Run();
     }
+    ASSERT_EQ(code != 0, c.refused);
     ASSERT_EQ(plain.m.LastRunEnd(), c.end);
     ASSERT_EQ(plain.m.WarmupReached(), c.warmupReached);
     ASSERT_EQ(plain.m.CycleCuts() > 0, c.cycleCuts);
@@ -126,7 +150,8 @@ TEST_P(DoubleTimeRunTest, ExactTimesGiveTheFloatRunsRecord) {
     ResetRandomSource();
     CQueuingSystem* const after = &exact.m;
     const CQSObject* const first = exact.m.Object(0);
-    EXPECT_EQ(RunInDoubleTime(exact.m, c.runs), 0);
+    exact.m.factorRun = c.factorRun;
+    EXPECT_EQ(RunInDoubleTime(exact.m, c.runs), code);
     // In place: whatever points into the model stays valid.
     EXPECT_EQ(exact.m.Object(0), first);
 
@@ -143,6 +168,8 @@ TEST_P(DoubleTimeRunTest, ExactTimesGiveTheFloatRunsRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, DoubleTimeRunTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Experiments, DoubleTimeRunTest, ::testing::ValuesIn(kFactorCases),
                          [](const auto& info) { return info.param.name; });
 
 // An observer of the model watches the run in double time through it: the model's time and
