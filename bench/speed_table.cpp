@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/bench_models.h"
+#include "engine/double_time_run.h"
 #include "engine/queuing_system.h"
 #include "stat/random_stat.h"
 
@@ -161,6 +162,29 @@ const Measured* OwnTen(const std::vector<Measured>& shapes, const std::string& n
     return nullptr;
 }
 
+// A model run in float time and in double time (engine/double_time_run.h), round by round.
+struct TimePrecisions {
+    std::string name;
+    std::unique_ptr<CQueuingSystem> model;
+    uint32_t runs = 1;
+    std::vector<double> floatPerEvent;
+    std::vector<double> doublePerEvent;
+};
+
+// As TimeRuns, each run in double time: the model passed to the double build and back, as
+// smo-run --double-time does.
+std::pair<double, double> TimeDoubleRuns(CQueuingSystem& m, uint32_t runs) {
+    double events = 0.0;
+    const double seconds = Seconds([&] {
+        for (uint32_t r = 0; r < runs; ++r) {
+            m.factorRun = 0;
+            RunInDoubleTime(m, 1);
+            events += EventCount(m);
+        }
+    });
+    return {seconds, events};
+}
+
 std::unique_ptr<CQueuingSystem> Build(const std::function<void(CQueuingSystem&)>& build) {
     auto m = std::make_unique<CQueuingSystem>();
     build(*m);
@@ -233,6 +257,18 @@ void PrintSpeedTable(int rounds) {
         shapes.push_back(std::move(item));
     }
     mm1->Run(); // grows the queue to its usual size before timing
+    std::vector<TimePrecisions> precisions;
+    for (const int stages : {1, 10}) {
+        TimePrecisions item{stages == 1 ? "M/M/1" : "tandem_10",
+                            Build([stages](CQueuingSystem& m) { BuildTandem(m, stages); }),
+                            1,
+                            {},
+                            {}};
+        item.model->arrivalLimit = RunArrivals(*item.model);
+        item.model->Run();
+        item.runs = std::max(1u, uint32_t(kShapeEvents / EventCount(*item.model)));
+        precisions.push_back(std::move(item));
+    }
 
     std::vector<double> floorTimes, loopTimes, engineTimes, engineEventTimes;
     for (int round = 0; round < rounds; ++round) {
@@ -252,6 +288,15 @@ void PrintSpeedTable(int rounds) {
         for (Measured& item : shapes) {
             const auto [seconds, shapeEvents] = TimeRuns(*item.model, item.runs);
             item.perUnit.push_back(seconds / shapeEvents);
+        }
+    }
+    // Rounds of their own, so that the table's rounds above stay as they were.
+    for (int round = 0; round < rounds; ++round) {
+        for (TimePrecisions& item : precisions) {
+            const auto [floatSeconds, floatEvents] = TimeRuns(*item.model, item.runs);
+            item.floatPerEvent.push_back(floatSeconds / floatEvents);
+            const auto [doubleSeconds, doubleEvents] = TimeDoubleRuns(*item.model, item.runs);
+            item.doublePerEvent.push_back(doubleSeconds / doubleEvents);
         }
     }
 
@@ -282,6 +327,18 @@ void PrintSpeedTable(int rounds) {
             std::printf("  %5.2f x own 10", Median(ratios));
         }
         std::printf("\n");
+    }
+    std::printf(
+        "\nCost per event of --double-time (runs of %u arrivals, each passed to the double\n"
+        "build and back), the median of the ratios round by round\n",
+        kRunCustomers);
+    for (TimePrecisions& item : precisions) {
+        std::vector<double> ratios;
+        for (size_t r = 0; r < item.floatPerEvent.size(); ++r)
+            ratios.push_back(item.doublePerEvent[r] / item.floatPerEvent[r]);
+        std::printf("  %-16s float %6.1f ns per event, double %6.1f ns per event  %5.2f x float\n",
+                    item.name.c_str(), Median(item.floatPerEvent) * 1e9,
+                    Median(item.doublePerEvent) * 1e9, Median(ratios));
     }
     PrintGeneratorCosts(rounds);
     std::fflush(stdout);

@@ -50,6 +50,7 @@ ReportSubject ReportSubjectOf(const RunOptions& options, const CQueuingSystem& m
     subject.generator = options.generator;
     subject.warmup = options.warmup;
     subject.runs = options.runs;
+    subject.doubleTime = options.doubleTime;
     subject.date = date;
     return subject;
 }
@@ -77,6 +78,7 @@ RunSettings RunSettingsOf(const RunOptions& options) {
     settings.warmup = options.warmup;
     settings.runs = options.runs;
     settings.maxRequests = options.maxRequests;
+    settings.doubleTime = options.doubleTime;
     return settings;
 }
 
@@ -190,7 +192,8 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         err << "smo-run: " << StopLine(*model, watch.TimedOut()) << '\n';
     }
     for (const std::string& warning :
-         {PrecisionWarning(*model), NonFiniteWarning(*model), CycleCutWarning(*model),
+         {options.doubleTime ? std::string() : PrecisionWarning(*model), NonFiniteWarning(*model),
+          CycleCutWarning(*model),
           options.factor ? FactorOverflowWarning(*model) : std::string()}) {
         if (!warning.empty()) {
             err << "smo-run: " << warning << '\n';

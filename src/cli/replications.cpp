@@ -316,6 +316,9 @@ void CheckRunDocument(const Json& document) {
     if (run.contains("warmup")) {
         PositiveFloat(run.at("warmup"), "run.warmup");
     }
+    if (run.contains("time") && run.at("time") != "float" && run.at("time") != "double") {
+        Refuse("run.time", run.at("time"), "\"float\" или \"double\"");
+    }
 }
 
 // The first member in which the document's model differs from the first document's: its name,
@@ -465,6 +468,7 @@ RunConditions ConditionsOfDocument(const Json& run) {
     if (run.contains("warmup")) {
         conditions.warmup = float(run.at("warmup").get<double>());
     }
+    conditions.doubleTime = run.contains("time") && run.at("time") == "double";
     return conditions;
 }
 
@@ -514,6 +518,18 @@ std::string Sha256Hex(const std::vector<uint8_t>& bytes) {
     }
     return text;
 }
+
+namespace {
+
+// The time precision a run document records; one without the member is of float time.
+std::string TimePrecisionOf(const Json& run) {
+    return run.contains("time") ? run.at("time").get<std::string>() : "float";
+}
+std::string TimePrecisionName(const Json& run) {
+    return TimePrecisionOf(run) == "double" ? "двойной точности" : "одинарной точности";
+}
+
+} // namespace
 
 Json RunDocument(const CQueuingSystem& model, const RunOptions& options,
                  const std::string& modelHash, uint64_t stream) {
@@ -637,6 +653,7 @@ int MergeRuns(const RunOptions& options, std::ostream& out, std::ostream& err) {
         const Json& first = documents.front().at("run");
         Json firstConditions = first;
         firstConditions.erase("stream");
+        firstConditions.erase("time");
         std::vector<std::pair<uint64_t, size_t>> streams;
         for (size_t i = 0; i < documents.size(); ++i) {
             const Json& run = documents[i].at("run");
@@ -653,8 +670,18 @@ int MergeRuns(const RunOptions& options, std::ostream& out, std::ostream& err) {
                     << "; объединять можно только прогоны на одном датчике.\n";
                 return kExitFile;
             }
+            // Float time biases long runs: their values are not one sample with exact ones.
+            if (TimePrecisionOf(run) != TimePrecisionOf(first)) {
+                err << "smo-run: прогоны " << names.front() << " (время "
+                    << TimePrecisionName(first) << ") и " << names[i] << " (время "
+                    << TimePrecisionName(run)
+                    << ") сделаны с разной точностью времени; объединять можно только прогоны "
+                       "с одинаковой (--double-time у всех или ни у одного).\n";
+                return kExitFile;
+            }
             Json conditions = run;
             conditions.erase("stream");
+            conditions.erase("time");
             if (conditions != firstConditions) {
                 err << "smo-run: прогоны " << names.front() << " и " << names[i]
                     << " сделаны при разных условиях (длина потока, критерий остановки, "

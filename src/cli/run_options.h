@@ -24,8 +24,9 @@ struct RunOptions {
     uint32_t runs = 1;
     bool json = false;
     bool factor = false;
-    bool theory = false;  // compare the run with queueing theory
-    std::string savePath; // empty: nothing is saved
+    bool theory = false;     // compare the run with queueing theory
+    bool doubleTime = false; // model time, event times and running sums in double
+    std::string savePath;    // empty: nothing is saved
     // The report after the run (or study), HTML or PDF by its name's end; empty: none.
     std::string reportPath;
     OutputEncoding encoding = OutputEncoding::Utf8;

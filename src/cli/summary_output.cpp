@@ -30,6 +30,10 @@ Json ConditionsDocument(const RunConditions& conditions, const std::string& mode
     if (conditions.warmup) {
         document["warmup"] = double(*conditions.warmup);
     }
+    // Only runs in double time say so: the documents of float runs stay as they always were.
+    if (conditions.doubleTime) {
+        document["time"] = "double";
+    }
     return document;
 }
 

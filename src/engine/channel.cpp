@@ -6,6 +6,8 @@
 #include "engine/object_calls.h"
 #include "engine/queuing_system.h"
 
+SMO_ENGINE_BEGIN
+
 namespace {
 
 // A service, working or repair time drawn from a law outside its valid range may be negative;
@@ -37,20 +39,20 @@ const DLaw& CChannel::ServiceLaw(uint8_t type) const {
     return type < serviceLaws.size() ? serviceLaws[type] : kDefault;
 }
 
-void CChannel::IdleStatistics(float idle) {
+void CChannel::IdleStatistics(ModelTime idle) {
     if (idle > maxIdle)
         maxIdle = idle;
-    avgIdle = float(double(avgIdle) + double(idle));
+    avgIdle = ModelTime(double(avgIdle) + double(idle));
     if (collectIdleHistogram)
         idleHistogram.AddValue(idle);
 }
 
-void CChannel::ServiceStatistics(float service) {
+void CChannel::ServiceStatistics(ModelTime service) {
     if (service > maxService)
         maxService = service;
     if (service < minService)
         minService = service;
-    avgService = float(double(avgService) + double(service));
+    avgService = ModelTime(double(avgService) + double(service));
     if (collectServiceHistogram)
         serviceHistogram.AddValue(service);
 }
@@ -70,7 +72,7 @@ void CChannel::Init() {
     if (!failuresOn) {
         nextTime = -1.0f;
     } else {
-        switchTime = float(Duration(repairLaw, index) * 0.5);
+        switchTime = ModelTime(Duration(repairLaw, index) * 0.5);
         nextTime = switchTime;
     }
     failed = 0;
@@ -113,7 +115,7 @@ void CChannel::EndRun() {
     EndSenderRun();
 }
 
-void CChannel::RestartStatistics(float at) {
+void CChannel::RestartStatistics(ModelTime at) {
     ResetInputCounts();
     run_.inputs.Begin(inputCounts);
     utilisation = avgIdle = maxIdle = avgService = maxService = 0.0f;
@@ -125,9 +127,10 @@ void CChannel::RestartStatistics(float at) {
         for (uint8_t i = 0; i < devices.size; ++i) {
             const ServiceRecord& record = devices.Item(i);
             if (record.endTime >= at)
-                avgService = float(double(avgService) - (double(at) - double(record.startTime)));
+                avgService =
+                    ModelTime(double(avgService) - (double(at) - double(record.startTime)));
             else
-                avgIdle = float(double(avgIdle) - (double(at) - double(record.endTime)));
+                avgIdle = ModelTime(double(avgIdle) - (double(at) - double(record.endTime)));
         }
     }
     if (collectServiceHistogram)
@@ -149,7 +152,7 @@ bool CChannel::CanAccept(uint8_t type) {
 }
 
 void CChannel::AfterStart() {
-    const float end = devices.First().endTime;
+    const ModelTime end = devices.First().endTime;
     if (!failuresOn || end < switchTime)
         nextTime = end;
     if (!failuresOn && devices.busy == 1)
@@ -184,10 +187,10 @@ void CChannel::Receive(Request request) {
         return;
     }
     const double s = Duration(law, index);
-    const ServiceRecord record{t, float(double(m.now) + s), m.now, request.birthTime};
-    const float old = devices.StartService(record);
+    const ServiceRecord record{t, ModelTime(double(m.now) + s), m.now, request.birthTime};
+    const ModelTime old = devices.StartService(record);
     BusyChanged();
-    IdleStatistics(float(double(m.now) - double(old)));
+    IdleStatistics(ModelTime(double(m.now) - double(old)));
     run_.inputs.Count(t);
     AfterStart();
 }
@@ -203,9 +206,9 @@ void CChannel::ContinueService(ServiceRecord record) {
         return;
     }
     record.startTime = m.now;
-    const float old = devices.StartService(record);
+    const ModelTime old = devices.StartService(record);
     BusyChanged();
-    IdleStatistics(float(double(m.now) - double(old)));
+    IdleStatistics(ModelTime(double(m.now) - double(old)));
     run_.inputs.Count(record.type);
     AfterStart();
 }
@@ -219,7 +222,7 @@ void CChannel::PassOn(const ServiceRecord& record) {
         t = transform[t];
         m.requestTypes[t]->ChangeCount(+1);
     }
-    ServiceStatistics(float(double(record.endTime) - double(record.startTime)));
+    ServiceStatistics(ModelTime(double(record.endTime) - double(record.startTime)));
     const Request request{t, record.birthTime};
     const uint8_t r = ChooseReceiver(t);
     if (r != kNone)
@@ -308,12 +311,12 @@ uint8_t CChannel::SelectSource(const std::vector<uint8_t>& flags) {
 
 void CChannel::ProcessEvent() {
     CQueuingSystem& m = *model;
-    const float now = m.now;
+    const ModelTime now = m.now;
     const bool switchEvent = failuresOn && (devices.empty || devices.First().endTime > switchTime);
     if (switchEvent && failed) {
         failed = 0;
         if (failureRule == frWaitForRepair) {
-            const float d = float(double(switchTime) - double(lastSwitch));
+            const ModelTime d = ModelTime(double(switchTime) - double(lastSwitch));
             if (d > maxIdle)
                 maxIdle = d;
             // Only the services still running were paused by the repair; a service ended at the
@@ -323,14 +326,14 @@ void CChannel::ProcessEvent() {
                 ServiceRecord& record = devices.Item(device);
                 if (!(record.endTime > lastSwitch))
                     continue;
-                record.startTime = float(double(record.startTime) + double(d));
-                record.endTime = float(double(record.endTime) + double(d));
-                avgIdle = float(double(avgIdle) + double(d));
+                record.startTime = ModelTime(double(record.startTime) + double(d));
+                record.endTime = ModelTime(double(record.endTime) + double(d));
+                avgIdle = ModelTime(double(avgIdle) + double(d));
                 if (collectIdleHistogram)
                     idleHistogram.AddValue(d);
             }
         }
-        switchTime = float(double(now) + Duration(workLaw, index));
+        switchTime = ModelTime(double(now) + Duration(workLaw, index));
         lastSwitch = now;
     } else if (switchEvent) {
         failed = 1;
@@ -343,7 +346,7 @@ void CChannel::ProcessEvent() {
                 ServiceRecord& own = devices.First();
                 own.endTime = now;
                 const ServiceRecord record = own;
-                ServiceStatistics(float(double(now) - double(record.startTime)));
+                ServiceStatistics(ModelTime(double(now) - double(record.startTime)));
                 devices.EndService();
                 BusyChanged();
                 const Request request{record.type, record.birthTime};
@@ -369,7 +372,7 @@ void CChannel::ProcessEvent() {
                 }
             }
         }
-        switchTime = float(double(now) + Duration(repairLaw, index));
+        switchTime = ModelTime(double(now) + Duration(repairLaw, index));
         lastSwitch = now;
     } else {
         const ServiceRecord record = devices.First();
@@ -387,11 +390,11 @@ void CChannel::ProcessEvent() {
             if (q.type == kNone)
                 break;
             const double service = Duration(RunServiceLaw(q.type), index);
-            const ServiceRecord record{q.type, float(double(now) + service), now, q.birthTime};
-            const float old = devices.StartService(record);
+            const ServiceRecord record{q.type, ModelTime(double(now) + service), now, q.birthTime};
+            const ModelTime old = devices.StartService(record);
             BusyChanged();
             if (switchEvent)
-                IdleStatistics(float(double(now) - double(old)));
+                IdleStatistics(ModelTime(double(now) - double(old)));
             run_.inputs.Count(q.type);
         }
     }
@@ -457,27 +460,30 @@ void CChannel::Finish() {
     const double now = model->now;
     const uint8_t n = devices.size;
     if (failuresOn && failed && failureRule == frWaitForRepair) {
-        const float d = float(now - double(lastSwitch));
+        const ModelTime d = ModelTime(now - double(lastSwitch));
         if (d > maxIdle)
             maxIdle = d;
         for (uint8_t i = 0; i < n; ++i) {
             const ServiceRecord& record = devices.Item(i);
             if (record.endTime > lastSwitch) {
-                avgIdle = float(double(avgIdle) + double(d));
-                avgService = float(double(avgService) +
-                                   double(float(double(lastSwitch) - double(record.startTime))));
+                avgIdle = ModelTime(double(avgIdle) + double(d));
+                avgService =
+                    ModelTime(double(avgService) +
+                              double(ModelTime(double(lastSwitch) - double(record.startTime))));
             } else {
-                avgIdle = float(double(avgIdle) + double(float(now - double(record.endTime))));
+                avgIdle =
+                    ModelTime(double(avgIdle) + double(ModelTime(now - double(record.endTime))));
             }
         }
     } else {
         for (uint8_t i = 0; i < n; ++i) {
             const ServiceRecord& record = devices.Item(i);
             if (double(record.endTime) > now)
-                avgService =
-                    float(double(avgService) + double(float(now - double(record.startTime))));
+                avgService = ModelTime(double(avgService) +
+                                       double(ModelTime(now - double(record.startTime))));
             else
-                avgIdle = float(double(avgIdle) + double(float(now - double(record.endTime))));
+                avgIdle =
+                    ModelTime(double(avgIdle) + double(ModelTime(now - double(record.endTime))));
         }
     }
     SumInputCounts();
@@ -485,10 +491,10 @@ void CChannel::Finish() {
     if (served == 0) {
         avgIdle = avgService = utilisation = 0.0f;
     } else {
-        avgIdle = float(double(avgIdle) / double(served));
-        avgService = float(double(avgService) / double(served));
+        avgIdle = ModelTime(double(avgIdle) / double(served));
+        avgService = ModelTime(double(avgService) / double(served));
         const double total = double(avgService) + double(avgIdle);
-        utilisation = total < 0.00001 ? 0.0f : float(double(avgService) / total);
+        utilisation = total < 0.00001 ? 0.0f : ModelTime(double(avgService) / total);
     }
     devices.Release();
     dependents.clear();
@@ -598,3 +604,5 @@ void CChannel::ObjectDeleted(uint8_t deleted) {
     else if (reserve != kNone && reserve > deleted)
         --reserve;
 }
+
+SMO_ENGINE_END

@@ -3,8 +3,11 @@
 #pragma once
 
 #include "engine/device_list.h"
+#include "engine/model_time.h"
 #include "engine/qs_object.h"
 #include "stat/random_stat.h"
+
+SMO_ENGINE_BEGIN
 
 enum FailureRule : uint8_t {
     frToRefusal = 0,
@@ -19,11 +22,11 @@ public:
     // devices, the times, the statistics kept at every service, the settings read there, and
     // the channel's run state, whose first part is read at every service too.
     CDeviceList devices;
-    float nextTime = -1.0f;
-    float avgService = 0.0f;
+    ModelTime nextTime = -1.0f;
+    ModelTime avgService = 0.0f;
     float minService = kNoMinimum;
     float maxService = 0.0f;
-    float avgIdle = 0.0f;
+    ModelTime avgIdle = 0.0f;
     float maxIdle = 0.0f;
     uint8_t failed = 0;
     uint8_t failuresOn = 0;
@@ -41,8 +44,8 @@ private:
     ChannelRun run_;
 
 public:
-    float switchTime = 0.0f;
-    float lastSwitch = 0.0f;
+    ModelTime switchTime = 0.0f;
+    ModelTime lastSwitch = 0.0f;
     uint8_t dependentPos = 0;
     uint8_t failureRule = frToRefusal;
     uint8_t reserve = kNone;
@@ -71,7 +74,7 @@ public:
 
     void Init() override;
     void Finish() override;
-    void RestartStatistics(float at) override;
+    void RestartStatistics(ModelTime at) override;
     void Receive(Request request);
     void ProcessEvent();
     bool CanAccept(uint8_t type);
@@ -128,8 +131,10 @@ private:
             MarkFull(full);
     }
     void MarkFull(bool full);
-    void IdleStatistics(float idle);
-    void ServiceStatistics(float service);
+    void IdleStatistics(ModelTime idle);
+    void ServiceStatistics(ModelTime service);
     // Next time and event list after a request started on a device.
     void AfterStart();
 };
+
+SMO_ENGINE_END

@@ -5,6 +5,8 @@
 #include "stream/model_stream.h"
 #include "stream/record_fields.h"
 
+SMO_ENGINE_BEGIN
+
 void CChannel::Save(ModelWriter& out) {
     const size_t n = model->requestTypeCount;
     CQSObject::Save(out);
@@ -121,10 +123,13 @@ bool CChannel::Load(ModelReader& in) {
     }
     return in.Expect("SRCH") && in.Byte(sourceRule) && in.Expect("DWTF") &&
            in.Byte(collectIdleHistogram) && in.Expect("PRTF") && in.Byte(collectServiceHistogram) &&
-           in.Expect("USEC") && in.Float(utilisation) && in.Expect("ADWT") && in.Float(avgIdle) &&
-           in.Expect("MDWT") && in.Float(maxIdle) && in.Expect("DWTD") &&
-           ReadHistogram(in, idleHistogram) && in.Expect("APRT") && in.Float(avgService) &&
-           in.Expect("MIPT") && in.Float(minService) && in.Expect("MAPT") && in.Float(maxService) &&
-           in.Expect("PRTD") && ReadHistogram(in, serviceHistogram) &&
+           in.Expect("USEC") && in.Float(utilisation) && in.Expect("ADWT") &&
+           ReadStoredTime(in, avgIdle) && in.Expect("MDWT") && in.Float(maxIdle) &&
+           in.Expect("DWTD") && ReadHistogram(in, idleHistogram) && in.Expect("APRT") &&
+           ReadStoredTime(in, avgService) && in.Expect("MIPT") && in.Float(minService) &&
+           in.Expect("MAPT") && in.Float(maxService) && in.Expect("PRTD") &&
+           ReadHistogram(in, serviceHistogram) &&
            ReadResult(in, "RQCT", reservedCounts, size_t(n) + 1) && in.Expect("ENDC");
 }
+
+SMO_ENGINE_END

@@ -1,5 +1,7 @@
 #include "engine/depends_vector.h"
 
+SMO_ENGINE_BEGIN
+
 int CDependsVector::Find(uint8_t object, uint8_t requestType, uint8_t indicator) const {
     for (uint32_t i = 0; i < count; ++i) {
         const CDependInfo& item = *items[i];
@@ -72,3 +74,5 @@ void CDependsVector::Clear() {
     capacity = 0;
     levels = 0;
 }
+
+SMO_ENGINE_END

@@ -5,8 +5,12 @@
 #include <memory>
 #include <vector>
 
+#include "engine/model_time.h"
+
 class ModelWriter;
 class ModelReader;
+
+SMO_ENGINE_BEGIN
 
 // Parameter codes of a factor.
 enum FactorParameter : uint8_t {
@@ -79,3 +83,5 @@ public:
 private:
     template <typename Field> void RemoveIndex(uint8_t deleted, Field field);
 };
+
+SMO_ENGINE_END

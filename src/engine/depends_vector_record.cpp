@@ -2,6 +2,8 @@
 #include "engine/depends_vector.h"
 #include "stream/model_stream.h"
 
+SMO_ENGINE_BEGIN
+
 namespace {
 
 // The list always grows by 15; anything far beyond is damage.
@@ -61,3 +63,5 @@ bool CDependsVector::Load(ModelReader& in) {
     capacity = count;
     return true;
 }
+
+SMO_ENGINE_END

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+SMO_ENGINE_BEGIN
+
 namespace {
 
 // The bits of a time made to sort as unsigned in the high half, as the event list's keys do.
@@ -74,7 +76,8 @@ void CDeviceList::Release() {
     }
 }
 
-float CDeviceList::RingStart(uint8_t type, float endTime, float startTime, float birthTime) {
+ModelTime CDeviceList::RingStart(uint8_t type, ModelTime endTime, ModelTime startTime,
+                                 ModelTime birthTime) {
     Slot* const slots = Slots();
     uint8_t d;
     const bool wasEmpty = empty;
@@ -85,7 +88,7 @@ float CDeviceList::RingStart(uint8_t type, float endTime, float startTime, float
     } else {
         d = slots[last].next;
     }
-    const float previousEnd = slots[d].record.endTime;
+    const ModelTime previousEnd = slots[d].record.endTime;
     slots[d].record = ServiceRecord{type, endTime, startTime, birthTime};
     ++busy;
     if (wasEmpty)
@@ -186,7 +189,8 @@ void CDeviceList::UseRing() {
     tree_->keys = nullptr;
 }
 
-float CDeviceList::TreeStart(uint8_t type, float endTime, float startTime, float birthTime) {
+ModelTime CDeviceList::TreeStart(uint8_t type, ModelTime endTime, ModelTime startTime,
+                                 ModelTime birthTime) {
     if (endTime != endTime) {
         UseRing();
         return RingStart(type, endTime, startTime, birthTime);
@@ -205,7 +209,7 @@ float CDeviceList::TreeStart(uint8_t type, float endTime, float startTime, float
         slots[next].prev = prev;
         freeHead_ = next;
     }
-    const float previousEnd = slots[d].record.endTime;
+    const ModelTime previousEnd = slots[d].record.endTime;
     slots[d].record = ServiceRecord{type, endTime, startTime, birthTime};
     ++busy;
     // An ancestor keeps its key while that is earlier than the new one, and so do all above it.
@@ -256,3 +260,5 @@ void CDeviceList::TreeEnd() {
     else
         first = uint8_t(key);
 }
+
+SMO_ENGINE_END

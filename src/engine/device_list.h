@@ -14,11 +14,15 @@
 #include <memory>
 #include <vector>
 
+#include "engine/model_time.h"
+
+SMO_ENGINE_BEGIN
+
 struct ServiceRecord {
     uint8_t type = 0;
-    float endTime = 0.0f; // for a free device, when its last service ended
-    float startTime = 0.0f;
-    float birthTime = 0.0f;
+    ModelTime endTime = 0.0f; // for a free device, when its last service ended
+    ModelTime startTime = 0.0f;
+    ModelTime birthTime = 0.0f;
 };
 
 class CDeviceList {
@@ -47,7 +51,7 @@ public:
     // Puts the record on the device free longest and returns the time that device became free
     // (0 when unused in the run); once all devices are free again, device 0 comes first and the
     // others follow in the ring's order from it. Only while busy < size.
-    float StartService(const ServiceRecord& record) {
+    ModelTime StartService(const ServiceRecord& record) {
         // The record goes on as its fields, in registers: a caller makes it just before, and a
         // copy of it read from memory would wait for those stores (a stall of some fifteen
         // cycles a service on M/M/1).
@@ -88,12 +92,17 @@ private:
     // Up to this many devices Init makes the ring: walking a few busy devices costs less than a
     // tree's climbs (at ρ 0.9, 519 instructions an event with 10 devices in the ring, 558 in
     // the tree).
+#ifdef SMO_DOUBLE_TIME
+    // The tree's keys hold float end times: double ones keep to the ring.
+    uint8_t ringLimit_ = 255;
+#else
     uint8_t ringLimit_ = 16;
+#endif
     bool treeOn_ = false;
     Slot inlineSlots_[kInlineSlots];
     std::vector<Slot> moreSlots_;
 
-    float RingStart(uint8_t type, float endTime, float startTime, float birthTime);
+    ModelTime RingStart(uint8_t type, ModelTime endTime, ModelTime startTime, ModelTime birthTime);
 
     // A busy device's key orders by end time, then by starting sequence: the time's bits made to
     // sort as unsigned (0 and -0 alike) in the high 32 bits, a 24-bit sequence below them and the
@@ -111,8 +120,8 @@ private:
     // Out of line, so that StartService and EndService with the ring stay small enough to be
     // made in line in the channel, as the ring alone was. An end that is not a number turns the
     // tree into the ring first.
-    [[gnu::noinline]] float TreeStart(uint8_t type, float endTime, float startTime,
-                                      float birthTime);
+    [[gnu::noinline]] ModelTime TreeStart(uint8_t type, ModelTime endTime, ModelTime startTime,
+                                          ModelTime birthTime);
     [[gnu::noinline]] void TreeEnd();
 
     // A leaf per device from keys[leaves] on, a power of four of them, and each inner node i
@@ -133,3 +142,5 @@ private:
     Tree& MadeTree();
     std::unique_ptr<Tree> tree_;
 };
+
+SMO_ENGINE_END

@@ -4,6 +4,8 @@
 
 #include "engine/queuing_system.h"
 
+SMO_ENGINE_BEGIN
+
 CDispose::CDispose() : CQSObject(okDispose) {
     lifeHistOn.assign(1, 0);
     lifeHist.resize(1);
@@ -34,7 +36,7 @@ void CDispose::Init() {
     BeginRun();
 }
 
-void CDispose::RestartStatistics(float /*at*/) {
+void CDispose::RestartStatistics(ModelTime /*at*/) {
     ResetInputCounts();
     std::fill(lifeTime.begin(), lifeTime.end(), 0.0f);
     std::fill(minLifeTime.begin(), minLifeTime.end(), kNoMinimum);
@@ -49,8 +51,8 @@ void CDispose::Receive(Request request) {
     CQueuingSystem& m = *model;
     const size_t e = size_t(request.type) + 1;
     ++inputCounts[e];
-    const float life = float(double(m.now) - double(request.birthTime));
-    lifeTime[e] = float(double(lifeTime[e]) + double(life));
+    const ModelTime life = ModelTime(double(m.now) - double(request.birthTime));
+    lifeTime[e] = ModelTime(double(lifeTime[e]) + double(life));
     if (life < minLifeTime[e])
         minLifeTime[e] = life;
     if (life > maxLifeTime[e])
@@ -76,13 +78,13 @@ void CDispose::Finish() {
     maxLifeTime[0] = 0.0f;
     for (size_t t = 1; t < entries; ++t) {
         inputCounts[0] += inputCounts[t];
-        lifeTime[0] = float(double(lifeTime[0]) + double(lifeTime[t]));
+        lifeTime[0] = ModelTime(double(lifeTime[0]) + double(lifeTime[t]));
         minLifeTime[0] = std::min(minLifeTime[0], minLifeTime[t]);
         maxLifeTime[0] = std::max(maxLifeTime[0], maxLifeTime[t]);
     }
     for (size_t e = 0; e < entries; ++e) {
         if (inputCounts[e] > 0)
-            lifeTime[e] = float(double(lifeTime[e]) / double(inputCounts[e]));
+            lifeTime[e] = ModelTime(double(lifeTime[e]) / double(inputCounts[e]));
         else
             lifeTime[e] = 0.0f;
     }
@@ -116,3 +118,5 @@ void CDispose::RequestTypeDeleted(uint8_t type) {
     if (e < lifeHist.size())
         lifeHist.erase(lifeHist.begin() + e);
 }
+
+SMO_ENGINE_END

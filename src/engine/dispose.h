@@ -1,8 +1,11 @@
 // Where requests leave the model: counts them and measures their lifetimes.
 #pragma once
 
+#include "engine/model_time.h"
 #include "engine/qs_object.h"
 #include "stat/random_stat.h"
+
+SMO_ENGINE_BEGIN
 
 class CDispose final : public CQSObject {
 private:
@@ -11,7 +14,7 @@ private:
 public:
     // Per-entry arrays (entry 0 all types, t + 1 type t). The statistics are empty until a run
     // (or a model file with results) fills them; the flags and histograms always exist.
-    std::vector<float> lifeTime;
+    std::vector<ModelTime> lifeTime;
     std::vector<float> minLifeTime;
     std::vector<float> maxLifeTime;
     std::vector<uint8_t> lifeHistOn;
@@ -21,7 +24,7 @@ public:
 
     void Init() override;
     void Finish() override;
-    void RestartStatistics(float at) override;
+    void RestartStatistics(ModelTime at) override;
     void Receive(Request request);
     // The requests received since the statistics started, during a run as after it.
     uint32_t Received() const {
@@ -49,3 +52,5 @@ private:
     // A lifetime into the histograms that are kept, out of the usual path.
     [[gnu::noinline]] void AddLife(size_t entry, float life);
 };
+
+SMO_ENGINE_END

@@ -5,6 +5,29 @@
 #include "stream/model_stream.h"
 #include "stream/record_fields.h"
 
+SMO_ENGINE_BEGIN
+
+#ifdef SMO_DOUBLE_TIME
+namespace {
+
+// The file keeps the mean lifetimes in float.
+void WriteResult(ModelWriter& out, std::string_view tag, const std::vector<double>& values,
+                 size_t entries) {
+    ::WriteResult(out, tag, std::vector<float>(values.begin(), values.end()), entries);
+}
+bool ReadResult(ModelReader& in, std::string_view tag, std::vector<double>& values,
+                size_t entries) {
+    std::vector<float> stored;
+    const bool read = ::ReadResult(in, tag, stored, entries);
+    values.assign(stored.begin(), stored.end());
+    return read;
+}
+using ::ReadResult;
+using ::WriteResult;
+
+} // namespace
+#endif
+
 void CDispose::Save(ModelWriter& out) {
     const size_t entries = size_t(model->requestTypeCount) + 1;
     CQSObject::Save(out);
@@ -44,3 +67,5 @@ bool CDispose::Load(ModelReader& in) {
     }
     return in.Expect("ENDD");
 }
+
+SMO_ENGINE_END

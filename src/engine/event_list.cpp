@@ -6,9 +6,11 @@
 
 #include "engine/object_calls.h"
 
+SMO_ENGINE_BEGIN
+
 namespace {
 
-bool IsNumber(float x) {
+bool IsNumber(ModelTime x) {
     return x == x;
 }
 
@@ -204,7 +206,7 @@ void CEventList::SetEarlier(uint8_t object, Entry entry) {
 }
 
 void CEventList::AddEvent(uint8_t object) {
-    const float x = *times_[object];
+    const ModelTime x = *times_[object];
     if (!linked_ && (!IsNumber(x) || !HasPlace(object)))
         UseLinkedList();
     if (linked_) {
@@ -217,7 +219,7 @@ void CEventList::AddEvent(uint8_t object) {
 
 void CEventList::TreeReplaceHead() {
     const uint8_t object = ObjectOf(Top());
-    const float x = *times_[object];
+    const ModelTime x = *times_[object];
     if (IsNumber(x)) {
         Set(object, Key(x, object));
         return;
@@ -228,7 +230,7 @@ void CEventList::TreeReplaceHead() {
 
 void CEventList::ReplaceHead(uint8_t object) {
     if (!linked_) {
-        const float x = *times_[object];
+        const ModelTime x = *times_[object];
         const uint64_t bits = TimeBits(x);
         const uint64_t old = LeafOf(object) & kTimeMask;
         if (IsNumber(x) && bits == old)
@@ -288,7 +290,7 @@ void CEventList::LinkedAdd(uint8_t object) {
         next_[object] = prev_[object] = object;
         return;
     }
-    const float x = *times_[object];
+    const ModelTime x = *times_[object];
     uint8_t c = tail_;
     if (*times_[c] > x) {
         for (;;) {
@@ -308,7 +310,7 @@ void CEventList::LinkedAdd(uint8_t object) {
 
 void CEventList::LinkedReplaceHead() {
     const uint8_t h = head_;
-    const float x = *times_[h];
+    const ModelTime x = *times_[h];
     uint8_t c = tail_;
     while (c != h && *times_[c] > x)
         c = prev_[c];
@@ -327,7 +329,7 @@ void CEventList::LinkedReplaceHead() {
 void CEventList::LinkedReplaceHead(uint8_t object) {
     if (object == head_)
         return;
-    const float x = *times_[object];
+    const ModelTime x = *times_[object];
     uint8_t c = prev_[object];
     if (*times_[c] <= x)
         return;
@@ -360,3 +362,5 @@ void CEventList::LinkedDel(uint8_t object) {
     position_[object] = kUnlisted;
     --size_;
 }
+
+SMO_ENGINE_END

@@ -17,6 +17,10 @@
 #include <memory>
 #include <vector>
 
+#include "engine/model_time.h"
+
+SMO_ENGINE_BEGIN
+
 class CQSObject;
 
 class CEventList {
@@ -32,11 +36,11 @@ public:
     uint8_t HeadIndex() const { return linked_ ? head_ : ObjectOf(Top()); }
     // The head's event time, as its object holds it. The tree's root key has the time's bits, so
     // the object is read only for a zero, whose sign the key does not keep.
-    float HeadTime() const {
+    ModelTime HeadTime() const {
         if (linked_)
             return *times_[head_];
         const Entry top = Top();
-        const float time = TimeOfKey(top);
+        const ModelTime time = TimeOfKey(top);
         return time != 0.0f ? time : *times_[ObjectOf(top)];
     }
 
@@ -113,7 +117,12 @@ private:
 
     // Up to this many objects that can have events (not disposes) Init starts the linked list;
     // beyond, the tree.
+#ifdef SMO_DOUBLE_TIME
+    // The tree's keys hold float times: double ones keep to the linked list.
+    uint8_t scanLimit_ = 255;
+#else
     uint8_t scanLimit_ = 8;
+#endif
     // The tree numbers its equal times afresh when the placing sequence reaches this (at most
     // 2^24 - 1).
     uint32_t sequenceLimit_ = 0xFFFFFFu;
@@ -130,7 +139,7 @@ private:
     void LinkedDel(uint8_t object);
 
     const std::unique_ptr<CQSObject>* objects_ = nullptr; // the model's array, not owned
-    std::vector<const float*> times_;                     // each object's own event time
+    std::vector<const ModelTime*> times_;                 // each object's own event time
     // The tree: a leaf for every object that can have events, a power of four of them from
     // tree_[leaves_] on, and each inner node i holding the earliest key of nodes 4i to 4i + 3,
     // so tree_[1] is the head. Four children a node halve the levels of a binary tree and
@@ -161,3 +170,5 @@ private:
     std::vector<uint8_t> next_;
     std::vector<uint8_t> prev_;
 };
+
+SMO_ENGINE_END

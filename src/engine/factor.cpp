@@ -3,6 +3,8 @@
 
 #include "engine/queuing_system.h"
 
+SMO_ENGINE_BEGIN
+
 namespace {
 
 const double kSqrt3 = std::sqrt(3.0);
@@ -194,3 +196,5 @@ void CQueuingSystem::RestoreFactor() {
         }
     }
 }
+
+SMO_ENGINE_END

@@ -6,6 +6,8 @@
 #include "engine/object_calls.h"
 #include "engine/queuing_system.h"
 
+SMO_ENGINE_BEGIN
+
 uint8_t CGenerator::AddType(uint8_t type) {
     if (type >= model->requestTypeCount)
         return 2;
@@ -92,7 +94,7 @@ uint8_t CGenerator::ChooseTypeFrom(float threshold, size_t k) const {
     return uint8_t(k > 0 ? k - 1 : 0);
 }
 
-void CGenerator::RestartStatistics(float /*at*/) {
+void CGenerator::RestartStatistics(ModelTime /*at*/) {
     ResetInputCounts();
     run_.inputs.Begin(inputCounts);
 }
@@ -104,9 +106,9 @@ void CGenerator::Finish() {
 
 void CGenerator::ProcessEvent() {
     CQueuingSystem& m = *model;
-    const float t = nextTime;
+    const ModelTime t = nextTime;
     // A law outside its valid range may draw a negative interval; time never runs backwards.
-    nextTime = float(double(nextTime) + std::max(SampleLaw(intervalLaw, index), 0.0));
+    nextTime = ModelTime(double(nextTime) + std::max(SampleLaw(intervalLaw, index), 0.0));
     m.events.ReplaceHead();
 
     const double batch = SampleLaw(batchLaw, index) + 0.49999;
@@ -174,3 +176,5 @@ void CGenerator::RequestTypeDeleted(uint8_t type) {
     }
     typeCount = uint8_t(types.size());
 }
+
+SMO_ENGINE_END

@@ -1,13 +1,16 @@
 // The only source of requests: events at intervals of one law, a batch of another law per event.
 #pragma once
 
+#include "engine/model_time.h"
 #include "engine/qs_object.h"
 #include "stat/random_stat.h"
+
+SMO_ENGINE_BEGIN
 
 class CGenerator final : public CQSObject {
 public:
     // What an arrival reads follows the common part.
-    float nextTime = 0.0f;
+    ModelTime nextTime = 0.0f;
     // types, typeProbs and typeCount always agree in length.
     uint8_t typeCount = 0;
     DLaw batchLaw;
@@ -34,7 +37,7 @@ public:
 
     void Init() override;
     void Finish() override;
-    void RestartStatistics(float at) override;
+    void RestartStatistics(ModelTime at) override;
     void ProcessEvent();
     void Save(ModelWriter& out) override;
     bool Load(ModelReader& in) override;
@@ -64,3 +67,5 @@ private:
     void BeginRun();
     void EndRun();
 };
+
+SMO_ENGINE_END

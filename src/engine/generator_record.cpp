@@ -6,6 +6,8 @@
 #include "stream/model_stream.h"
 #include "stream/record_fields.h"
 
+SMO_ENGINE_BEGIN
+
 void CGenerator::Save(ModelWriter& out) {
     CQSObject::Save(out);
     out.Tag("RQDT");
@@ -43,3 +45,5 @@ bool CGenerator::Load(ModelReader& in) {
            in.Expect("ECLM") && in.Uint32(reservedCount) && in.Expect("CLMF") &&
            in.Byte(reservedFlag) && in.Expect("ENDG");
 }
+
+SMO_ENGINE_END

@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+#include "engine/model_time.h"
+
+SMO_ENGINE_BEGIN
+
 enum IndicatorCode : uint8_t {
     // Every object's, and the whole model's.
     icArrivals = 0,
@@ -57,3 +61,5 @@ constexpr bool IsCountIndicator(uint8_t code) {
     return code == icArrivals || code == icMaxQueueLength || code == icZeroWaitCount ||
            code == icLeftCount || code == icMaxInSystem;
 }
+
+SMO_ENGINE_END

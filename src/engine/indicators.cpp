@@ -2,6 +2,8 @@
 #include "engine/indicator_codes.h"
 #include "engine/queuing_system.h"
 
+SMO_ENGINE_BEGIN
+
 namespace {
 
 // The statistics arrays are absent before the first run and do not follow request types added
@@ -182,3 +184,5 @@ CDependInfo* CQueuingSystem::AddResponse(uint8_t object, uint8_t requestType, ui
 bool CQueuingSystem::RemoveResponse(uint8_t object, uint8_t requestType, uint8_t indicator) {
     return responses.Remove(object, requestType, indicator) >= 0;
 }
+
+SMO_ENGINE_END

@@ -5,6 +5,8 @@
 
 #include "engine/queuing_system.h"
 
+SMO_ENGINE_BEGIN
+
 bool IndexOrNone(uint8_t index, uint8_t count) {
     return index == kNone || index < count;
 }
@@ -109,3 +111,5 @@ bool CountsMatchSizes(const CQueuingSystem& model) {
     }
     return true;
 }
+
+SMO_ENGINE_END

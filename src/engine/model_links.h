@@ -3,6 +3,10 @@
 
 #include <cstdint>
 
+#include "engine/model_time.h"
+
+SMO_ENGINE_BEGIN
+
 class CQueuingSystem;
 
 // Whether an index names an object of the model, or is kNone where none is allowed.
@@ -16,3 +20,5 @@ bool LinksValid(const CQueuingSystem& model);
 // request types and responses, each object's receivers, a generator's mix, a channel's sources
 // and, during a run, its dependents. Asserted when a run starts.
 bool CountsMatchSizes(const CQueuingSystem& model);
+
+SMO_ENGINE_END

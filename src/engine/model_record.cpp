@@ -10,6 +10,8 @@
 #include "stream/model_stream.h"
 #include "stream/record_fields.h"
 
+SMO_ENGINE_BEGIN
+
 namespace {
 
 constexpr uint8_t kLastParameter = fpServiceUpper;
@@ -135,6 +137,14 @@ void CQueuingSystem::Save(ModelWriter& out) {
 }
 
 bool CQueuingSystem::Load(ModelReader& in) {
+    return LoadRecord(in, false);
+}
+
+bool CQueuingSystem::LoadOver(ModelReader& in) {
+    return LoadRecord(in, true);
+}
+
+bool CQueuingSystem::LoadRecord(ModelReader& in, bool over) {
     uint8_t typeCount = 0;
     if (!in.Expect("NAME") || !in.ShortText(name) || !in.Expect("DESC") ||
         !in.LongText(description) || !in.Expect("FCCF") || !in.Byte(factorRun) ||
@@ -143,11 +153,13 @@ bool CQueuingSystem::Load(ModelReader& in) {
         return false;
     }
     // 255 means "none" wherever an index is stored, so at most 250 of each fit a model.
-    if (typeCount > kMaxRequestTypes) {
+    if (typeCount > kMaxRequestTypes || (over && typeCount != requestTypeCount)) {
         return in.Fail();
     }
     for (uint8_t t = 0; t < typeCount; ++t) {
-        if (!AdoptRequestType(std::make_unique<CRequestType>())->Load(in)) {
+        CRequestType* type =
+            over ? RequestType(t) : AdoptRequestType(std::make_unique<CRequestType>());
+        if (!type->Load(in)) {
             return false;
         }
     }
@@ -155,13 +167,22 @@ bool CQueuingSystem::Load(ModelReader& in) {
     if (!in.Expect("OBDS") || !in.Byte(count)) {
         return false;
     }
-    if (count > kMaxObjects) {
+    if (count > kMaxObjects || (over && count != objectCount)) {
         return in.Fail();
     }
     for (uint8_t i = 0; i < count; ++i) {
         uint8_t kind = 0;
         if (!in.Expect("OBJT") || !in.Byte(kind)) {
             return false;
+        }
+        if (over) {
+            if (kind != Object(i)->kind) {
+                return in.Fail();
+            }
+            if (!Object(i)->Load(in)) {
+                return false;
+            }
+            continue;
         }
         // Only the four kinds exist; another value is a damaged file.
         std::unique_ptr<CQSObject> object = NewObject(kind);
@@ -184,11 +205,11 @@ bool CQueuingSystem::Load(ModelReader& in) {
     if (!in.Expect("TLMF") || !in.Byte(stopByTime) || !in.Expect("TMLM") ||
         !ReadFinite(in, timeLimit) || !in.Expect("ICLM") || !in.Uint32(arrivalLimit) ||
         !in.Expect("RQQF") || !in.Byte(collectCountHistogram) || !in.Expect("CRTM") ||
-        !in.Float(now) || !in.Expect("INCT") || !in.Uint32(entered) || !in.Expect("ARQC") ||
-        !in.Float(avgInSystem) || !in.Expect("MARC") || !in.Uint32(maxInSystem) ||
-        !in.Expect("RQCD") || !ReadHistogram(in, countHistogram) || !in.Expect("PLFC") ||
-        !ReadFactor(in, factor) || !in.Expect("USFC") || !ReadFactor(in, usedFactor) ||
-        !in.Expect("DPVC") || !responses.Load(in)) {
+        !ReadStoredTime(in, now) || !in.Expect("INCT") || !in.Uint32(entered) ||
+        !in.Expect("ARQC") || !ReadStoredTime(in, avgInSystem) || !in.Expect("MARC") ||
+        !in.Uint32(maxInSystem) || !in.Expect("RQCD") || !ReadHistogram(in, countHistogram) ||
+        !in.Expect("PLFC") || !ReadFactor(in, factor) || !in.Expect("USFC") ||
+        !ReadFactor(in, usedFactor) || !in.Expect("DPVC") || !responses.Load(in)) {
         return false;
     }
     if (!LinksValid(*this) || !FactorValid(*this, factor) || !FactorValid(*this, usedFactor) ||
@@ -197,3 +218,5 @@ bool CQueuingSystem::Load(ModelReader& in) {
     }
     return true;
 }
+
+SMO_ENGINE_END

@@ -10,8 +10,11 @@
 #include "engine/channel.h"
 #include "engine/dispose.h"
 #include "engine/generator.h"
+#include "engine/model_time.h"
 #include "engine/queue.h"
 #include "engine/queuing_system.h"
+
+SMO_ENGINE_BEGIN
 
 // After a switch over every kind: the kind byte named none.
 [[noreturn]] inline void UnknownObjectKind() {
@@ -145,9 +148,9 @@ inline void ObjectProcessEvent(CQSObject& object) {
 }
 
 // Where the object keeps the time of its next own event, which the event list reads.
-inline const float* ObjectEventTime(const CQSObject& object) {
+inline const ModelTime* ObjectEventTime(const CQSObject& object) {
     // Disposes have no events of their own.
-    static constexpr float kNoEventTime = 0.0f;
+    static constexpr ModelTime kNoEventTime = 0.0f;
     switch (KindOf(object)) {
     case okGenerator:
         return &static_cast<const CGenerator&>(object).nextTime;
@@ -198,3 +201,5 @@ inline uint8_t CQSObject::ChooseReceiver(uint8_t type) {
     }
     return kNone;
 }
+
+SMO_ENGINE_END

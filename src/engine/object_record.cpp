@@ -4,6 +4,8 @@
 #include "stream/model_stream.h"
 #include "stream/record_fields.h"
 
+SMO_ENGINE_BEGIN
+
 void CQSObject::Save(ModelWriter& out) {
     const size_t entries = size_t(model->requestTypeCount) + 1;
     out.Tag("OBJT");
@@ -56,3 +58,5 @@ bool CQSObject::Load(ModelReader& in) {
     }
     return in.Expect("XYDT") && in.Int32(x) && in.Int32(y);
 }
+
+SMO_ENGINE_END

@@ -3,6 +3,8 @@
 #include "engine/object_calls.h"
 #include "engine/queuing_system.h"
 
+SMO_ENGINE_BEGIN
+
 bool ProbabilitySumValid(const std::vector<float>& probs, size_t count) {
     float sum = 0.0f;
     for (size_t i = 0; i < count && i < probs.size(); ++i)
@@ -129,3 +131,5 @@ void CQSObject::SumInputCounts() {
     for (size_t t = 1; t < inputCounts.size(); ++t)
         inputCounts[0] += inputCounts[t];
 }
+
+SMO_ENGINE_END

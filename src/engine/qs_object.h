@@ -9,11 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/model_time.h"
 #include "engine/run_state.h"
 
-class CQueuingSystem;
 class ModelWriter;
 class ModelReader;
+
+SMO_ENGINE_BEGIN
+
+class CQueuingSystem;
 
 enum ObjectKind : uint8_t {
     okGenerator = 0,
@@ -35,7 +39,7 @@ constexpr uint8_t kNone = 255;
 // A request travels by value between objects.
 struct Request {
     uint8_t type = 0;
-    float birthTime = 0.0f;
+    ModelTime birthTime = 0.0f;
 };
 
 // Whether every flag is set, and whether any is (per-type or per-entry flag arrays).
@@ -89,7 +93,7 @@ public:
     virtual void Finish() = 0;
     // Starts the statistics afresh at model time `at` in the middle of a run: counts, sums,
     // extremes and histograms from zero, the requests where they are.
-    virtual void RestartStatistics(float at) = 0;
+    virtual void RestartStatistics(ModelTime at) = 0;
     virtual void Save(ModelWriter& out);
     virtual bool Load(ModelReader& in);
     // 0 when the probability sums are valid, otherwise a result code (11, 12 or 13).
@@ -137,3 +141,5 @@ private:
 
 // Float running sum in [0.98, 1.02].
 bool ProbabilitySumValid(const std::vector<float>& probs, size_t count);
+
+SMO_ENGINE_END

@@ -8,6 +8,8 @@
 #include "engine/object_calls.h"
 #include "engine/queuing_system.h"
 
+SMO_ENGINE_BEGIN
+
 CQueue::CQueue() : CQSObject(okQueue) {
     SizeForTypes(0);
 }
@@ -102,7 +104,7 @@ void CQueue::EndRun() {
     EndSenderRun();
 }
 
-void CQueue::ResetEntries(float at, bool keepLengths) {
+void CQueue::ResetEntries(ModelTime at, bool keepLengths) {
     const size_t entries = inQueue.size();
     for (size_t e = 0; e < entries; ++e) {
         QueueEntryRun& entry = run_.entries[e];
@@ -160,7 +162,7 @@ void CQueue::BuildPriorityClasses() {
     run_.zeroDeadlines = run_.negativeZeroDeadlines = 0;
 }
 
-void CQueue::RestartStatistics(float at) {
+void CQueue::RestartStatistics(ModelTime at) {
     std::fill(run_.refusals.begin(), run_.refusals.end(), 0u);
     ResetEntries(at, true);
     for (size_t e = 0; e < inputCounts.size(); ++e) {
@@ -171,7 +173,7 @@ void CQueue::RestartStatistics(float at) {
     }
 }
 
-void CQueue::AddLengthWeights(uint8_t type, float at, int change) {
+void CQueue::AddLengthWeights(uint8_t type, ModelTime at, int change) {
     const size_t e = size_t(type) + 1;
     const QueueEntryRun& entry = run_.entries[e];
     const QueueEntryRun& all = run_.entries[0];
@@ -191,10 +193,10 @@ void CQueue::AddWaitValues(uint8_t type, float wait) {
         waitHist[0]->AddValue(wait);
 }
 
-float CQueue::EarliestDeadline() const {
+ModelTime CQueue::EarliestDeadline() const {
     if (run_.deadlines.empty())
         return kNoMinimum;
-    const float earliest = run_.deadlines[0].deadline;
+    const ModelTime earliest = run_.deadlines[0].deadline;
     // As a scan taking the smaller of two would: infinity is no smaller than kNoMinimum, and a
     // zero keeps the sign of the first zero in the rings' order.
     if (!(earliest < kNoMinimum))
@@ -262,7 +264,7 @@ void CQueue::DeadlineDown(size_t node) {
 
 void CQueue::AddDeadline(uint8_t cls, size_t position) {
     RequestRing& ring = run_.rings[cls];
-    const float deadline = ring.At(position).deadline;
+    const ModelTime deadline = ring.At(position).deadline;
     const size_t place = ring.PlaceOf(position);
     // A deadline that is not a number equals no time: no event refuses its request.
     if (deadline != deadline) {
@@ -280,7 +282,7 @@ void CQueue::AddDeadline(uint8_t cls, size_t position) {
 
 void CQueue::RemoveDeadline(size_t node) {
     std::vector<DeadlineNode>& heap = run_.deadlines;
-    const float deadline = heap[node].deadline;
+    const ModelTime deadline = heap[node].deadline;
     if (deadline == 0.0f) {
         --run_.zeroDeadlines;
         if (std::signbit(deadline))
@@ -385,12 +387,12 @@ void CQueue::Receive(Request request) {
     }
     QueueRequest q{t, 0, m.now, 0.0f, request.birthTime};
     if (waitLimitRule == wlFixed) {
-        q.deadline = float(double(m.now) + double(waitLimit));
+        q.deadline = ModelTime(double(m.now) + double(waitLimit));
     } else if (waitLimitRule == wlRandom) {
         // A negative draw would date the refusal before now; the limit is at least 0.
         const DLaw law = WaitLimitLaw(t);
-        const float d = float(std::max(SampleLaw(law, index), 0.0));
-        q.deadline = float(double(m.now) + double(d));
+        const ModelTime d = ModelTime(std::max(SampleLaw(law, index), 0.0));
+        q.deadline = ModelTime(double(m.now) + double(d));
     }
     if (waitLimitRule == wlRandom && selectionRule == srLeastTimeLeft) {
         RequestRing& ring = run_.rings[0];
@@ -420,7 +422,7 @@ void CQueue::Receive(Request request) {
     RecordLengthChange(t, m.now, +1);
 }
 
-void CQueue::Refuse(const QueueRequest& request, float birthTime) {
+void CQueue::Refuse(const QueueRequest& request, ModelTime birthTime) {
     model->Refuse(Request{request.type, birthTime});
 }
 
@@ -428,7 +430,7 @@ void CQueue::PurgeExpired() {
     // Without a limit there is no deadline to pass.
     if (waitLimitRule == wlNone)
         return;
-    const float now = model->now;
+    const ModelTime now = model->now;
     // The expired requests of all classes leave in deadline order, so the length statistics
     // of all types see their removals in time order.
     for (;;) {
@@ -443,11 +445,11 @@ void CQueue::PurgeExpired() {
         const QueueRequest r = expired->Front();
         expired->PopFront();
         Remove(r);
-        RecordWait(r.type, float(double(r.deadline) - double(r.arrivalTime)));
+        RecordWait(r.type, ModelTime(double(r.deadline) - double(r.arrivalTime)));
         RecordLengthChange(r.type, r.deadline, -1);
         const size_t e = size_t(r.type) + 1;
         ++run_.refusals[e];
-        Refuse(r, float(double(now) - double(r.deadline) + double(r.birthTime)));
+        Refuse(r, ModelTime(double(now) - double(r.deadline) + double(r.birthTime)));
     }
 }
 
@@ -504,7 +506,7 @@ QueueRequest CQueue::TakeRequest(const std::vector<uint8_t>& flags, bool accepts
     const QueueRequest r = ring->At(position);
     ring->Erase(position);
     Remove(r);
-    RecordWait(r.type, float(double(m.now) - double(r.arrivalTime)));
+    RecordWait(r.type, ModelTime(double(m.now) - double(r.arrivalTime)));
     RecordLengthChange(r.type, m.now, -1);
     return r;
 }
@@ -571,7 +573,7 @@ QueueRequest CQueue::TakeTimedRequest(const std::vector<uint8_t>& flags, bool ac
         m.events.DelEvent(index);
         m.events.AddEvent(index);
     }
-    RecordWait(r.type, float(double(m.now) - double(r.arrivalTime)));
+    RecordWait(r.type, ModelTime(double(m.now) - double(r.arrivalTime)));
     RecordLengthChange(r.type, m.now, -1);
     return r;
 }
@@ -597,7 +599,7 @@ void CQueue::ProcessEvent() {
         m.events.DelEvent(index);
     else
         m.events.ReplaceHead();
-    RecordWait(r.type, float(double(m.now) - double(r.arrivalTime)));
+    RecordWait(r.type, ModelTime(double(m.now) - double(r.arrivalTime)));
     RecordLengthChange(r.type, m.now, -1);
     const size_t e = size_t(r.type) + 1;
     ++run_.refusals[e];
@@ -689,3 +691,5 @@ void CQueue::RequestTypeDeleted(uint8_t type) {
     if (e < lengthHist.size())
         lengthHist.erase(lengthHist.begin() + e);
 }
+
+SMO_ENGINE_END

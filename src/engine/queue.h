@@ -4,9 +4,12 @@
 
 #include <span>
 
+#include "engine/model_time.h"
 #include "engine/qs_object.h"
 #include "engine/request_ring.h"
 #include "stat/random_stat.h"
+
+SMO_ENGINE_BEGIN
 
 enum SelectionRule : uint8_t {
     srFifo = 0,
@@ -25,7 +28,7 @@ class CQueue final : public CQSObject {
 public:
     // What a run reads at every request follows the common part, so that it shares few cache
     // lines: these settings, then the run state.
-    float nextTimeout = -1.0f; // run-only
+    ModelTime nextTimeout = -1.0f; // run-only
     float waitLimit = 0.0f;
     uint32_t lengthLimit = 0; // 0: no limit
     uint8_t classCount = 0;   // run-only
@@ -68,7 +71,7 @@ public:
 
     void Init() override;
     void Finish() override;
-    void RestartStatistics(float at) override;
+    void RestartStatistics(ModelTime at) override;
     void Receive(Request request);
     // Refuses the request whose random deadline is now.
     void ProcessEvent();
@@ -149,18 +152,18 @@ private:
     std::span<RequestRing> Rings() const { return {run_.rings, classCount}; }
     // The run figures start as at the start of a run (BeginRun) or of the statistics
     // (RestartStatistics).
-    void ResetEntries(float at, bool keepLengths);
+    void ResetEntries(ModelTime at, bool keepLengths);
     // change: +1 or -1, applied to the entry's count of waiting requests already. In line,
     // as they come at almost every request; the histograms, when kept, are called.
-    void RecordLengthChange(uint8_t type, float at, int change) {
+    void RecordLengthChange(uint8_t type, ModelTime at, int change) {
         if (run_.lengthHistograms)
             AddLengthWeights(type, at, change);
         run_.entries[size_t(type) + 1].lastChange = at;
         run_.entries[0].lastChange = at;
     }
-    void RecordWait(uint8_t type, float wait) {
+    void RecordWait(uint8_t type, ModelTime wait) {
         QueueEntryRun& entry = run_.entries[size_t(type) + 1];
-        entry.waitSum = float(double(entry.waitSum) + double(wait));
+        entry.waitSum = ModelTime(double(entry.waitSum) + double(wait));
         if (wait < entry.minWait)
             entry.minWait = wait;
         if (wait > entry.maxWait)
@@ -168,11 +171,11 @@ private:
         if (run_.waitHistograms)
             AddWaitValues(type, wait);
     }
-    void AddLengthWeights(uint8_t type, float at, int change);
+    void AddLengthWeights(uint8_t type, ModelTime at, int change);
     void AddWaitValues(uint8_t type, float wait);
     // Smallest deadline among the waiting requests below kNoMinimum, which it is when there is
     // none: the time of a timed queue's next event, from the top of its heap.
-    float EarliestDeadline() const;
+    ModelTime EarliestDeadline() const;
     // The timed queue's heap of deadlines (QueueRun::deadlines).
     bool DeadlineFirst(const DeadlineNode& a, const DeadlineNode& b) const;
     void PlaceDeadline(size_t node);
@@ -188,7 +191,9 @@ private:
     // Takes the request at `position` of ring `cls` out of a timed queue's ring and heap.
     void TakeOutTimed(uint8_t cls, size_t position);
     QueueRequest TakeTimedRequest(const std::vector<uint8_t>& accepted, bool acceptsAll);
-    void Refuse(const QueueRequest& request, float birthTime);
+    void Refuse(const QueueRequest& request, ModelTime birthTime);
     // Takes a removed request out of the counts of waiting requests.
     void Remove(const QueueRequest& request);
 };
+
+SMO_ENGINE_END

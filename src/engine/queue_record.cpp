@@ -5,6 +5,8 @@
 #include "stream/model_stream.h"
 #include "stream/record_fields.h"
 
+SMO_ENGINE_BEGIN
+
 namespace {
 
 // Entry 0 and the entries of admitted types have histogram records; the others have none.
@@ -137,3 +139,5 @@ bool CQueue::Load(ModelReader& in) {
            ReadEntries(in, waitHist, admitted, entries) && in.Expect("QLTD") &&
            ReadEntries(in, lengthHist, admitted, entries) && in.Expect("ENDQ");
 }
+
+SMO_ENGINE_END

@@ -7,6 +7,8 @@
 #include "engine/model_links.h"
 #include "engine/object_calls.h"
 
+SMO_ENGINE_BEGIN
+
 CQueuingSystem::~CQueuingSystem() {
     events.Release();
 }
@@ -331,7 +333,7 @@ void CQueuingSystem::RunOnce() {
     FinishRun();
 }
 
-void CQueuingSystem::RestartStatistics(float at) {
+void CQueuingSystem::RestartStatistics(ModelTime at) {
     warmupPending_ = false;
     statisticsStart_ = at;
     enteredBeforeWarmup_ = entered;
@@ -386,7 +388,7 @@ bool CQueuingSystem::Stopped() const {
 
 void CQueuingSystem::Step() {
     CQSObject& object = *objects[events.HeadIndex()];
-    const float time = events.HeadTime();
+    const ModelTime time = events.HeadTime();
     if (time == now)
         ++stallCount_;
     else
@@ -407,7 +409,9 @@ void CQueuingSystem::Step() {
     avgInSystem = 0.0f;
     for (uint8_t i = 0; i < requestTypeCount; ++i) {
         requestTypes[i]->Finish();
-        avgInSystem = float(double(avgInSystem) + double(requestTypes[i]->avgInSystem));
+        avgInSystem = ModelTime(double(avgInSystem) + double(requestTypes[i]->avgInSystem));
     }
     events.Release();
 }
+
+SMO_ENGINE_END

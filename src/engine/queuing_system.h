@@ -13,8 +13,10 @@
 #include "engine/depends_vector.h"
 #include "engine/device_list.h"
 #include "engine/dispose.h"
+#include "engine/double_time_run.h"
 #include "engine/event_list.h"
 #include "engine/generator.h"
+#include "engine/model_time.h"
 #include "engine/qs_object.h"
 #include "engine/queue.h"
 #include "engine/request_ring.h"
@@ -25,6 +27,8 @@
 
 class ModelWriter;
 class ModelReader;
+
+SMO_ENGINE_BEGIN
 
 constexpr uint8_t kMaxObjects = 250;
 constexpr uint8_t kMaxRequestTypes = 250;
@@ -52,14 +56,14 @@ public:
     uint8_t stopByTime = 0;
     float timeLimit = 10000.0f;
     uint32_t arrivalLimit = 10000;
-    float now = 0.0f;
+    ModelTime now = 0.0f;
     uint32_t entered = 0;
     uint8_t collectCountHistogram = 0;
     CIDistribution countHistogram;
     // The sum of the types' average numbers in the model, after a run.
-    float avgInSystem = 0.0f;
+    ModelTime avgInSystem = 0.0f;
     uint32_t maxInSystem = 0;
-    float lastTotalChange = 0.0f;
+    ModelTime lastTotalChange = 0.0f;
     // Model time at which a run's statistics start afresh (warm-up); 0: they cover the whole run.
     float warmupTime = 0.0f;
     // The experiment window's statistical processing; no run reads it, and an experiment copy
@@ -114,6 +118,9 @@ public:
 
     void Save(ModelWriter& out);
     bool Load(ModelReader& in);
+    // Reads a record of this same model (its request types and objects of the same kinds, as
+    // Save wrote it after a run) over it: every request type and object keeps its place.
+    bool LoadOver(ModelReader& in);
 
     // A single run, or with factorRun set a one-factor experiment (the factor check's code).
     uint8_t Run();
@@ -125,9 +132,9 @@ public:
     void FinishRun();
     // Starts every statistic afresh at model time `at`; the requests stay where they are and the
     // stop criterion goes on counting from the start of the run.
-    void RestartStatistics(float at);
+    void RestartStatistics(ModelTime at);
     // The model time the last run's statistics start at: 0, or the warm-up time it reached.
-    float StatisticsStart() const { return statisticsStart_; }
+    ModelTime StatisticsStart() const { return statisticsStart_; }
     // Whether the last run with a warm-up time reached it.
     bool WarmupReached() const { return warmupTime > 0.0f && !warmupPending_; }
 
@@ -138,6 +145,10 @@ public:
     // Safe from a signal handler or another thread: the run stops at its next check.
     void RequestStop() { stopRequested_.store(true, std::memory_order_relaxed); }
     RunEnd LastRunEnd() const { return runEnd_; }
+    // What the last run left beside the record, and taking it from a run made in the other
+    // build of the engine (engine/double_time_run.h).
+    RunEndRecord RunEndOf() const;
+    void AdoptRunEnd(const RunEndRecord& record);
     // After rnMemoryLimit: the object that held most requests (255 when none held any), and
     // whether memory itself ran out rather than the bound being passed.
     uint8_t FullestObject() const { return fullestObject_; }
@@ -217,6 +228,8 @@ private:
     friend class CRequestType;
 
     template <typename Kind> Kind* AddObject(const std::string& objectName);
+    // Load, or LoadOver with `over`.
+    bool LoadRecord(ModelReader& in, bool over);
     // The law the factor varies (generator interval or channel service law), or null.
     DLaw* FactorLaw();
     // Entry of a per-entry array for a request-type argument.
@@ -235,7 +248,7 @@ private:
 
     uint32_t stallCount_ = 0;
     bool warmupPending_ = false;
-    float statisticsStart_ = 0.0f;
+    ModelTime statisticsStart_ = 0.0f;
     uint32_t enteredBeforeWarmup_ = 0; // arrivals before the restart; the stop counts them
     uint32_t checkCountdown_ = kCheckInterval;
     uint32_t requestCountdown_ = kRequestCheckInterval;
@@ -259,7 +272,7 @@ private:
 void CRequestType::ChangeCount(int32_t delta) {
     CQueuingSystem& m = *model;
     const double now = m.now;
-    avgInSystem = float(double(avgInSystem) + (now - double(lastChange)) * double(inSystem));
+    avgInSystem = ModelTime(double(avgInSystem) + (now - double(lastChange)) * double(inSystem));
     if (collectCountHistogram | m.collectCountHistogram)
         AddCountWeights(now);
     lastChange = m.now;
@@ -274,3 +287,5 @@ void CRequestType::ChangeCount(int32_t delta) {
             m.maxInSystem = m.inModel_;
     }
 }
+
+SMO_ENGINE_END

@@ -9,14 +9,18 @@
 #include <utility>
 #include <vector>
 
+#include "engine/model_time.h"
+
+SMO_ENGINE_BEGIN
+
 struct QueueRequest {
     uint8_t type = 0;
     // Left in place by a queue that takes requests out of the middle (MarkGone); in what would
     // be padding, so a request stays 16 bytes.
     uint8_t gone = 0;
-    float arrivalTime = 0.0f;
-    float deadline = 0.0f; // 0 without a waiting-time limit
-    float birthTime = 0.0f;
+    ModelTime arrivalTime = 0.0f;
+    ModelTime deadline = 0.0f; // 0 without a waiting-time limit
+    ModelTime birthTime = 0.0f;
 };
 
 class RequestRing {
@@ -144,3 +148,5 @@ private:
     std::unique_ptr<uint32_t[]> tags_;
     uint32_t gone_ = 0;
 };
+
+SMO_ENGINE_END

@@ -2,6 +2,8 @@
 
 #include "engine/queuing_system.h"
 
+SMO_ENGINE_BEGIN
+
 std::unique_ptr<CRequestType> CRequestType::Clone(CQueuingSystem& owner) const {
     auto copy = std::make_unique<CRequestType>();
     copy->name = name;
@@ -37,7 +39,7 @@ void CRequestType::AddCountWeights(double now) {
         m.countHistogram.AddWeighted(int32_t(m.inModel_), float(now - double(m.lastTotalChange)));
 }
 
-void CRequestType::RestartStatistics(float at) {
+void CRequestType::RestartStatistics(ModelTime at) {
     entered = 0;
     maxInSystem = inSystem;
     avgInSystem = 0.0f;
@@ -50,8 +52,10 @@ void CRequestType::Finish() {
     // The time the statistics cover: from the start, or from the end of the warm-up.
     const double covered = double(lastChange) - double(model->StatisticsStart());
     if (covered > 0.00001)
-        avgInSystem = float(double(avgInSystem) / covered);
+        avgInSystem = ModelTime(double(avgInSystem) / covered);
     else
         avgInSystem = 0.0f;
     inSystem = 0;
 }
+
+SMO_ENGINE_END

@@ -5,11 +5,15 @@
 #include <memory>
 #include <string>
 
+#include "engine/model_time.h"
 #include "stat/random_stat.h"
 
-class CQueuingSystem;
 class ModelWriter;
 class ModelReader;
+
+SMO_ENGINE_BEGIN
+
+class CQueuingSystem;
 
 class CRequestType {
 public:
@@ -17,13 +21,13 @@ public:
     std::string description;
     uint8_t index = 0;
     CQueuingSystem* model = nullptr; // not owned
-    float lastChange = 0.0f;
+    ModelTime lastChange = 0.0f;
     uint8_t priority = 0;
     uint8_t collectCountHistogram = 0;
     uint32_t entered = 0;
     uint32_t inSystem = 0;
     // During a run the time integral of inSystem, after it the time average.
-    float avgInSystem = 0.0f;
+    ModelTime avgInSystem = 0.0f;
     uint32_t maxInSystem = 0;
     CIDistribution countHistogram;
 
@@ -41,7 +45,7 @@ public:
     // The average is taken over [0, lastChange], not over the whole run.
     void Finish();
     // The time average from `at` on, the count and maximum from the requests there are now.
-    void RestartStatistics(float at);
+    void RestartStatistics(ModelTime at);
 
     void Save(ModelWriter& out);
     bool Load(ModelReader& in);
@@ -50,3 +54,5 @@ private:
     // The time weights of the count histograms (of this type and of the model) up to now.
     void AddCountWeights(double now);
 };
+
+SMO_ENGINE_END

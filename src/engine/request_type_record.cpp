@@ -3,6 +3,8 @@
 #include "stream/histogram_record.h"
 #include "stream/model_stream.h"
 
+SMO_ENGINE_BEGIN
+
 void CRequestType::Save(ModelWriter& out) {
     out.Tag("NAME");
     out.ShortText(name);
@@ -36,6 +38,8 @@ bool CRequestType::Load(ModelReader& in) {
     }
     return in.Expect("QDFL") && in.Byte(collectCountHistogram) && in.Expect("INCT") &&
            in.Uint32(entered) && in.Expect("RQCT") && in.Uint32(inSystem) && in.Expect("AVGC") &&
-           in.Float(avgInSystem) && in.Expect("MAXC") && in.Uint32(maxInSystem) &&
+           ReadStoredTime(in, avgInSystem) && in.Expect("MAXC") && in.Uint32(maxInSystem) &&
            in.Expect("QTYD") && ReadHistogram(in, countHistogram) && in.Expect("ENDR");
 }
+
+SMO_ENGINE_END

@@ -7,6 +7,8 @@
 #include "engine/object_calls.h"
 #include "engine/queuing_system.h"
 
+SMO_ENGINE_BEGIN
+
 namespace {
 
 // The largest value a law can draw, from the formulas of SampleLaw: a uniform draw reaches its
@@ -149,3 +151,5 @@ void CQueuingSystem::EndRunControl() {
     else if (stallCount_ >= kStallLimit)
         runEnd_ = rnStalled;
 }
+
+SMO_ENGINE_END

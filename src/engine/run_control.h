@@ -5,6 +5,10 @@
 #include <atomic>
 #include <cstdint>
 
+#include "engine/model_time.h"
+
+SMO_ENGINE_BEGIN
+
 class CQueuingSystem;
 class CGenerator;
 
@@ -60,3 +64,5 @@ constexpr uint32_t kDefaultRequestLimit = 10000000;
 bool GeneratorCanCreate(const CGenerator& generator);
 // Whether any generator of the model can ever create a request.
 bool RequestsCanArrive(const CQueuingSystem& model);
+
+SMO_ENGINE_END

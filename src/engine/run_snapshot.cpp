@@ -5,6 +5,8 @@
 #include "engine/object_calls.h"
 #include "engine/queuing_system.h"
 
+SMO_ENGINE_BEGIN
+
 namespace {
 
 // The busy share of a channel's devices since `start`: the services ended, plus what the
@@ -73,3 +75,5 @@ void TakeRunSnapshot(const CQueuingSystem& model, RunSnapshot& snapshot) {
         }
     }
 }
+
+SMO_ENGINE_END

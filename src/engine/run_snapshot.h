@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/model_time.h"
+
+SMO_ENGINE_BEGIN
+
 class CQueuingSystem;
 
 struct ObjectSnapshot {
@@ -48,3 +52,5 @@ struct RunSnapshot {
 // Fills snapshot from the model in the middle of a run (between two events). Reuses the
 // snapshot's storage: after the first call for a model it allocates nothing.
 void TakeRunSnapshot(const CQueuingSystem& model, RunSnapshot& snapshot);
+
+SMO_ENGINE_END

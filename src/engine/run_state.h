@@ -12,8 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "engine/model_time.h"
 #include "engine/request_ring.h"
 #include "stat/random_stat.h"
+
+SMO_ENGINE_BEGIN
 
 class CChannel;
 
@@ -132,15 +135,15 @@ struct QueueEntryRun {
     uint32_t inputs = 0;
     uint32_t maxLength = 0;
     uint32_t zeroWaits = 0;
-    float lastChange = 0.0f; // the time the entry's length last changed
-    float waitSum = 0.0f;
+    ModelTime lastChange = 0.0f; // the time the entry's length last changed
+    ModelTime waitSum = 0.0f;
     float minWait = kNoMinimum;
     float maxWait = 0.0f;
 };
 
 // A waiting request's deadline in a queue's heap of them: its class's ring and its place there.
 struct DeadlineNode {
-    float deadline = 0.0f;
+    ModelTime deadline = 0.0f;
     uint32_t place = 0;
     uint8_t cls = 0;
 };
@@ -187,3 +190,5 @@ struct DisposeRun {
     // Some lifetime histogram is kept.
     bool lifeHistograms = true;
 };
+
+SMO_ENGINE_END

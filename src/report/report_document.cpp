@@ -185,7 +185,11 @@ private:
         }
         row("Датчик случайных чисел", source);
         std::string time = "32-разрядное число с плавающей точкой";
-        if (results != nullptr) {
+        if (s_.doubleTime) {
+            // Its float step is no longer the run's: the time went on in double.
+            time = "64-разрядное число с плавающей точкой (двойная точность) во время прогона, "
+                   "в результатах - 32-разрядные";
+        } else if (results != nullptr) {
             const float end = results->now;
             const float step = std::nextafter(end, std::numeric_limits<float>::infinity()) - end;
             time += "; к концу прогона (t = " + FormatValue(end) + ") его шаг " + FormatValue(step);

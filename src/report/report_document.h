@@ -56,6 +56,8 @@ struct ReportSubject {
     RandomGenerator generator = RandomGenerator::Lcg;
     std::optional<float> warmup;
     uint32_t runs = 1;
+    // The runs kept their time and sums in double (smo-run --double-time).
+    bool doubleTime = false;
     // The laws tested against histograms of the results.
     std::vector<HistogramFit> fits;
     // When the report was made, as it is to be printed.

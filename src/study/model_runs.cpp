@@ -1,6 +1,7 @@
 #include "study/model_runs.h"
 
 #include "analysis/factor_plan.h"
+#include "engine/double_time_run.h"
 #include "engine/queuing_system.h"
 
 namespace {
@@ -12,6 +13,11 @@ const char* const kNoResponsesMessage = "Перед проведением эк�
                                         "список откликов для построения зависимостей.";
 const char* const kBadFactorMessage =
     "Фактор установлен некорректно.\nЭксперимент не может быть проведен.";
+
+// One Run of the model, in double time when the settings ask for it.
+uint8_t RunModel(const RunSettings& settings, CQueuingSystem& model) {
+    return settings.doubleTime ? RunInDoubleTime(model, 1) : model.Run();
+}
 
 } // namespace
 
@@ -32,7 +38,7 @@ void ApplyRunSettings(const RunSettings& settings, CQueuingSystem& model) {
 void RunInARow(const RunSettings& settings, CQueuingSystem& model) {
     for (uint32_t k = 0; k < settings.runs && model.LastRunEnd() == rnCriterion; ++k) {
         model.factorRun = 0;
-        model.Run();
+        RunModel(settings, model);
     }
 }
 
@@ -47,7 +53,7 @@ std::string RunFactorExperiments(const RunSettings& settings, CQueuingSystem& mo
     }
     for (uint32_t k = 0; k < settings.runs; ++k) {
         model.factorRun = 1;
-        if (model.Run() != 0) {
+        if (RunModel(settings, model) != 0) {
             return kBadFactorMessage;
         }
         if (model.LastRunEnd() != rnCriterion) {

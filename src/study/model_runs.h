@@ -18,6 +18,8 @@ struct RunSettings {
     uint32_t runs = 1;
     // The bound on requests held in the model at once; none: the model's own.
     std::optional<uint32_t> maxRequests;
+    // Model time, event times and running sums in double (engine/double_time_run.h).
+    bool doubleTime = false;
 };
 
 // Sets the stop criterion, the warm-up and the request bound of the settings on the model.

@@ -121,7 +121,8 @@ Replication RunOne(const ReplicationPlan& plan, bool factor,
         return one;
     }
     one.state = Replication::State::Completed;
-    one.coarseTime = PrecisionWarning(*model);
+    // Time in double precision has no float step to warn of.
+    one.coarseTime = plan.settings.doubleTime ? std::string() : PrecisionWarning(*model);
     one.endTime = model->now;
     one.nonFinite = NonFiniteWarning(*model);
     one.cycleCuts = CycleCutWarning(*model);
@@ -480,8 +481,8 @@ std::unique_ptr<CQueuingSystem> PlannedModel(const ReplicationPlan& plan) {
 
 RunConditions RunConditionsOf(const CQueuingSystem& model, const RunSettings& settings,
                               uint64_t streamLength) {
-    return {streamLength,       model.stopByTime != 0, model.timeLimit,
-            model.arrivalLimit, settings.runs,         settings.warmup};
+    return {streamLength,  model.stopByTime != 0, model.timeLimit,    model.arrivalLimit,
+            settings.runs, settings.warmup,       settings.doubleTime};
 }
 
 std::vector<double> ReportValues(const CQueuingSystem& model,

@@ -130,7 +130,8 @@ struct ReplicationOutcome {
 };
 
 // What makes runs comparable besides their model: the stream length, the stop criterion the runs
-// used (limit: timeLimit or arrivalLimit), the runs in a row and the warm-up.
+// used (limit: timeLimit or arrivalLimit), the runs in a row, the warm-up and the time's
+// precision.
 struct RunConditions {
     uint64_t streamLength = kDefaultStreamLength;
     bool stopByTime = false;
@@ -139,6 +140,7 @@ struct RunConditions {
     uint32_t runs = 1;
     std::optional<float> warmup;
     RandomGenerator generator = RandomGenerator::Lcg;
+    bool doubleTime = false;
 };
 
 // The conditions of the model's runs (its stop criterion, after ApplyRunSettings) with the

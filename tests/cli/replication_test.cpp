@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <tuple>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -670,6 +671,40 @@ TEST_F(Merge, RefusesStreamsThatRepeatOthers) {
     }
 }
 
+// A run in double time says so in its document, and is merged only with others of its kind:
+// float time biases long runs, so their values are no sample of the same thing.
+TEST_F(Merge, KeepsRunsOfEachTimePrecisionApart) {
+    const std::string float0 = Single("mm1", 0, "float0.json");
+    const std::string double1 = Single("mm1", 1, "double1.json", {"--double-time"});
+    const std::string double2 = Single("mm1", 2, "double2.json", {"--double-time"});
+    const auto runOf = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return Json::parse(in).at("run");
+    };
+    EXPECT_FALSE(runOf(float0).contains("time"));
+    EXPECT_EQ(runOf(double1).at("time"), "double");
+
+    // Replications in double time give the summary of such runs merged.
+    const Output both = SmoRun({"--merge", double1, double2, "--json"});
+    EXPECT_EQ(both.status, 0) << both.err;
+    EXPECT_EQ(both.out, SmoRun({Example("mm1"), "--arrivals", "2000", "--replications", "2",
+                                "--first-stream", "1", "--double-time", "--json"})
+                            .out);
+    EXPECT_EQ(Json::parse(both.out).at("run").at("time"), "double");
+    for (const auto& [first, second, firstTime, secondTime] :
+         {std::tuple{float0, double1, "одинарной", "двойной"},
+          std::tuple{double2, float0, "двойной", "одинарной"}}) {
+        const Output mixed = SmoRun({"--merge", first, second, double1});
+        EXPECT_EQ(mixed.status, kExitFile);
+        EXPECT_EQ(mixed.err, "smo-run: прогоны \"" + first + "\" (время " + firstTime +
+                                 " точности) и \"" + second + "\" (время " + secondTime +
+                                 " точности) сделаны с разной точностью времени; объединять "
+                                 "можно только прогоны с одинаковой (--double-time у всех или "
+                                 "ни у одного).\n");
+        EXPECT_EQ(mixed.out, "");
+    }
+}
+
 // Every member the merge reads is checked; a document changed by hand, or written by anything
 // but smo-run --json, is refused with the file and the member named.
 TEST_F(Merge, RefusesEveryHostileMember) {
@@ -714,6 +749,8 @@ TEST_F(Merge, RefusesEveryHostileMember) {
          "значение -5, а нужно положительное число"},
         {[](Json& d) { d["run"]["stop"] = "never"; }, "run.stop",
          "значение \"never\", а нужно \"time\" или \"arrivals\""},
+        {[](Json& d) { d["run"]["time"] = "half"; }, "run.time",
+         "значение \"half\", а нужно \"float\" или \"double\""},
         {[](Json& d) { d["run"]["modelSha256"] = "abc"; }, "run.modelSha256",
          "значение \"abc\", а нужно 64 шестнадцатеричные цифры"},
         {[&huge](Json& d) { d["model"]["name"] = huge; }, "model.name",

@@ -37,6 +37,8 @@ TEST(RunOptions, DefaultsAndLimits) {
     EXPECT_FALSE(plain.options.timeLimit || plain.options.arrivalLimit);
     EXPECT_EQ(plain.options.runs, 1u);
     EXPECT_EQ(plain.options.encoding, OutputEncoding::Utf8);
+    EXPECT_FALSE(plain.options.doubleTime);
+    EXPECT_TRUE(ParseRunOptions({"m.qsf", "--double-time"}).options.doubleTime);
 
     const ParsedCommandLine largest = ParseRunOptions({"m.qsf", "--arrivals", "2147483647"});
     ASSERT_EQ(largest.action, Action::Run) << largest.error;

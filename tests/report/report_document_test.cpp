@@ -173,6 +173,28 @@ TEST(ReportDocumentTest, PartsFollowTheModelAndItsResults) {
 }
 
 // The indicators are grouped by kind, and each one is the value the indicator report writes.
+// The conditions say how the run kept its time: a float whose step at the end they give, or
+// double during the run.
+TEST(ReportDocumentTest, ConditionsTellTheTimesPrecision) {
+    std::unique_ptr<CQueuingSystem> mm1 = Example("mm1");
+    for (const bool doubleTime : {false, true}) {
+        SCOPED_TRACE(doubleTime);
+        ResetRandomSource();
+        RunSettings settings;
+        settings.arrivalLimit = 2000;
+        settings.doubleTime = doubleTime;
+        ApplyRunSettings(settings, *mm1);
+        RunInARow(settings, *mm1);
+        ReportSubject subject = SubjectOf(*mm1);
+        subject.doubleTime = doubleTime;
+        const std::string text = TextOf(BuildReport(subject, AllReportParts()));
+        EXPECT_EQ(text.find("его шаг") != std::string::npos, !doubleTime);
+        EXPECT_EQ(text.find("64-разрядное число с плавающей точкой (двойная точность) во время "
+                            "прогона, в результатах - 32-разрядные") != std::string::npos,
+                  doubleTime);
+    }
+}
+
 TEST(ReportDocumentTest, IndicatorValuesAreTheIndicatorReports) {
     for (const char* name :
          {"mm1", "tandem", "priorities", "failures_reserve", "mm3_limited_queue"}) {

@@ -225,8 +225,15 @@ QWidget* TResultsForm::CreatePlanningPage() {
                        "варианта модели получают одни и те же поступления и обслуживания"));
     GeneratorBox->setGeometry(516, 124, 188, 22);
     GeneratorLabel->setBuddy(GeneratorBox);
+    DoubleTimeCheck = new QCheckBox(QStringLiteral("Время и суммы в двойной точности"), page);
+    DoubleTimeCheck->setObjectName(QStringLiteral("DoubleTimeCheck"));
+    DoubleTimeCheck->setToolTip(
+        QStringLiteral("Время моделирования, моменты событий и накапливаемые суммы прогона\n"
+                       "хранятся в двойной точности: длинный прогон не смещён округлением,\n"
+                       "событие обходится примерно в 1.1-1.25 раза дороже"));
+    DoubleTimeCheck->setGeometry(16, 150, 370, 20);
     Grid = new DistributionGrid(prompts_, page);
-    Grid->setGeometry(8, 150, 696, 283);
+    Grid->setGeometry(8, 174, 696, 259);
 
     connect(RadioButton1, &QRadioButton::clicked, this, &TResultsForm::RadioButton1Click);
     connect(RadioButton2, &QRadioButton::clicked, this, &TResultsForm::RadioButton1Click);
@@ -358,7 +365,7 @@ bool TResultsForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == planningPage_ && event->type() == QEvent::Resize) {
         const QSize page = planningPage_->size();
         stopGroup_->resize(std::max(696, page.width() - 16), stopGroup_->height());
-        Grid->resize(std::max(696, page.width() - 16), std::max(283, page.height() - 158));
+        Grid->resize(std::max(696, page.width() - 16), std::max(259, page.height() - 182));
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -880,7 +887,8 @@ bool TResultsForm::RunWatched(CQueuingSystem& model, uint8_t& code) {
     // The choice holds for the window's run only; whatever else runs in this thread draws as
     // before.
     UseCounterSource(PhiloxChosen());
-    code = Progress->Execute(model);
+    lastRunDoubleTime_ = DoubleTimeCheck->isChecked();
+    code = Progress->Execute(model, lastRunDoubleTime_);
     UseCounterSource(false);
     if (Progress->OutOfMemory()) {
         Warn(QStringLiteral("Не хватило памяти для прогона модели.\nПрогон не выполнен."));
@@ -903,7 +911,9 @@ bool TResultsForm::ReportRunEnd(const CQueuingSystem& model) {
     }
     // An experiment cut short shows only its levels done, not the run that was stopped.
     const bool levelsOnly = model.factorRun && end != rnCriterion;
-    const std::string precision = levelsOnly ? std::string() : PrecisionWarning(model);
+    // Time in double precision has no float step to warn of.
+    const std::string precision =
+        levelsOnly || lastRunDoubleTime_ ? std::string() : PrecisionWarning(model);
     if (!precision.empty()) {
         Warn(QString::fromStdString(precision));
     }

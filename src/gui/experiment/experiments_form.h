@@ -93,6 +93,8 @@ public:
     // the choice stays for the session.
     QLabel* GeneratorLabel;
     QComboBox* GeneratorBox;
+    // The runs keep model time and running sums in double (engine/double_time_run.h).
+    QCheckBox* DoubleTimeCheck;
     DistributionGrid* Grid;
     TStatisticsPage* StatisticsPage;
     TIndicatorsPage* IndicatorsPage;
@@ -164,4 +166,6 @@ private:
     bool HistogramListOutdated = true;
     int activePage_ = pgIndicators;
     bool open_ = false;
+    // Whether the last run kept its time in double, which has no precision to warn of.
+    bool lastRunDoubleTime_ = false;
 };

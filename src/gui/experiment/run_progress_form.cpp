@@ -2,6 +2,7 @@
 
 #include "analysis/application_data.h"
 #include "analysis/replication_stats.h"
+#include "engine/double_time_run.h"
 #include "engine/queuing_system.h"
 #include "gui/common/input_block.h"
 
@@ -150,7 +151,7 @@ TRunProgressForm::TRunProgressForm(QWidget* parent) : QDialog(parent) {
 
 TRunProgressForm::~TRunProgressForm() = default;
 
-uint8_t TRunProgressForm::Execute(CQueuingSystem& model) {
+uint8_t TRunProgressForm::Execute(CQueuingSystem& model, bool doubleTime) {
     interrupted_ = false;
     outOfMemory_ = false;
     running_ = true;
@@ -163,7 +164,7 @@ uint8_t TRunProgressForm::Execute(CQueuingSystem& model) {
         CRunObserver* previous = model.runObserver;
         model.runObserver = this;
         try {
-            code = model.Run();
+            code = doubleTime ? RunInDoubleTime(model, 1) : model.Run();
         } catch (const std::bad_alloc&) {
             outOfMemory_ = true;
         }

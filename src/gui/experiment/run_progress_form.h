@@ -44,10 +44,11 @@ public:
     explicit TRunProgressForm(QWidget* parent = nullptr);
     ~TRunProgressForm() override;
 
-    // Carries out model.Run () under the window and returns its code. The window shows only when
+    // Carries out model.Run () under the window and returns its code; with doubleTime the run
+    // keeps its time and sums in double (engine/double_time_run.h). The window shows only when
     // the run lasts longer than showSeconds. Memory that runs out outside the run loop ends the
     // call with OutOfMemory () set instead of an exception.
-    uint8_t Execute(CQueuingSystem& model);
+    uint8_t Execute(CQueuingSystem& model, bool doubleTime = false);
     bool OutOfMemory() const { return outOfMemory_; }
     // Whether "Прервать" (or Esc, or closing the window) stopped the last run.
     bool Interrupted() const { return interrupted_; }

@@ -3,6 +3,7 @@
 #include "analysis/application_data.h"
 #include "analysis/hypothesis.h"
 #include "analysis/run_length.h"
+#include "engine/indicator_codes.h"
 #include "engine/queuing_system.h"
 #include "files/model_file.h"
 #include "gui/common/dlaw_form.h"
@@ -114,6 +115,8 @@ private slots:
     void ModelTimeField_data();
     void ModelTimeField();
     void ConfidenceButtonSetsArrivalLimit();
+    void DoubleTimeChoice_data();
+    void DoubleTimeChoice();
     void ResultsSurviveLeavingPagesAndGridEdits();
     void FactorMessages();
     void GridChecks_data();
@@ -345,6 +348,62 @@ void ExperimentsFormTest::ModelTimeField() {
     QCOMPARE(prompts_.MessageTexts(), QStringList{message});
     QCOMPARE(prompts_.Calls().front().caption, kWarning);
     QCOMPARE(QApplication::focusWidget(), form_->Edit25);
+}
+
+// Arrivals from the model time 3·10^7 on, where a float's step is 2: every 1.1, services of 0.75.
+// In float time the intervals become 2 and the services 0, and the run warns of its precision;
+// the check box on the planning page makes the run keep its time in double, where every
+// service and every request's life takes 0.75, with nothing to warn of.
+void ExperimentsFormTest::DoubleTimeChoice_data() {
+    QTest::addColumn<bool>("doubleTime");
+    QTest::addColumn<int>("warnings");
+    QTest::newRow("float") << false << 1;
+    QTest::newRow("double") << true << 0;
+}
+
+void ExperimentsFormTest::DoubleTimeChoice() {
+    QFETCH(bool, doubleTime);
+    QFETCH(int, warnings);
+    BuildLine(1);
+    CQueuingSystem& m = M();
+    auto* generator = static_cast<CGenerator*>(m.Object(0));
+    generator->firstTime = 3.0e7f;
+    generator->intervalLaw = DLaw{lkDeterministic, 1.1f, 0.0f};
+    auto* channel = static_cast<CChannel*>(m.FindObject("Канал1"));
+    for (DLaw& law : channel->serviceLaws) {
+        law = DLaw{lkDeterministic, 0.75f, 0.0f};
+    }
+    Open(TResultsForm::pgPlanning);
+    QCOMPARE(form_->DoubleTimeCheck->text(), QStringLiteral("Время и суммы в двойной точности"));
+    QVERIFY(!form_->DoubleTimeCheck->isChecked());
+    QTest::mouseClick(form_->RadioButton2, Qt::LeftButton);
+    form_->Edit26->setFocus();
+    form_->Edit26->selectAll();
+    TypeIntoFocus(QStringLiteral("1000"));
+    QTest::keyClick(form_->Edit26, Qt::Key_Tab); // the field takes its value as focus leaves
+    QCOMPARE(m.arrivalLimit, 1000u);
+    if (doubleTime) {
+        QTest::mouseClick(form_->DoubleTimeCheck, Qt::LeftButton);
+    }
+    QCOMPARE(form_->DoubleTimeCheck->isChecked(), doubleTime);
+    SetTab(TResultsForm::pgIndicators);
+    if (warnings > 0) {
+        prompts_.ExpectMessage(mbOk);
+    }
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    QCOMPARE(int(prompts_.MessageTexts().size()), warnings);
+
+    QCOMPARE(&M(), &m); // the results are the model's own, in place
+    QCOMPARE(m.LastRunEnd(), rnCriterion);
+    const CQSObject* dispose = m.FindObject("Сток1");
+    const float service = m.FloatIndicator(icMeanServiceTime, channel->index, kNone);
+    const float life = m.FloatIndicator(icMeanLifeTime, dispose->index, kNone);
+    // The service under way when the run stops counts the part of it done.
+    QVERIFY(doubleTime ? std::fabs(service - 0.75f) < 0.001f : service == 0.0f);
+    QCOMPARE(life, doubleTime ? 0.75f : 0.0f);
+    // The indicators page shows the run's results.
+    QCOMPARE(form_->IndicatorsPage->ValueBox("Edit3")->text(),
+             QString::number(m.IntIndicator(0, 255, 255)));
 }
 
 void ExperimentsFormTest::ConfidenceButtonSetsArrivalLimit() {
