@@ -481,8 +481,10 @@ std::unique_ptr<CQueuingSystem> PlannedModel(const ReplicationPlan& plan) {
 
 RunConditions RunConditionsOf(const CQueuingSystem& model, const RunSettings& settings,
                               uint64_t streamLength) {
-    return {streamLength,  model.stopByTime != 0, model.timeLimit,    model.arrivalLimit,
-            settings.runs, settings.warmup,       settings.doubleTime};
+    RunConditions conditions{streamLength,       model.stopByTime != 0, model.timeLimit,
+                             model.arrivalLimit, settings.runs,         settings.warmup};
+    conditions.doubleTime = settings.doubleTime;
+    return conditions;
 }
 
 std::vector<double> ReportValues(const CQueuingSystem& model,

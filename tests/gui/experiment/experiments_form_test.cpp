@@ -1296,7 +1296,9 @@ void ExperimentsFormTest::WindowGrowsAndTheRunEndLineShowsWhole() {
     QApplication::processEvents();
     QVERIFY(form_->Grid->width() > 1000);
     QVERIFY(form_->Grid->geometry().bottom() < form_->Grid->parentWidget()->height());
-    QVERIFY(form_->Grid->height() > 500);
+    // The grid takes the page below the options, to a few pixels from its bottom.
+    QVERIFY(form_->Grid->geometry().bottom() > form_->Grid->parentWidget()->height() - 16);
+    QVERIFY(form_->Grid->height() > 470);
     SetTab(TResultsForm::pgDistributions);
     QApplication::processEvents();
     QVERIFY(form_->DistributionsPage->Chart1->width() > 800);
