@@ -497,6 +497,7 @@ Json RunDocument(const CQueuingSystem& model, const RunOptions& options,
     Json document = IndicatorsDocument(model);
     document["run"] = ConditionsDocument(
         RunConditionsOf(model, RunSettingsOf(options), options.streamLength), modelHash, stream);
+    document["histograms"] = HistogramsDocument(model);
     return document;
 }
 
