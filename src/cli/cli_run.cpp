@@ -9,6 +9,7 @@
 
 #include "analysis/application_data.h"
 #include "analysis/run_checks.h"
+#include "cli/batch_output.h"
 #include "cli/cli_output.h"
 #include "cli/fit_output.h"
 #include "cli/replications.h"
@@ -93,6 +94,29 @@ void WarnOfStreamOverlap(const RunOptions& options, uint64_t draws, std::ostream
             << "; потоки перекрываются, увеличьте --stream-length.\n";
     }
 }
+
+namespace {
+
+// The batches of the single run just made on the model: the same stream, its settings, its end.
+BatchResult RunBatchMeans(const RunOptions& options, const std::vector<uint8_t>& bytes,
+                          const CQueuingSystem& model) {
+    const StopToken stop([] { return StopSignal() != 0; });
+    BatchPlan plan;
+    plan.modelBytes = bytes;
+    plan.stream = options.stream;
+    plan.streamLength = options.streamLength;
+    plan.settings = RunSettingsOf(options);
+    plan.endTime = model.now;
+    plan.stoppedByTime = model.stopByTime != 0;
+    plan.timeLimit = model.timeLimit;
+    plan.batches = *options.batches;
+    plan.confidence = options.confidence;
+    plan.jobs = options.jobs;
+    plan.stop = &stop;
+    return RunBatches(plan);
+}
+
+} // namespace
 
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                    bool errIsTerminal, const ReportWriter& report) {
@@ -207,7 +231,21 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     }
 
     std::string text;
-    if (options.factor) {
+    if (options.batches && !stopped) {
+        const BatchResult batches = RunBatchMeans(options, bytes, *model);
+        if (batches.end != ReplicationEnd::Completed) {
+            err << "smo-run: --batches: " << LowerFirst(batches.message) << '\n';
+            return batches.end == ReplicationEnd::Refused ? kExitModel : kExitStopped;
+        }
+        if (const std::string warning = BatchCorrelationWarning(batches); !warning.empty()) {
+            err << "smo-run: " << warning << '\n';
+        }
+        text = options.json
+                   ? JsonText(BatchDocument(batches,
+                                            RunConditionsOf(*model, settings, options.streamLength),
+                                            Sha256Hex(bytes), options.stream))
+                   : BatchText(batches, options.stream);
+    } else if (options.factor) {
         text = FactorCsv(*model);
     } else if (options.json) {
         Json document = RunDocument(*model, options, Sha256Hex(bytes), options.stream);

@@ -14,6 +14,7 @@
 namespace {
 
 const std::string kPositiveNumberRule = "Правильным значением является любое положительное число.";
+constexpr uint32_t kMostBatches = 1000;
 const std::string kPositiveIntegerRule = "Правильным значением является целое положительное число.";
 
 // A value echoed in a message, cut after kMaxEchoed bytes (at a character's start) so that a
@@ -107,7 +108,7 @@ bool TakesValue(const std::string& name) {
            name == "--stream-length" || name == "--first-stream" || name == "--target" ||
            name == "--replications" || name == "--jobs" || name == "--precision" ||
            name == "--confidence" || name == "--warmup" || name == "--max-seconds" ||
-           name == "--max-requests" || IsFitOption(name);
+           name == "--max-requests" || name == "--batches" || IsFitOption(name);
 }
 
 // A report's name tells its format.
@@ -209,7 +210,11 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
                 return fail(name + ": " + error);
             }
             options.timeLimit = limit;
+        } else if (name == "--warmup" && value == "auto") {
+            options.warmupAuto = true;
+            options.warmup.reset();
         } else if (name == "--warmup") {
+            options.warmupAuto = false;
             float warmup = 0.0f;
             if (!ParseTimeLimit(value, warmup, error)) {
                 return fail(name + ": " + error);
@@ -305,6 +310,17 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
                 return fail(name + ": " + error);
             }
             options.maxRequests = limit;
+        } else if (name == "--batches") {
+            uint32_t batches = 0;
+            if (!ParsePositiveInteger(value, batches, error)) {
+                return fail(name + ": " + error);
+            }
+            if (batches < 2 || batches > kMostBatches) {
+                return fail(name + ": Введено некорректное значение " + Quoted(value) +
+                            ".\nПравильным значением является целое число от 2 до " +
+                            std::to_string(kMostBatches) + ".");
+            }
+            options.batches = batches;
         } else if (IsFitOption(name)) {
             if (!ParseFitOption(name, value, options.fit, error)) {
                 return fail(name + ": " + error);
@@ -365,13 +381,25 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
         return fail("параметр --json нельзя задавать вместе с --encoding cp1251");
     }
     // A saved model has no place for the time its statistics started at.
-    if (options.warmup && !options.savePath.empty()) {
+    if ((options.warmup || options.warmupAuto) && !options.savePath.empty()) {
         return fail("параметры --warmup и --save нельзя задавать вместе");
+    }
+    if (options.batches) {
+        // Batches are the statistics of one run: of one stream, one run, no experiment.
+        for (const char* name :
+             {"--replications", "--factor", "--theory", "--report", "--save", "--runs"}) {
+            if (seen.count(name) != 0 && (std::string(name) != "--runs" || options.runs > 1)) {
+                return fail(std::string("параметры --batches и ") + name +
+                            " нельзя задавать вместе");
+            }
+        }
     }
     if (options.replications == 0) {
         for (const char* name :
              {"--jobs", "--precision", "--confidence", "--first-stream", "--target"}) {
-            if (seen.count(name) != 0) {
+            const bool batchOption =
+                std::string(name) == "--jobs" || name == std::string("--confidence");
+            if (seen.count(name) != 0 && !(options.batches && batchOption)) {
                 return fail(std::string("параметр ") + name +
                             " задаётся только вместе с --replications");
             }

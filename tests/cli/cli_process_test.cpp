@@ -1,5 +1,6 @@
 // smo-run and make-examples as processes, on the checked-in example models.
 #include <charconv>
+#include <cmath>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -678,3 +679,45 @@ TEST_F(CliProcess, CheckedInExamplesAreWhatMakeExamplesBuilds) {
 }
 
 } // namespace
+
+namespace {
+
+double Number(const JsonValue& value) {
+    double x = 0.0;
+    std::from_chars(value.text.data(), value.text.data() + value.text.size(), x);
+    return x;
+}
+
+} // namespace
+
+// --batches: the JSON's every line is the mean of its batches' values, the batches' bounds run
+// from 0 to the run's end, the text tells the same means; batches too short for the run's
+// correlation are warned of, long ones are not, and the output does not depend on --jobs.
+TEST_F(CliProcess, BatchMeansOfOneRun) {
+    const ProcessResult json = SmoRun({Example("mm1"), "--batches", "10", "--json", "--jobs", "3"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json.out, SmoRun({Example("mm1"), "--batches", "10", "--json", "--jobs", "1"}).out);
+    const auto parsed = ParseJson(json.out);
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ((*parsed)["batches"]["count"].text, "10");
+    ASSERT_EQ((*parsed)["batches"]["bounds"].items.size(), 11u);
+    EXPECT_EQ((*parsed)["batches"]["bounds"].items.front().text, "0");
+    for (const JsonValue& line : (*parsed)["indicators"].items) {
+        ASSERT_EQ(line["values"].items.size(), 10u);
+        double sum = 0.0;
+        for (const JsonValue& value : line["values"].items) {
+            sum += Number(value);
+        }
+        EXPECT_NEAR(Number(line["mean"]), sum / 10, 1e-6 * std::max(1.0, std::fabs(sum)))
+            << line["name"].text;
+    }
+    const ProcessResult text = SmoRun({Example("mm1"), "--batches", "10"});
+    EXPECT_NE(text.out.find("Средние по пакетам: 10 пакетов"), std::string::npos) << text.out;
+    EXPECT_EQ(text.err.find("пакеты слишком коротки"), std::string::npos) << text.err;
+
+    // 300 batches of 10 arrivals each at load 0.8: neighbours share their queue.
+    const ProcessResult short_ =
+        SmoRun({Example("mm1"), "--arrivals", "3000", "--batches", "300", "--quiet"});
+    EXPECT_EQ(short_.status, 0);
+    EXPECT_NE(short_.err.find("пакеты слишком коротки"), std::string::npos) << short_.err;
+}
