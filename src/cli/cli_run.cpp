@@ -1,5 +1,6 @@
 #include "cli/cli_run.h"
 
+#include <algorithm>
 #include <csignal>
 #include <ctime>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "report/report_document.h"
 #include "stream/text_codec.h"
 #include "study/model_runs.h"
+#include "study/warmup_search.h"
 
 namespace {
 
@@ -116,6 +118,53 @@ BatchResult RunBatchMeans(const RunOptions& options, const std::vector<uint8_t>&
     return RunBatches(plan);
 }
 
+// --warmup auto: the first run on the (first) stream tells the warm-up, which the runs then
+// take as --warmup T; what was found goes to err.
+int FindAutomaticWarmup(RunOptions& options, const std::vector<uint8_t>& bytes, std::ostream& err) {
+    const StopToken stop([] { return StopSignal() != 0; });
+    const uint64_t stream = options.replications > 0 ? options.firstStream : options.stream;
+    // Replications pool the first runs of as many of their streams as this.
+    constexpr uint32_t kWatchedStreams = 10;
+    const uint32_t streams =
+        options.replications > 0 ? std::min(options.replications, kWatchedStreams) : 1;
+    const WarmupSearch search =
+        FindWarmup(bytes, stream, streams, options.streamLength, RunSettingsOf(options), &stop);
+    if (!search.found) {
+        err << "smo-run: --warmup auto: " << LowerFirst(search.message) << '\n';
+        return search.message.find("слишком короток") != std::string::npos ? kExitModel
+                                                                           : kExitStopped;
+    }
+    const auto told = [](const WarmupSeriesCut& cut) {
+        return "отброшено " + std::to_string(cut.dropped) + " из " +
+               std::to_string(cut.observations) + " значений";
+    };
+    const WarmupSeriesCut& decided = search.series[search.decidedBy];
+    err << "smo-run: разгон по MSER-5 ("
+        << (streams == 1 ? "прогон на потоке " + std::to_string(stream)
+                         : "прогоны на потоках " + std::to_string(stream) + "-" +
+                               std::to_string(stream + streams - 1))
+        << "): ";
+    if (search.warmup > 0.0f) {
+        // As the float it is, so that --warmup with this text makes the same runs.
+        err << ExactNumber(search.warmup) << " (по ряду «" << decided.name << "», "
+            << told(decided);
+    } else {
+        err << "не нужен (по ряду «" << decided.name << "» " << told(decided);
+    }
+    for (size_t k = 0; k < search.series.size(); ++k) {
+        if (k != search.decidedBy) {
+            const WarmupSeriesCut& other = search.series[k];
+            err << "; по ряду «" << other.name << "»: " << ExactNumber(other.time) << ", "
+                << told(other);
+        }
+    }
+    err << ").\n";
+    if (search.warmup > 0.0f) {
+        options.warmup = search.warmup;
+    }
+    return kExitOk;
+}
+
 } // namespace
 
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -129,7 +178,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         err << "smo-run: " << parsed.error << "\nСправка: smo-run --help\n";
         return kExitUsage;
     }
-    const RunOptions& options = parsed.options;
+    RunOptions options = parsed.options; // --warmup auto sets the warm-up it finds
 
     if (options.merge) {
         return MergeRuns(options, out, err);
@@ -170,6 +219,11 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         }
     }
 
+    if (options.warmupAuto) {
+        if (const int status = FindAutomaticWarmup(options, bytes, err); status != kExitOk) {
+            return status;
+        }
+    }
     SetRandomStream(options.stream, options.streamLength);
     // Opening a model in the program draws it before any run can start.
     PlaceUnplacedObjects(*model);

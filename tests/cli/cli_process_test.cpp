@@ -721,3 +721,35 @@ TEST_F(CliProcess, BatchMeansOfOneRun) {
     EXPECT_EQ(short_.status, 0);
     EXPECT_NE(short_.err.find("пакеты слишком коротки"), std::string::npos) << short_.err;
 }
+
+// --warmup auto tells the warm-up it found and then runs as --warmup with it, byte for byte, for
+// a single run and for replications (whose first runs are pooled); a model time too short to
+// find one in is refused.
+TEST_F(CliProcess, AutomaticWarmupRunsAsTheWarmupItTells) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string watched;
+    };
+    for (const Case& c :
+         {Case{{"--arrivals", "5000", "--stream", "2", "--json"}, "прогон на потоке 2"},
+          Case{{"--arrivals", "1000", "--replications", "12", "--first-stream", "3", "--json"},
+               "прогоны на потоках 3-12"}}) {
+        std::vector<std::string> automatic{Example("mm1"), "--warmup", "auto", "--quiet"};
+        automatic.insert(automatic.end(), c.args.begin(), c.args.end());
+        const ProcessResult found = SmoRun(automatic);
+        ASSERT_EQ(found.status, 0) << found.err;
+        const std::string head = "smo-run: разгон по MSER-5 (" + c.watched + "): ";
+        ASSERT_EQ(found.err.rfind(head, 0), 0u) << found.err;
+        const size_t end = found.err.find(" (по ряду «", head.size());
+        ASSERT_NE(end, std::string::npos) << found.err;
+        const std::string warmup = found.err.substr(head.size(), end - head.size());
+        EXPECT_GT(std::stod(warmup), 0.0) << found.err;
+        std::vector<std::string> fixed{Example("mm1"), "--warmup", warmup, "--quiet"};
+        fixed.insert(fixed.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(found.out, SmoRun(fixed).out) << warmup;
+    }
+    const ProcessResult tiny = SmoRun({Example("mm1"), "--warmup", "auto", "--arrivals", "3"});
+    EXPECT_EQ(tiny.status, 4);
+    EXPECT_NE(tiny.err.find("--warmup auto: первый прогон слишком короток"), std::string::npos)
+        << tiny.err;
+}
