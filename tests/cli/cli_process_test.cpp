@@ -753,3 +753,13 @@ TEST_F(CliProcess, AutomaticWarmupRunsAsTheWarmupItTells) {
     EXPECT_NE(tiny.err.find("--warmup auto: первый прогон слишком короток"), std::string::npos)
         << tiny.err;
 }
+
+// A run of 1e5 arrivals is far from where a float model time biases results: no shipped example
+// warns of its precision.
+TEST_F(CliProcess, NoExampleWarnsOfItsModelTimeAtAHundredThousandArrivals) {
+    for (const std::string& name : kExamples) {
+        const ProcessResult run = SmoRun({Example(name), "--arrivals", "100000", "--quiet"});
+        EXPECT_EQ(run.status, 0) << name;
+        EXPECT_EQ(run.err, "") << name;
+    }
+}
