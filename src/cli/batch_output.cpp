@@ -20,10 +20,10 @@ std::string Correlation(const std::optional<double>& r) {
 
 std::string BatchText(const BatchResult& result, uint64_t stream) {
     const size_t n = result.bounds.empty() ? 0 : result.bounds.size() - 1;
-    std::string text =
-        "Средние по пакетам: " + std::to_string(n) + " пакетов равной длины модельного времени с " +
-        FormatGeneral(result.bounds.front(), 7) + " по " + FormatGeneral(result.bounds.back(), 7) +
-        " одного прогона (поток " + std::to_string(stream) + ").\n";
+    std::string text = "Средние по пакетам одного прогона на потоке " + std::to_string(stream) +
+                       ": пакетов " + std::to_string(n) + ", равной длины модельного времени, с " +
+                       FormatGeneral(result.bounds.front(), 7) + " по " +
+                       FormatGeneral(result.bounds.back(), 7) + ".\n";
     text += "Показатель: среднее по пакетам ± полуширина доверительного интервала с доверительной\n"
             "вероятностью " +
             FormatGeneral(result.confidence, 15) +

@@ -203,8 +203,8 @@ WarmupSearch FindWarmup(const std::vector<uint8_t>& modelBytes, uint64_t firstSt
         }
     }
     if (search.series[0].observations < 10) {
-        search.message = "Первый прогон слишком короток для поиска разгона: в нём " +
-                         std::to_string(search.series[0].observations) + " наблюдений.";
+        search.message = "Первый прогон слишком короток для поиска разгона: значений ряда в нём " +
+                         std::to_string(search.series[0].observations) + ", а нужно не меньше 10.";
         return search;
     }
     search.found = true;

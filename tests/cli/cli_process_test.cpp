@@ -712,7 +712,9 @@ TEST_F(CliProcess, BatchMeansOfOneRun) {
             << line["name"].text;
     }
     const ProcessResult text = SmoRun({Example("mm1"), "--batches", "10"});
-    EXPECT_NE(text.out.find("Средние по пакетам: 10 пакетов"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("Средние по пакетам одного прогона на потоке 0: пакетов 10,"),
+              std::string::npos)
+        << text.out;
     EXPECT_EQ(text.err.find("пакеты слишком коротки"), std::string::npos) << text.err;
 
     // 300 batches of 10 arrivals each at load 0.8: neighbours share their queue.
