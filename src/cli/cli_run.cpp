@@ -1,6 +1,7 @@
 #include "cli/cli_run.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <ctime>
 #include <memory>
@@ -102,7 +103,15 @@ namespace {
 // The batches of the single run just made on the model: the same stream, its settings, its end.
 BatchResult RunBatchMeans(const RunOptions& options, const std::vector<uint8_t>& bytes,
                           const CQueuingSystem& model) {
-    const StopToken stop([] { return StopSignal() != 0; });
+    // Ctrl-C and --max-seconds stop the batches as they stop a run (the seconds counted from here).
+    const auto start = std::chrono::steady_clock::now();
+    const std::optional<double> seconds = options.maxSeconds;
+    const StopToken stop([start, seconds] {
+        return StopSignal() != 0 ||
+               (seconds &&
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >=
+                    *seconds);
+    });
     BatchPlan plan;
     plan.modelBytes = bytes;
     plan.stream = options.stream;
@@ -288,8 +297,16 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     if (options.batches && !stopped) {
         const BatchResult batches = RunBatchMeans(options, bytes, *model);
         if (batches.end != ReplicationEnd::Completed) {
-            err << "smo-run: --batches: " << LowerFirst(batches.message) << '\n';
-            return batches.end == ReplicationEnd::Refused ? kExitModel : kExitStopped;
+            // A summary of some batches would depend on which ended first: none is printed.
+            err << "smo-run: --batches: "
+                << (batches.message.empty() ? std::string("пакеты остановлены.")
+                                            : LowerFirst(batches.message))
+                << (batches.end == ReplicationEnd::Refused ? "" : " Показатели не выведены.")
+                << '\n';
+            if (batches.end == ReplicationEnd::Refused) {
+                return kExitModel;
+            }
+            return StopSignal() == SIGINT ? kExitInterrupted : kExitStopped;
         }
         if (const std::string warning = BatchCorrelationWarning(batches); !warning.empty()) {
             err << "smo-run: " << warning << '\n';
