@@ -58,3 +58,36 @@ HistogramBars BarsOf(const CDistribution& histogram, uint8_t code, uint32_t zero
     }
     return bars;
 }
+
+std::optional<double> HistogramQuantile(const CFDistribution& histogram, double p,
+                                        uint32_t zeroWaits) {
+    const uint64_t atZero = histogram.lower == 0.0f ? zeroWaits : 0;
+    uint64_t total = atZero;
+    for (int i = 0; i < histogram.intervals && size_t(i) < histogram.counts.size(); ++i) {
+        total += histogram.counts[size_t(i)];
+    }
+    if (total == 0) {
+        return std::nullopt;
+    }
+    const double rank = p * double(total);
+    if (rank <= double(atZero)) {
+        return 0.0;
+    }
+    double before = double(atZero);
+    double last = double(histogram.lower);
+    for (int i = 0; i < histogram.intervals && size_t(i) < histogram.counts.size(); ++i) {
+        float count = 0.0f;
+        float left = 0.0f;
+        float right = 0.0f;
+        histogram.GetIntervalBounds(i, count, left, right);
+        const double in = double(histogram.counts[size_t(i)]);
+        if (in > 0.0 && before + in >= rank) {
+            return double(left) + (rank - before) / in * (double(right) - double(left));
+        }
+        before += in;
+        if (in > 0.0) {
+            last = double(right);
+        }
+    }
+    return last; // p at 1 within rounding: the end of the last interval with values
+}

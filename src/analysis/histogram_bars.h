@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,3 +52,10 @@ struct HistogramBars {
 // The bars of the histogram of `code`; zeroWaits requests that never waited are added to the
 // first interval (a waiting-time histogram whose lower bound is 0, when the page asks for them).
 HistogramBars BarsOf(const CDistribution& histogram, uint8_t code, uint32_t zeroWaits = 0);
+
+// The p-quantile (0 < p < 1) of the values a time histogram holds, each interval's values taken
+// as spread evenly over it; zeroWaits values at 0 come first when the histogram starts at 0 (as
+// BarsOf adds them). Values outside the histogram's range are not in it, so neither in the
+// quantile. None when the histogram holds no value.
+std::optional<double> HistogramQuantile(const CFDistribution& histogram, double p,
+                                        uint32_t zeroWaits = 0);

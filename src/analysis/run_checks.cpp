@@ -186,7 +186,7 @@ std::optional<float> PrecisionLossTime(const CQueuingSystem& model) {
     const std::optional<double> smallest = SmallestMeanTime(model);
     if (!smallest || !std::isfinite(model.now))
         return std::nullopt;
-    const double allowed = *smallest / 1000.0;
+    const double allowed = *smallest / kPrecisionStepShare;
     if (!(FloatStep(model.now) > allowed))
         return std::nullopt;
     // Below 2^k a float steps by 2^(k-24): the first power of two whose step is too coarse.
@@ -200,11 +200,18 @@ std::string PrecisionWarning(const CQueuingSystem& model) {
     const std::optional<float> from = PrecisionLossTime(model);
     if (!from)
         return {};
+    const double smallest = *SmallestMeanTime(model);
+    const double over = FloatStep(model.now) / (smallest / kPrecisionStepShare);
     return "С модельного времени " + FormatValue(*from) +
-           " его шаг (время хранится с одинарной точностью) больше 1/1000 наименьшего среднего "
-           "интервала или времени обслуживания модели, " +
-           FormatValue(float(*SmallestMeanTime(model))) + ".\nПрогон дошёл до времени " +
-           FormatValue(model.now) + ", и его результаты неточны. Сократите прогон.";
+           " его шаг (время хранится с одинарной точностью) больше 1/" +
+           std::to_string(kPrecisionStepShare) +
+           " наименьшего среднего интервала или времени обслуживания модели, " +
+           FormatValue(float(smallest)) + ": с такого шага результаты заметно смещены.\nПрогон " +
+           "дошёл до времени " + FormatValue(model.now) + ", где шаг " +
+           FormatValue(float(FloatStep(model.now))) + " больше порога " +
+           FormatValue(float(smallest / kPrecisionStepShare)) + " (отношение " +
+           FormatGeneral(over, 3) +
+           "). Повторите прогон с временем двойной точности (smo-run --double-time).";
 }
 
 std::vector<std::string> NonFiniteIndicators(const CQueuingSystem& results) {

@@ -21,9 +21,17 @@ std::string RunEndMessage(const CQueuingSystem& model);
 
 // The smallest mean interval or service time of the model's laws (positive ones only).
 std::optional<double> SmallestMeanTime(const CQueuingSystem& model);
-// The model time from which a 32-bit model time steps by more than 1/1000 of the smallest mean
-// time, when the last run went beyond it.
+// The step of a 32-bit model time may be at most this part of the smallest mean time. Measured
+// on M/M/1 at load 0.9 (service mean 1, replications past a warm-up, against theory): where
+// the run ends at a step of 1/4 the mean wait is off by +0.1..0.2 % ± 0.3 % (64 runs of 2.5e6
+// arrivals), nothing measurable; at 1/2 by +0.3 % ± 0.3 % (32 of 4e6), at the mean itself by
+// +2.8 % ± 0.4 % (16 of 1e7) and the mean queue length by +4 %. So the warning starts past 1/4.
+constexpr int kPrecisionStepShare = 4;
+// The model time from which a 32-bit model time steps by more than 1/kPrecisionStepShare of the
+// smallest mean time, when the last run went beyond it.
 std::optional<float> PrecisionLossTime(const CQueuingSystem& model);
+// The warning of such a run: from when, by how much the step at the run's end exceeds the
+// threshold, and the run in double precision that avoids it.
 std::string PrecisionWarning(const CQueuingSystem& model);
 
 // The refusal of a run by time whose time limit is not positive (a model file may hold one the

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/application_data.h"
+#include "analysis/histogram_bars.h"
 #include "cli/json_text.h"
 #include "engine/indicator_codes.h"
 #include "engine/queuing_system.h"
@@ -221,6 +222,63 @@ Json IndicatorsDocument(const CQueuingSystem& model) {
         objects.push_back(std::move(entry));
     }
     return document;
+}
+
+Json HistogramsDocument(const CQueuingSystem& model) {
+    Json histograms = Json::array();
+    for (const HistogramRef& ref : KeptHistograms(model)) {
+        const CDistribution& histogram =
+            *model.HistogramIndicator(ref.code, ref.object, ref.requestType);
+        Json entry;
+        entry["code"] = ref.code;
+        entry["name"] = IndicatorName(ref.code);
+        entry["object"] =
+            ref.object == kNone ? Json(nullptr) : Json(model.Object(ref.object)->name);
+        entry["requestType"] = ref.requestType == kNone
+                                   ? Json(nullptr)
+                                   : Json(model.RequestType(ref.requestType)->name);
+        Json& intervals = entry["intervals"];
+        intervals = Json::array();
+        for (int i = 0; i < histogram.intervals; ++i) {
+            float count = 0.0f;
+            float left = 0.0f;
+            float right = 0.0f;
+            histogram.GetIntervalBounds(i, count, left, right);
+            Json interval;
+            interval["from"] = double(left);
+            interval["to"] = double(right);
+            if (IsLengthHistogram(ref.code)) {
+                interval["weight"] = double(count); // the model time the length was held
+            } else {
+                interval["count"] = uint64_t(count);
+            }
+            intervals.push_back(std::move(interval));
+        }
+        const auto* times = dynamic_cast<const CFDistribution*>(&histogram);
+        if (times == nullptr) {
+            entry["total"] = double(histogram.GetTotal());
+            histograms.push_back(std::move(entry));
+            continue;
+        }
+        entry["values"] = uint64_t(histogram.valueCount);
+        // The requests that never waited are no values of the wait histogram, but they are of
+        // the wait: the quantiles count them at 0, as the Distributions page may.
+        uint32_t zeroWaits = 0;
+        if (ref.code == icWaitTimeHistogram) {
+            zeroWaits = model.IntIndicator(icZeroWaitCount, ref.object, ref.requestType);
+            entry["zeroWaits"] = zeroWaits;
+        }
+        if (ref.code == icWaitTimeHistogram || ref.code == icLifeTimeHistogram) {
+            Json& quantiles = entry["quantiles"];
+            for (const auto& [key, p] : {std::pair{"0.5", 0.5}, std::pair{"0.9", 0.9},
+                                         std::pair{"0.95", 0.95}, std::pair{"0.99", 0.99}}) {
+                const std::optional<double> q = HistogramQuantile(*times, p, zeroWaits);
+                quantiles[key] = q ? Json(*q) : Json(nullptr);
+            }
+        }
+        histograms.push_back(std::move(entry));
+    }
+    return histograms;
 }
 
 std::string IndicatorsJson(const CQueuingSystem& model) {

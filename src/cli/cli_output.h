@@ -25,6 +25,11 @@ std::string CsvField(const std::string& text);
 // model order (with its name and kind), each under its code with the value for all request types
 // and, where the indicator is kept per request type, for each type that applies. UTF-8, LF ends.
 Json IndicatorsDocument(const CQueuingSystem& model);
+// Every histogram the model's last run kept (KeptHistograms' order): its code, name, object and
+// request type (null: the model's, all types), each interval's bounds with its count (a length
+// histogram: the model time held), and for the wait and the time in the system the 0.5, 0.9,
+// 0.95 and 0.99 quantiles read from the histogram (HistogramQuantile; null without values).
+Json HistogramsDocument(const CQueuingSystem& model);
 // IndicatorsDocument as JsonText.
 std::string IndicatorsJson(const CQueuingSystem& model);
 

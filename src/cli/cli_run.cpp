@@ -1,5 +1,7 @@
 #include "cli/cli_run.h"
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <ctime>
 #include <memory>
@@ -9,6 +11,7 @@
 
 #include "analysis/application_data.h"
 #include "analysis/run_checks.h"
+#include "cli/batch_output.h"
 #include "cli/cli_output.h"
 #include "cli/fit_output.h"
 #include "cli/replications.h"
@@ -20,6 +23,7 @@
 #include "report/report_document.h"
 #include "stream/text_codec.h"
 #include "study/model_runs.h"
+#include "study/warmup_search.h"
 
 namespace {
 
@@ -97,6 +101,85 @@ void WarnOfStreamOverlap(const RunOptions& options, uint64_t draws, std::ostream
     }
 }
 
+namespace {
+
+// The batches of the single run just made on the model: the same stream, its settings, its end.
+BatchResult RunBatchMeans(const RunOptions& options, const std::vector<uint8_t>& bytes,
+                          const CQueuingSystem& model) {
+    // Ctrl-C and --max-seconds stop the batches as they stop a run (the seconds counted from here).
+    const auto start = std::chrono::steady_clock::now();
+    const std::optional<double> seconds = options.maxSeconds;
+    const StopToken stop([start, seconds] {
+        return StopSignal() != 0 ||
+               (seconds &&
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >=
+                    *seconds);
+    });
+    BatchPlan plan;
+    plan.modelBytes = bytes;
+    plan.stream = options.stream;
+    plan.streamLength = options.streamLength;
+    plan.generator = options.generator;
+    plan.settings = RunSettingsOf(options);
+    plan.endTime = model.now;
+    plan.stoppedByTime = model.stopByTime != 0;
+    plan.timeLimit = model.timeLimit;
+    plan.batches = *options.batches;
+    plan.confidence = options.confidence;
+    plan.jobs = options.jobs;
+    plan.stop = &stop;
+    return RunBatches(plan);
+}
+
+// --warmup auto: the first run on the (first) stream tells the warm-up, which the runs then
+// take as --warmup T; what was found goes to err.
+int FindAutomaticWarmup(RunOptions& options, const std::vector<uint8_t>& bytes, std::ostream& err) {
+    const StopToken stop([] { return StopSignal() != 0; });
+    const uint64_t stream = options.replications > 0 ? options.firstStream : options.stream;
+    // Replications pool the first runs of as many of their streams as this.
+    constexpr uint32_t kWatchedStreams = 10;
+    const uint32_t streams =
+        options.replications > 0 ? std::min(options.replications, kWatchedStreams) : 1;
+    const WarmupSearch search = FindWarmup(bytes, stream, streams, options.streamLength,
+                                           RunSettingsOf(options), &stop, options.generator);
+    if (!search.found) {
+        err << "smo-run: --warmup auto: " << LowerFirst(search.message) << '\n';
+        return search.message.find("слишком короток") != std::string::npos ? kExitModel
+                                                                           : kExitStopped;
+    }
+    const auto told = [](const WarmupSeriesCut& cut) {
+        return "отброшено " + std::to_string(cut.dropped) + " из " +
+               std::to_string(cut.observations) + " значений";
+    };
+    const WarmupSeriesCut& decided = search.series[search.decidedBy];
+    err << "smo-run: разгон по MSER-5 ("
+        << (streams == 1 ? "прогон на потоке " + std::to_string(stream)
+                         : "прогоны на потоках " + std::to_string(stream) + "-" +
+                               std::to_string(stream + streams - 1))
+        << "): ";
+    if (search.warmup > 0.0f) {
+        // As the float it is, so that --warmup with this text makes the same runs.
+        err << ExactNumber(search.warmup) << " (по ряду «" << decided.name << "», "
+            << told(decided);
+    } else {
+        err << "не нужен (по ряду «" << decided.name << "» " << told(decided);
+    }
+    for (size_t k = 0; k < search.series.size(); ++k) {
+        if (k != search.decidedBy) {
+            const WarmupSeriesCut& other = search.series[k];
+            err << "; по ряду «" << other.name << "»: " << ExactNumber(other.time) << ", "
+                << told(other);
+        }
+    }
+    err << ").\n";
+    if (search.warmup > 0.0f) {
+        options.warmup = search.warmup;
+    }
+    return kExitOk;
+}
+
+} // namespace
+
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                    bool errIsTerminal, const ReportWriter& report) {
     const ParsedCommandLine parsed = ParseRunOptions(args);
@@ -108,7 +191,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         err << "smo-run: " << parsed.error << "\nСправка: smo-run --help\n";
         return kExitUsage;
     }
-    const RunOptions& options = parsed.options;
+    RunOptions options = parsed.options; // --warmup auto sets the warm-up it finds
 
     if (options.merge) {
         return MergeRuns(options, out, err);
@@ -149,6 +232,11 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         }
     }
 
+    if (options.warmupAuto) {
+        if (const int status = FindAutomaticWarmup(options, bytes, err); status != kExitOk) {
+            return status;
+        }
+    }
     SetRunStream(options.generator, options.stream, options.streamLength);
     // Opening a model in the program draws it before any run can start.
     PlaceUnplacedObjects(*model);
@@ -211,7 +299,29 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     }
 
     std::string text;
-    if (options.factor) {
+    if (options.batches && !stopped) {
+        const BatchResult batches = RunBatchMeans(options, bytes, *model);
+        if (batches.end != ReplicationEnd::Completed) {
+            // A summary of some batches would depend on which ended first: none is printed.
+            err << "smo-run: --batches: "
+                << (batches.message.empty() ? std::string("пакеты остановлены.")
+                                            : LowerFirst(batches.message))
+                << (batches.end == ReplicationEnd::Refused ? "" : " Показатели не выведены.")
+                << '\n';
+            if (batches.end == ReplicationEnd::Refused) {
+                return kExitModel;
+            }
+            return StopSignal() == SIGINT ? kExitInterrupted : kExitStopped;
+        }
+        if (const std::string warning = BatchCorrelationWarning(batches); !warning.empty()) {
+            err << "smo-run: " << warning << '\n';
+        }
+        text = options.json
+                   ? JsonText(BatchDocument(batches,
+                                            RunConditionsOf(*model, settings, options.streamLength),
+                                            Sha256Hex(bytes), options.stream))
+                   : BatchText(batches, options.stream);
+    } else if (options.factor) {
         text = FactorCsv(*model);
     } else if (options.json) {
         Json document = RunDocument(*model, options, Sha256Hex(bytes), options.stream);

@@ -537,6 +537,7 @@ Json RunDocument(const CQueuingSystem& model, const RunOptions& options,
     RunConditions conditions = RunConditionsOf(model, RunSettingsOf(options), options.streamLength);
     conditions.generator = options.generator;
     document["run"] = ConditionsDocument(conditions, modelHash, stream);
+    document["histograms"] = HistogramsDocument(model);
     return document;
 }
 

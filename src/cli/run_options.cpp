@@ -14,6 +14,7 @@
 namespace {
 
 const std::string kPositiveNumberRule = "Правильным значением является любое положительное число.";
+constexpr uint32_t kMostBatches = 1000;
 const std::string kPositiveIntegerRule = "Правильным значением является целое положительное число.";
 
 // A value echoed in a message, cut after kMaxEchoed bytes (at a character's start) so that a
@@ -107,7 +108,8 @@ bool TakesValue(const std::string& name) {
            name == "--stream-length" || name == "--first-stream" || name == "--target" ||
            name == "--replications" || name == "--jobs" || name == "--precision" ||
            name == "--confidence" || name == "--warmup" || name == "--max-seconds" ||
-           name == "--max-requests" || name == "--generator" || IsFitOption(name);
+           name == "--max-requests" || name == "--generator" || name == "--batches" ||
+           IsFitOption(name);
 }
 
 // A report's name tells its format.
@@ -209,7 +211,11 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
                 return fail(name + ": " + error);
             }
             options.timeLimit = limit;
+        } else if (name == "--warmup" && value == "auto") {
+            options.warmupAuto = true;
+            options.warmup.reset();
         } else if (name == "--warmup") {
+            options.warmupAuto = false;
             float warmup = 0.0f;
             if (!ParseTimeLimit(value, warmup, error)) {
                 return fail(name + ": " + error);
@@ -314,6 +320,17 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
                 return fail(name + ": " + error);
             }
             options.maxRequests = limit;
+        } else if (name == "--batches") {
+            uint32_t batches = 0;
+            if (!ParsePositiveInteger(value, batches, error)) {
+                return fail(name + ": " + error);
+            }
+            if (batches < 2 || batches > kMostBatches) {
+                return fail(name + ": Введено некорректное значение " + Quoted(value) +
+                            ".\nПравильным значением является целое число от 2 до " +
+                            std::to_string(kMostBatches) + ".");
+            }
+            options.batches = batches;
         } else if (IsFitOption(name)) {
             if (!ParseFitOption(name, value, options.fit, error)) {
                 return fail(name + ": " + error);
@@ -381,13 +398,25 @@ ParsedCommandLine ParseRunOptions(const std::vector<std::string>& args) {
         return fail("параметр --json нельзя задавать вместе с --encoding cp1251");
     }
     // A saved model has no place for the time its statistics started at.
-    if (options.warmup && !options.savePath.empty()) {
+    if ((options.warmup || options.warmupAuto) && !options.savePath.empty()) {
         return fail("параметры --warmup и --save нельзя задавать вместе");
+    }
+    if (options.batches) {
+        // Batches are the statistics of one run: of one stream, one run, no experiment.
+        for (const char* name :
+             {"--replications", "--factor", "--theory", "--report", "--save", "--runs"}) {
+            if (seen.count(name) != 0 && (std::string(name) != "--runs" || options.runs > 1)) {
+                return fail(std::string("параметры --batches и ") + name +
+                            " нельзя задавать вместе");
+            }
+        }
     }
     if (options.replications == 0) {
         for (const char* name :
              {"--jobs", "--precision", "--confidence", "--first-stream", "--target"}) {
-            if (seen.count(name) != 0) {
+            const bool batchOption =
+                std::string(name) == "--jobs" || name == std::string("--confidence");
+            if (seen.count(name) != 0 && !(options.batches && batchOption)) {
                 return fail(std::string("параметр ") + name +
                             " задаётся только вместе с --replications");
             }
@@ -457,6 +486,16 @@ std::string UsageText() {
            "  --warmup T        разгон: статистика каждого прогона начинается заново в момент\n"
            "                    времени моделирования T (заявки остаются на местах, критерий\n"
            "                    остановки считает с начала прогона)\n"
+           "  --warmup auto     найти разгон по MSER-5 на рядах числа заявок в очередях и\n"
+           "                    их среднего времени ожидания первых прогонов (на потоке\n"
+           "                    прогона или на первых десяти потоках --replications),\n"
+           "                    вывести его в поток ошибок и прогнать, как с --warmup T\n"
+           "  --batches B       средние по пакетам одного прогона: время после разгона\n"
+           "                    делится на B пакетов равной длины (от 2 до 1000, обычно\n"
+           "                    20-30), каждый показатель - среднее по пакетам ± полуширина\n"
+           "                    интервала (t Стьюдента, B-1 степеней свободы) и корреляция\n"
+           "                    соседних пакетов r1; при r1 больше 2/sqrt(B) - предупреждение;\n"
+           "                    стоит около (B+1)/2 прогонов, которые делят --jobs\n"
            "  --double-time     время моделирования, моменты событий и все накапливаемые\n"
            "                    суммы и средние прогона - в двойной точности; в показатели\n"
            "                    и файлы они записываются, как обычно, с одинарной. Нужно\n"
@@ -464,7 +503,9 @@ std::string UsageText() {
            "                    растёт с ним (у M/M/1 с загрузкой 0.9 среднее ожидание\n"
            "                    завышено на 2.6% после 10^7 заявок и на 8% после 2*10^7),\n"
            "                    при двойной смещения нет; событие дороже в 1.1-1.25 раза\n"
-           "  --json            все показатели последнего прогона в формате JSON\n"
+           "  --json            все показатели последнего прогона в формате JSON, затем все\n"
+           "                    гистограммы и квантили 0.5-0.99 времени ожидания и\n"
+           "                    пребывания\n"
            "  --factor          провести однофакторный эксперимент модели и вывести\n"
            "                    таблицу зависимостей в формате CSV\n"
            "  --stream S        начать с потока S датчика случайных чисел (по умолчанию 0 -\n"
@@ -499,8 +540,8 @@ std::string UsageText() {
            "  --first-stream S  с --replications: прогоны на потоках S..S+R-1 (по умолчанию\n"
            "                    0), чтобы разные исследования не повторяли потоки друг друга;\n"
            "                    S+R не больше 2^31/L\n"
-           "  --jobs J          прогоны в J потоках выполнения (по умолчанию по числу ядер);\n"
-           "                    результат от J не зависит\n"
+           "  --jobs J          прогоны (или пакеты) в J потоках выполнения (по умолчанию по\n"
+           "                    числу ядер); результат от J не зависит\n"
            "  --precision P     с --replications: добавлять прогоны, пока полуширина каждого\n"
            "                    показателя не станет не больше P среднего по модулю\n"
            "                    (R - наибольшее число прогонов, и потоков должно хватить на R);\n"

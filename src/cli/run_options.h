@@ -61,6 +61,12 @@ struct RunOptions {
     bool quiet = false;
     std::optional<double> maxSeconds;
     std::optional<uint32_t> maxRequests;
+
+    // --batches B: the single run's indicators as the means of B batches (2 to 1000) of equal
+    // model time after the warm-up, with their half-widths and lag-1 correlations.
+    std::optional<uint32_t> batches;
+    // --warmup auto: the warm-up found by MSER-5 on a first run of the (first) stream.
+    bool warmupAuto = false;
 };
 
 struct ParsedCommandLine {

@@ -107,6 +107,14 @@ public:
             total += run_.entries[e].inputs;
         return total;
     }
+    // The waits of every type recorded since the statistics started (of the requests that left
+    // the queue after waiting), during a run.
+    double WaitedSoFar() const {
+        double total = 0.0;
+        for (size_t e = 1; e < inputCounts.size(); ++e)
+            total += double(run_.entries[e].waitSum);
+        return total;
+    }
     // The longest the queue has been since the statistics started, during a run as after it.
     uint32_t LongestSoFar() const {
         if (run_.entries != nullptr)

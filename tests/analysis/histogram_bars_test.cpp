@@ -1,3 +1,5 @@
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "analysis/histogram_bars.h"
@@ -60,4 +62,45 @@ TEST(HistogramBarsTest, KeptHistogramsInModelOrder) {
                                                 {icInSystemHistogram, kNone, 1},
                                                 {icIdleTimeHistogram, 0, kNone}};
     EXPECT_EQ(kept, expected);
+}
+
+// Quantiles read from a time histogram: values spread evenly within their interval, zero waits
+// at 0 ahead of them only when the histogram starts at 0, none from an empty histogram.
+TEST(HistogramBarsTest, QuantilesFromTheIntervals) {
+    struct Case {
+        const char* what;
+        float lower;
+        std::vector<float> values; // into 4 intervals over [lower, lower + 4)
+        uint32_t zeroWaits;
+        double p;
+        std::optional<double> expected;
+    };
+    const std::vector<Case> cases = {
+        {"median of one interval", 0.0f, {0.5f, 0.5f}, 0, 0.5, 0.5},
+        {"rank at an interval's end", 0.0f, {0.5f, 1.5f}, 0, 0.5, 1.0},
+        {"interpolated in the second", 0.0f, {0.5f, 1.5f, 1.5f, 1.5f}, 0, 0.5, 1.0 + 1.0 / 3.0},
+        {"empty intervals skipped", 0.0f, {0.5f, 3.5f}, 0, 0.75, 3.5},
+        {"zero waits first", 0.0f, {1.5f, 1.5f}, 2, 0.5, 0.0},
+        {"zero waits shift the rank", 0.0f, {1.5f, 1.5f}, 2, 0.75, 1.5},
+        {"zero waits ignored off 0", 10.0f, {10.5f, 11.5f}, 5, 0.5, 11.0},
+        {"0.99 in the top interval", 0.0f, {0.5f, 0.5f, 0.5f, 3.5f}, 0, 0.99, 3.96},
+        {"values outside not counted", 0.0f, {0.5f, 9.0f, -1.0f}, 0, 0.9, 0.9},
+        {"no values", 0.0f, {}, 0, 0.5, std::nullopt},
+        {"only zero waits but off 0", 1.0f, {}, 3, 0.5, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        CFDistribution histogram;
+        histogram.lower = c.lower;
+        histogram.upper = c.lower + 4.0f;
+        histogram.intervals = 4;
+        histogram.Prepare();
+        for (const float x : c.values) {
+            histogram.AddValue(x);
+        }
+        const std::optional<double> q = HistogramQuantile(histogram, c.p, c.zeroWaits);
+        ASSERT_EQ(q.has_value(), c.expected.has_value()) << c.what;
+        if (q) {
+            EXPECT_NEAR(*q, *c.expected, 1e-12) << c.what;
+        }
+    }
 }

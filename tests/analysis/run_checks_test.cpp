@@ -38,13 +38,15 @@ struct PrecisionCase {
     DLaw interval;
     DLaw service;
     float now;
-    float lossFrom; // 0: no warning
+    float lossFrom;    // 0: no warning
+    const char* ratio; // the step at now over the threshold, as the warning tells it
 };
 
 class Precision : public ::testing::TestWithParam<PrecisionCase> {};
 
-// A float steps by 2^(k-23) from 2^k on: with a smallest mean of 1 the step passes 0.001 at
-// 16384.
+// A float steps by 2^(k-23) from 2^k on: with a smallest mean of 1 the step passes 1/4 of it
+// at 2^22. The warning tells by how much the step at the end exceeds that and proposes double
+// time, not a shorter run.
 TEST_P(Precision, WarnsFromTheFirstTooCoarseTime) {
     const PrecisionCase& c = GetParam();
     Line t(c.interval, c.service);
@@ -58,28 +60,47 @@ TEST_P(Precision, WarnsFromTheFirstTooCoarseTime) {
     ASSERT_TRUE(from);
     EXPECT_EQ(*from, c.lossFrom);
     EXPECT_GT(double(std::nextafter(*from, 1e38f)) - double(*from),
-              *SmallestMeanTime(t.m) / 1000.0);
+              *SmallestMeanTime(t.m) / kPrecisionStepShare);
     EXPECT_LE(double(std::nextafter(*from / 2, 1e38f)) - double(*from / 2),
-              *SmallestMeanTime(t.m) / 1000.0);
-    EXPECT_NE(PrecisionWarning(t.m).find(FormatValue(c.lossFrom)), std::string::npos);
+              *SmallestMeanTime(t.m) / kPrecisionStepShare);
+    const std::string warning = PrecisionWarning(t.m);
+    EXPECT_NE(warning.find("С модельного времени " + FormatValue(c.lossFrom) + " "),
+              std::string::npos)
+        << warning;
+    EXPECT_NE(warning.find(std::string("(отношение ") + c.ratio + ")"), std::string::npos)
+        << warning;
+    EXPECT_NE(warning.find("smo-run --double-time"), std::string::npos) << warning;
+    EXPECT_EQ(warning.find("Сократите"), std::string::npos) << warning;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, Precision,
     ::testing::Values(
-        // M/M/1 with λ = 0.5, μ = 1 after ten million arrivals: the step is 2.
+        // M/M/1 with λ = 0.5, μ = 1 after ten million arrivals: the step is 2, 8 thresholds.
         PrecisionCase{
-            "LongMM1", {lkExponential, 0.5f, 0}, {lkExponential, 1.0f, 0}, 2e7f, 16384.0f},
+            "LongMM1", {lkExponential, 0.5f, 0}, {lkExponential, 1.0f, 0}, 2e7f, 4194304.0f, "8"},
+        // A million arrivals: the step 0.125 is half the threshold, and so is 1e5 arrivals of
+        // any shipped example's.
         PrecisionCase{
-            "ShortMM1", {lkExponential, 0.5f, 0}, {lkExponential, 1.0f, 0}, 8000.0f, 0.0f},
-        // The service mean 0.5 of a uniform law is the smallest: the step passes 0.0005.
+            "MillionMM1", {lkExponential, 0.5f, 0}, {lkExponential, 1.0f, 0}, 2e6f, 0.0f, ""},
         PrecisionCase{
-            "UniformService", {lkDeterministic, 4.0f, 0}, {lkUniform, 0.0f, 1.0f}, 1e5f, 8192.0f},
-        // Zero and negative means tell nothing and are left out.
+            "ShortMM1", {lkExponential, 0.5f, 0}, {lkExponential, 1.0f, 0}, 8000.0f, 0.0f, ""},
+        // The service mean 0.5 of a uniform law is the smallest: the step passes 0.125.
+        PrecisionCase{"UniformService",
+                      {lkDeterministic, 4.0f, 0},
+                      {lkUniform, 0.0f, 1.0f},
+                      3e6f,
+                      2097152.0f,
+                      "2"},
+        // Zero and negative means tell nothing and are left out: the normal mean 2 decides.
+        PrecisionCase{"ZeroService",
+                      {lkNormal, 2.0f, 1.0f},
+                      {lkDeterministic, 0.0f, 0},
+                      3e7f,
+                      8388608.0f,
+                      "4"},
         PrecisionCase{
-            "ZeroService", {lkNormal, 2.0f, 1.0f}, {lkDeterministic, 0.0f, 0}, 1e5f, 32768.0f},
-        PrecisionCase{
-            "NoMeans", {lkDeterministic, 0.0f, 0}, {lkExponential, 0.0f, 0}, 1e30f, 0.0f}),
+            "NoMeans", {lkDeterministic, 0.0f, 0}, {lkExponential, 0.0f, 0}, 1e30f, 0.0f, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RunChecksTest, OnlyLawsThatAreDrawnSetTheSmallestMean) {

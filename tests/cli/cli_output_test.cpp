@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/indicator_codes.h"
 #include "engine/queuing_system.h"
 #include "json_value.h"
 
@@ -114,6 +115,72 @@ TEST(IndicatorsJson, AMixListingTypesOutOfOrderGivesThemInTheModelsOrder) {
     EXPECT_EQ(byType.members[1].second.text, std::to_string(generator->inputCounts[3]));
     EXPECT_GT(generator->inputCounts[1], 0u);
     EXPECT_GT(generator->inputCounts[3], 0u);
+}
+
+// M/M/1 at load 0.5 (arrivals 0.5, service 1) with its waits, lives and requests in the model
+// kept. The wait is 0 with probability 0.5 and P(W > t) = 0.5 exp(-0.5 t) beyond; the time in the
+// system is exponential with rate 0.5. The quantiles in the JSON must be those of the theory,
+// which they are only when the requests that never waited count at 0.
+TEST(HistogramsJson, EveryKeptHistogramWithTheQuantilesOfWaitAndLife) {
+    CQueuingSystem model;
+    model.AddRequestType("A");
+    CGenerator* generator = model.AddGenerator("Г");
+    generator->AddType(0);
+    generator->typeProbs[0] = 1.0f;
+    generator->intervalLaw = DLaw{lkExponential, 0.5f, 0.0f};
+    CQueue* queue = model.AddQueue("Очередь");
+    CChannel* channel = model.AddChannel("Канал");
+    channel->serviceLaws[0] = DLaw{lkExponential, 1.0f, 0.0f};
+    CDispose* out = model.AddDispose("Выход");
+    model.AddDispose("Сток отказов");
+    model.SetRefusalDispose("Сток отказов");
+    model.AddLink(0, 1);
+    model.AddLink(1, 2);
+    model.AddLink(2, 3);
+    queue->waitHistOn[0] = 1;
+    queue->waitHist[0] = std::make_unique<CFDistribution>();
+    queue->waitHist[0]->upper = 40.0f;
+    queue->waitHist[0]->intervals = 80;
+    out->lifeHistOn[0] = 1;
+    out->lifeHist[0]->upper = 40.0f;
+    out->lifeHist[0]->intervals = 80;
+    model.collectCountHistogram = 1;
+    model.stopByTime = 0;
+    model.arrivalLimit = 200000;
+    ResetRandomSource();
+    model.Run();
+
+    const Json histograms = HistogramsDocument(model);
+    ASSERT_EQ(histograms.size(), 3u);
+    EXPECT_EQ(histograms[0]["code"], icInSystemHistogram);
+    EXPECT_TRUE(histograms[0]["object"].is_null());
+    EXPECT_FALSE(histograms[0].contains("quantiles"));
+    EXPECT_TRUE(histograms[0]["intervals"][0].contains("weight"));
+    EXPECT_EQ(histograms[1]["object"], "Очередь");
+    EXPECT_EQ(histograms[1]["zeroWaits"], model.IntIndicator(icZeroWaitCount, 1, kNone));
+    EXPECT_EQ(histograms[2]["object"], "Выход");
+    EXPECT_FALSE(histograms[2].contains("zeroWaits"));
+    for (const Json& histogram : {histograms[1], histograms[2]}) {
+        uint64_t counted = 0;
+        for (const Json& interval : histogram["intervals"]) {
+            counted += interval["count"].get<uint64_t>();
+        }
+        EXPECT_EQ(counted, histogram["values"].get<uint64_t>());
+    }
+    struct Case {
+        size_t histogram;
+        const char* p;
+        double theory;
+    };
+    for (const Case& c :
+         {Case{1, "0.9", 2 * std::log(5.0)}, Case{1, "0.95", 2 * std::log(10.0)},
+          Case{1, "0.99", 2 * std::log(50.0)}, Case{2, "0.5", 2 * std::log(2.0)},
+          Case{2, "0.9", 2 * std::log(10.0)}, Case{2, "0.99", 2 * std::log(100.0)}}) {
+        const double q = histograms[c.histogram]["quantiles"][c.p].get<double>();
+        EXPECT_NEAR(q, c.theory, 0.05 * c.theory) << c.histogram << " " << c.p;
+    }
+    // Half of the requests never wait: the median wait is at 0 or just above it.
+    EXPECT_NEAR(histograms[1]["quantiles"]["0.5"].get<double>(), 0.0, 0.2);
 }
 
 TEST(FactorCsv, WritesLevelsAndQuotedCaptions) {

@@ -1,5 +1,6 @@
 // smo-run and make-examples as processes, on the checked-in example models.
 #include <charconv>
+#include <cmath>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -678,3 +679,89 @@ TEST_F(CliProcess, CheckedInExamplesAreWhatMakeExamplesBuilds) {
 }
 
 } // namespace
+
+namespace {
+
+double Number(const JsonValue& value) {
+    double x = 0.0;
+    std::from_chars(value.text.data(), value.text.data() + value.text.size(), x);
+    return x;
+}
+
+} // namespace
+
+// --batches: the JSON's every line is the mean of its batches' values, the batches' bounds run
+// from 0 to the run's end, the text tells the same means; batches too short for the run's
+// correlation are warned of, long ones are not, and the output does not depend on --jobs.
+TEST_F(CliProcess, BatchMeansOfOneRun) {
+    const ProcessResult json = SmoRun({Example("mm1"), "--batches", "10", "--json", "--jobs", "3"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json.out, SmoRun({Example("mm1"), "--batches", "10", "--json", "--jobs", "1"}).out);
+    const auto parsed = ParseJson(json.out);
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ((*parsed)["batches"]["count"].text, "10");
+    ASSERT_EQ((*parsed)["batches"]["bounds"].items.size(), 11u);
+    EXPECT_EQ((*parsed)["batches"]["bounds"].items.front().text, "0");
+    for (const JsonValue& line : (*parsed)["indicators"].items) {
+        ASSERT_EQ(line["values"].items.size(), 10u);
+        double sum = 0.0;
+        for (const JsonValue& value : line["values"].items) {
+            sum += Number(value);
+        }
+        EXPECT_NEAR(Number(line["mean"]), sum / 10, 1e-6 * std::max(1.0, std::fabs(sum)))
+            << line["name"].text;
+    }
+    const ProcessResult text = SmoRun({Example("mm1"), "--batches", "10"});
+    EXPECT_NE(text.out.find("Средние по пакетам одного прогона на потоке 0: пакетов 10,"),
+              std::string::npos)
+        << text.out;
+    EXPECT_EQ(text.err.find("пакеты слишком коротки"), std::string::npos) << text.err;
+
+    // 300 batches of 10 arrivals each at load 0.8: neighbours share their queue.
+    const ProcessResult short_ =
+        SmoRun({Example("mm1"), "--arrivals", "3000", "--batches", "300", "--quiet"});
+    EXPECT_EQ(short_.status, 0);
+    EXPECT_NE(short_.err.find("пакеты слишком коротки"), std::string::npos) << short_.err;
+}
+
+// --warmup auto tells the warm-up it found and then runs as --warmup with it, byte for byte, for
+// a single run and for replications (whose first runs are pooled); a model time too short to
+// find one in is refused.
+TEST_F(CliProcess, AutomaticWarmupRunsAsTheWarmupItTells) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string watched;
+    };
+    for (const Case& c :
+         {Case{{"--arrivals", "5000", "--stream", "2", "--json"}, "прогон на потоке 2"},
+          Case{{"--arrivals", "1000", "--replications", "12", "--first-stream", "3", "--json"},
+               "прогоны на потоках 3-12"}}) {
+        std::vector<std::string> automatic{Example("mm1"), "--warmup", "auto", "--quiet"};
+        automatic.insert(automatic.end(), c.args.begin(), c.args.end());
+        const ProcessResult found = SmoRun(automatic);
+        ASSERT_EQ(found.status, 0) << found.err;
+        const std::string head = "smo-run: разгон по MSER-5 (" + c.watched + "): ";
+        ASSERT_EQ(found.err.rfind(head, 0), 0u) << found.err;
+        const size_t end = found.err.find(" (по ряду «", head.size());
+        ASSERT_NE(end, std::string::npos) << found.err;
+        const std::string warmup = found.err.substr(head.size(), end - head.size());
+        EXPECT_GT(std::stod(warmup), 0.0) << found.err;
+        std::vector<std::string> fixed{Example("mm1"), "--warmup", warmup, "--quiet"};
+        fixed.insert(fixed.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(found.out, SmoRun(fixed).out) << warmup;
+    }
+    const ProcessResult tiny = SmoRun({Example("mm1"), "--warmup", "auto", "--arrivals", "3"});
+    EXPECT_EQ(tiny.status, 4);
+    EXPECT_NE(tiny.err.find("--warmup auto: первый прогон слишком короток"), std::string::npos)
+        << tiny.err;
+}
+
+// A run of 1e5 arrivals is far from where a float model time biases results: no shipped example
+// warns of its precision.
+TEST_F(CliProcess, NoExampleWarnsOfItsModelTimeAtAHundredThousandArrivals) {
+    for (const std::string& name : kExamples) {
+        const ProcessResult run = SmoRun({Example(name), "--arrivals", "100000", "--quiet"});
+        EXPECT_EQ(run.status, 0) << name;
+        EXPECT_EQ(run.err, "") << name;
+    }
+}

@@ -55,10 +55,7 @@ foreach(name IN LISTS EXAMPLE)
         string(REPLACE "@FILE@" "${produced}" args "${args}")
         execute_process(COMMAND "${SMO_RUN}" "${EXAMPLES}/${name}.qsf" ${args}
                         OUTPUT_FILE "${stdout_file}" ERROR_VARIABLE err RESULT_VARIABLE status)
-        # The only message a run that ends normally may give is the warning that its model time
-        # grew too coarse for the model's times; the results are the same with or without it.
-        string(REGEX REPLACE "^smo-run: С модельного времени [^\n]*\nПрогон дошёл до времени [^\n]* Сократите прогон[.]\n$"
-                             "" err "${err}")
+        # A run of an example that ends normally says nothing on standard error.
         if(NOT status EQUAL 0 OR NOT err STREQUAL "")
             message(SEND_ERROR "smo-run ${name}.qsf ${args}: status ${status}, ${err}")
             list(APPEND failed ${file})

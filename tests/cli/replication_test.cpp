@@ -559,11 +559,14 @@ size_t Count(const std::string& text, const std::string& part) {
 }
 
 TEST(Replications, TellTheCoarseModelTimeOnceWhateverTheThreads) {
-    // Each replication of the tandem by count ends at its own time past the coarse one.
+    // Each replication of the tandem by count ends at its own time past the coarse one: past
+    // 2^22, where its step 0.5 is more than a quarter of its smallest mean, 1.43.
+    const std::string kLongRun = "2200000";
     const size_t n = 4;
     float soonest = -1.0f;
     for (size_t r = 0; r < n; ++r) {
-        const Output single = SmoRun({Example("tandem"), "--stream", std::to_string(r)});
+        const Output single =
+            SmoRun({Example("tandem"), "--stream", std::to_string(r), "--arrivals", kLongRun});
         const float end = CoarseEnd(single.err);
         ASSERT_GT(end, 0.0f) << single.err;
         soonest = soonest < 0.0f ? end : std::min(soonest, end);
@@ -571,11 +574,13 @@ TEST(Replications, TellTheCoarseModelTimeOnceWhateverTheThreads) {
     std::string told;
     for (const std::string jobs : {"--jobs=1", "--jobs=3"}) {
         SCOPED_TRACE(jobs);
-        const Output run = SmoRun({Example("tandem"), "--replications", std::to_string(n), jobs});
+        const Output run = SmoRun(
+            {Example("tandem"), "--replications", std::to_string(n), jobs, "--arrivals", kLongRun});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(Count(run.err, "С модельного времени"), 1u) << run.err;
         EXPECT_EQ(CoarseEnd(run.err), soonest) << run.err;
-        EXPECT_NE(run.err.find("Сократите прогон.\nЭто случилось в 4 прогонах из 4; здесь назван "
+        EXPECT_NE(run.err.find("(smo-run --double-time).\nЭто случилось в 4 прогонах из 4; здесь "
+                               "назван "
                                "тот, что кончился раньше других.\n"),
                   std::string::npos)
             << run.err;

@@ -77,6 +77,22 @@ TEST(RunOptions, StreamsWithinThePeriod) {
     ASSERT_EQ(from.action, Action::Run) << from.error;
     EXPECT_EQ(from.options.firstStream, 30u);
     EXPECT_EQ(ParseRunOptions({"m.qsf", "--replications", "32"}).action, Action::Run);
+
+    // Batches of one run take the threads and the confidence, and --runs 1 is one run.
+    const ParsedCommandLine batches = ParseRunOptions(
+        {"m.qsf", "--batches", "30", "--jobs", "2", "--confidence", "0.9", "--runs", "1"});
+    ASSERT_EQ(batches.action, Action::Run) << batches.error;
+    EXPECT_EQ(batches.options.batches, 30u);
+    EXPECT_EQ(batches.options.jobs, 2u);
+    // --warmup auto, and the last of two warm-ups wins.
+    const ParsedCommandLine automatic =
+        ParseRunOptions({"m.qsf", "--warmup", "5", "--warmup=auto"});
+    ASSERT_EQ(automatic.action, Action::Run) << automatic.error;
+    EXPECT_TRUE(automatic.options.warmupAuto);
+    EXPECT_FALSE(automatic.options.warmup.has_value());
+    const ParsedCommandLine fixed = ParseRunOptions({"m.qsf", "--warmup", "auto", "--warmup", "5"});
+    EXPECT_FALSE(fixed.options.warmupAuto);
+    EXPECT_EQ(fixed.options.warmup, 5.0f);
 }
 
 TEST(RunOptions, TheCounterBasedGeneratorHasAStreamForEveryKey) {
@@ -293,6 +309,30 @@ INSTANTIATE_TEST_SUITE_P(
                   "--warmup: Введено некорректное значение.\n" + kNumberRule},
         UsageCase{{"a.qsf", "--warmup", "5", "--save", "o.qsf"},
                   "параметры --warmup и --save нельзя задавать вместе"},
+        UsageCase{{"a.qsf", "--warmup", "auto", "--save", "o.qsf"},
+                  "параметры --warmup и --save нельзя задавать вместе"},
+        UsageCase{{"a.qsf", "--batches", "1"},
+                  "--batches: Введено некорректное значение \"1\".\nПравильным значением "
+                  "является целое число от 2 до 1000."},
+        UsageCase{{"a.qsf", "--batches", "1001"},
+                  "--batches: Введено некорректное значение \"1001\".\nПравильным значением "
+                  "является целое число от 2 до 1000."},
+        UsageCase{{"a.qsf", "--batches", "2.5"},
+                  "--batches: Введено некорректное значение \"2.5\".\n" + kIntegerRule},
+        UsageCase{{"a.qsf", "--batches", "20", "--replications", "4"},
+                  "параметры --batches и --replications нельзя задавать вместе"},
+        UsageCase{{"a.qsf", "--batches", "20", "--factor"},
+                  "параметры --batches и --factor нельзя задавать вместе"},
+        UsageCase{{"a.qsf", "--batches", "20", "--runs", "2"},
+                  "параметры --batches и --runs нельзя задавать вместе"},
+        UsageCase{{"a.qsf", "--batches", "20", "--theory"},
+                  "параметры --batches и --theory нельзя задавать вместе"},
+        UsageCase{{"a.qsf", "--batches", "20", "--save", "o.qsf"},
+                  "параметры --batches и --save нельзя задавать вместе"},
+        UsageCase{{"a.qsf", "--batches", "20", "--precision", "0.1"},
+                  "параметр --precision задаётся только вместе с --replications"},
+        UsageCase{{"--merge", "a.json", "--batches", "20"},
+                  "параметры --batches и --merge нельзя задавать вместе"},
         UsageCase{{"a.qsf", "--report", "r.txt"},
                   "--report: имя файла отчёта \"r.txt\" должно оканчиваться на .html, .htm или "
                   ".pdf"},

@@ -523,7 +523,8 @@ TEST(Replications, APlanOfRepeatingStreamsIsRefused) {
 TEST(Replications, ACoarseModelTimeIsToldOnceForAllAndSoIsAnEndBeforeTheWarmUp) {
     ReplicationPlan plan = Plan("mm1", 3, 0);
     plan.settings.arrivalLimit.reset();
-    plan.settings.timeLimit = 20000.0f;
+    // Past 2^22 the step 0.5 is more than a quarter of the service mean 1.
+    plan.settings.timeLimit = 4.5e6f;
     const ReplicationResult coarse = RunReplications(plan);
     ASSERT_EQ(coarse.end, ReplicationEnd::Completed);
     ASSERT_EQ(coarse.warnings.size(), 1u);

@@ -259,8 +259,8 @@ void PromptsTest::LongLinesBreakBetweenPhrases() {
     QCOMPARE(WrapMessageText(text), shown);
 }
 
-// The warning a run of a shipped example ends with comes in a box of comfortable width whose
-// lines end where a phrase ends, never inside one.
+// The warning a long run of a shipped example ends with comes in a box of comfortable width
+// whose lines end where a phrase ends, never inside one.
 void PromptsTest::WarningAfterAShippedExampleReadsInWholePhrases() {
     ResetRandomSource();
     std::unique_ptr<CQueuingSystem> model;
@@ -268,6 +268,9 @@ void PromptsTest::WarningAfterAShippedExampleReadsInWholePhrases() {
     QCOMPARE(LoadModelFile(EXAMPLES_DIR "/mm1.qsf", model, copy), LoadResult::Ok);
     PlaceUnplacedObjects(*model);
     model->factorRun = 0;
+    // Past 2^22 the step of its model time is 1/2, twice what its service mean 1 allows.
+    model->stopByTime = 1;
+    model->timeLimit = 4.5e6f;
     QCOMPARE(model->Run(), uint8_t(0));
     const QString warning = QString::fromStdString(PrecisionWarning(*model));
     QVERIFY(!warning.isEmpty());

@@ -325,13 +325,14 @@ void RunProgressFormTest::RunsThatCannotEndWellAreTold() {
     for (DLaw& law : static_cast<CChannel*>(m.FindObject("Канал1"))->serviceLaws) {
         law = DLaw{lkExponential, 2.0f, 0.0f};
     }
-    m.timeLimit = 20000.0f;
+    // Past 2^21 the step 0.25 is more than a quarter of the service mean 0.5.
+    m.timeLimit = 2.2e6f;
     prompts_.ExpectMessage(mbOk);
     QTest::mouseClick(form_->RunButton, Qt::LeftButton);
     QCOMPARE(m.LastRunEnd(), rnCriterion);
     QCOMPARE(prompts_.MessageTexts().size(), 1);
-    QVERIFY(
-        prompts_.MessageTexts().front().startsWith(QStringLiteral("С модельного времени 8192 ")));
+    QVERIFY(prompts_.MessageTexts().front().startsWith(
+        QStringLiteral("С модельного времени 2097152 ")));
     QVERIFY(!form_->RunEndLabel->isVisible());
 }
 

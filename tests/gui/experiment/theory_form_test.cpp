@@ -264,7 +264,7 @@ void TheoryFormTest::TellsWhichResultsItCompares() {
     } else {
         // Too many requests at once stops the run early; a long run loses model time precision.
         m.requestLimit = way == 1 ? 3 : m.requestLimit;
-        m.timeLimit = way == 1 ? 10000 : 20000;
+        m.timeLimit = way == 1 ? 10000 : 4.5e6f;
         m.factorRun = 0;
     }
     QCOMPARE(m.Run(), uint8_t(0));
