@@ -425,16 +425,9 @@ void ReplicationsWindowTest::AStudyShowsWhatTheStudyLayerAndSmoRunGive() {
     SetReplications(replications);
     form_->studyJobs = 3;
     form_->PageControl->setCurrentIndex(TResultsForm::pgIndicators);
-    // The examples' runs are long enough for the float model time to grow coarse: the warning
-    // of a single run comes once for all the replications.
-    prompts_.ExpectMessage(mbOk);
+    // The examples' model time stays fine enough for their results: no warning.
     QTest::mouseClick(form_->RunButton, Qt::LeftButton);
-    QCOMPARE(prompts_.MessageTexts().size(), 1);
-    QVERIFY(prompts_.MessageTexts().front().endsWith(
-        QStringLiteral("Это случилось в %1 прогонах из %1; здесь назван тот, что кончился раньше "
-                       "других.")
-            .arg(replications)));
-    prompts_.Clear();
+    QCOMPARE(prompts_.MessageTexts().size(), 0);
 
     // The study layer's own result for the file's bytes.
     ReplicationPlan plan;
@@ -708,15 +701,12 @@ void ReplicationsWindowTest::AnInterruptedStudyShowsTheReplicationsThatCompleted
     });
     watch.start();
     form_->PageControl->setCurrentIndex(TResultsForm::pgIndicators);
-    // The user's own stop is told by the line alone; the coarse time of the completed ones, as
-    // after a single run, by a message.
-    prompts_.ExpectMessage(mbOk);
+    // The user's own stop is told by the line alone.
     QTest::mouseClick(form_->RunButton, Qt::LeftButton);
     watch.stop();
     QVERIFY(clicked);
     QVERIFY(seen.contains(QStringLiteral("Прогон 1 из 8")));
-    QCOMPARE(prompts_.MessageTexts().size(), 1);
-    QVERIFY(prompts_.MessageTexts().front().startsWith(QStringLiteral("С модельного времени")));
+    QCOMPARE(prompts_.MessageTexts().size(), 0);
     const ReplicationResult* shown = form_->Replications();
     QVERIFY(shown != nullptr);
     QVERIFY(shown->end != ReplicationEnd::Completed);
@@ -797,9 +787,8 @@ void ReplicationsWindowTest::AFactorStudyDrawsEachResponseInItsBand() {
     SetReplications(4);
     form_->PageControl->setCurrentIndex(TResultsForm::pgDependencies);
     auto* dependencies = static_cast<TDependenciesPage*>(form_->DependenciesPage);
-    prompts_.ExpectMessage(mbOk); // the coarse model time, as in a single experiment
     QTest::mouseClick(form_->RunButton, Qt::LeftButton);
-    QCOMPARE(prompts_.MessageTexts().size(), 1);
+    QCOMPARE(prompts_.MessageTexts().size(), 0);
 
     ReplicationPlan plan;
     plan.modelBytes = FileBytes(path);

@@ -394,13 +394,12 @@ void ReportFormTest::WindowAndSmoRunReportTheSameReplications() {
     QFETCH(QStringList, sections);
     constexpr int kReplications = 4;
     QVERIFY(main_->OpenFile(example));
-    // The factor example's model time grows coarse, as in a single experiment, which is told.
     const bool factor = page == TResultsForm::pgDependencies;
     if (!factor) {
         M().stopByTime = 0;
         M().arrivalLimit = kArrivals;
     }
-    RunInWindow(page, kReplications, factor ? 1 : 0);
+    RunInWindow(page, kReplications, 0);
     QVERIFY(main_->Replications() != nullptr || main_->FactorReplications() != nullptr);
     const QString fromWindow = Path("window.html");
     Report(fromWindow);
