@@ -7,7 +7,10 @@
 
 namespace {
 
-constexpr uint8_t kVersion = 1;
+// Version 2 adds the generator and the time's precision after the fields of version 1; settings
+// that keep both at their defaults are still written as version 1, byte for byte as before.
+constexpr uint8_t kFirstVersion = 1;
+constexpr uint8_t kVersion = 2;
 
 void WriteDouble(ModelWriter& out, double value) {
     const auto bits = std::bit_cast<uint64_t>(value);
@@ -91,6 +94,16 @@ bool ReadBody(ModelReader& in, StudySettings& settings) {
         }
         settings.precisionFor.push_back(std::move(target));
     }
+    if (version >= 2) {
+        uint8_t generator = 0;
+        uint8_t doubleTime = 0;
+        if (!in.Byte(generator) || !in.Byte(doubleTime) ||
+            generator > uint8_t(RandomGenerator::Philox) || doubleTime > 1) {
+            return false;
+        }
+        settings.generator = RandomGenerator(generator);
+        settings.doubleTime = doubleTime != 0;
+    }
     return in.Ok();
 }
 
@@ -102,7 +115,8 @@ void WriteStudyRecord(ModelWriter& out, const StudySettings& settings) {
     }
     std::vector<uint8_t> body;
     ModelWriter fields(body);
-    fields.Byte(kVersion);
+    const bool tail = settings.generator != RandomGenerator::Lcg || settings.doubleTime;
+    fields.Byte(tail ? kVersion : kFirstVersion);
     fields.Uint32(settings.replications);
     WriteDouble(fields, settings.confidence);
     fields.Byte(settings.precision ? 1 : 0);
@@ -116,6 +130,10 @@ void WriteStudyRecord(ModelWriter& out, const StudySettings& settings) {
     fields.Uint32(uint32_t(settings.precisionFor.size()));
     for (const StudyIndicator& target : settings.precisionFor) {
         WriteIndicator(fields, target);
+    }
+    if (tail) {
+        fields.Byte(uint8_t(settings.generator));
+        fields.Byte(settings.doubleTime ? 1 : 0);
     }
     out.Tag("STDY");
     out.Uint32(uint32_t(body.size()));

@@ -49,6 +49,21 @@ StudySettings FullSettings() {
     return s;
 }
 
+// The settings with the generator and the time's precision besides.
+StudySettings WithRunOptions() {
+    StudySettings s = FullSettings();
+    s.generator = RandomGenerator::Philox;
+    s.doubleTime = true;
+    return s;
+}
+
+Bytes RecordOf(const StudySettings& settings) {
+    Bytes record;
+    ModelWriter out(record);
+    WriteStudyRecord(out, settings);
+    return record;
+}
+
 // The model file's reader as it is defined, step by step: the model record, the next four
 // bytes, the copy's record after "CNTS", and nothing more.
 bool ReadAsDefined(const Bytes& bytes, bool& withCopy) {
@@ -153,13 +168,13 @@ TEST(StudyRecord, ReadAsDefinedTheRecordIsNeverReached) {
 
 TEST(StudyRecord, SavedAndOpenedThroughAFile) {
     auto m = SmallModel();
-    m->study = FullSettings();
+    m->study = WithRunOptions();
     const std::string path = ::testing::TempDir() + "/study_record_test.qsf";
     ASSERT_TRUE(SaveModelFile(path, *m, nullptr));
     std::unique_ptr<CQueuingSystem> read;
     std::unique_ptr<CQueuingSystem> copy;
     ASSERT_EQ(LoadModelFile(path, read, copy), LoadResult::Ok);
-    EXPECT_EQ(read->study, FullSettings());
+    EXPECT_EQ(read->study, WithRunOptions());
     std::remove(path.c_str());
 }
 
@@ -212,14 +227,66 @@ TEST(StudyRecord, DamagedRecordsCostOnlyTheSettings) {
     }
 }
 
+// The generator and the time's precision are two bytes after the fields of the first version, in
+// a record of version 2, so that a reader of the first version takes the rest as it did; with
+// both at their defaults the record is the first version's, byte for byte.
+TEST(StudyRecord, RunOptionsFollowTheFirstVersionsFields) {
+    const Bytes first = RecordOf(FullSettings());
+    ASSERT_GT(first.size(), 8u);
+    EXPECT_EQ(first[8], 1); // the version
+
+    struct Case {
+        const char* what;
+        RandomGenerator generator;
+        bool doubleTime;
+        uint8_t generatorByte;
+        uint8_t doubleTimeByte;
+    };
+    for (const Case& c : {Case{"Philox", RandomGenerator::Philox, false, 1, 0},
+                          Case{"double time", RandomGenerator::Lcg, true, 0, 1},
+                          Case{"both", RandomGenerator::Philox, true, 1, 1}}) {
+        SCOPED_TRACE(c.what);
+        StudySettings settings = FullSettings();
+        settings.generator = c.generator;
+        settings.doubleTime = c.doubleTime;
+        const Bytes record = RecordOf(settings);
+        Bytes expected = first;
+        expected[8] = 2;
+        expected.insert(expected.end(), {c.generatorByte, c.doubleTimeByte});
+        const uint32_t length = uint32_t(expected.size() - 8);
+        std::memcpy(&expected[4], &length, 4);
+        EXPECT_EQ(record, expected);
+        EXPECT_EQ(ReadStudyRecord(record.data(), record.size()), settings);
+    }
+    // Only the options set: the record is written all the same.
+    StudySettings alone;
+    alone.doubleTime = true;
+    const Bytes record = RecordOf(alone);
+    EXPECT_EQ(ReadStudyRecord(record.data(), record.size()), alone);
+}
+
+// Values of the options this program does not know cost the settings, as other damage does.
+TEST(StudyRecord, UnknownRunOptionsCostTheSettings) {
+    const Bytes record = RecordOf(WithRunOptions());
+    for (const size_t from_end : {size_t(1), size_t(2)}) {
+        Bytes damaged = record;
+        damaged[damaged.size() - from_end] = 2;
+        SCOPED_TRACE(from_end == 2 ? "generator 2" : "double time 2");
+        EXPECT_EQ(ReadStudyRecord(damaged.data(), damaged.size()), StudySettings{});
+    }
+    const Bytes cut = Without(record, 1);
+    Bytes shorter = cut;
+    const uint32_t length = uint32_t(shorter.size() - 8);
+    std::memcpy(&shorter[4], &length, 4);
+    EXPECT_EQ(ReadStudyRecord(shorter.data(), shorter.size()), StudySettings{});
+}
+
 // A later version may add fields at the end of the body; what this one knows is still read.
 TEST(StudyRecord, LaterVersionsAddFieldsAfterTheseOnes) {
-    const StudySettings settings = FullSettings();
-    Bytes record;
-    ModelWriter out(record);
-    WriteStudyRecord(out, settings);
+    const StudySettings settings = WithRunOptions();
+    const Bytes record = RecordOf(settings);
     Bytes later = record;
-    later[8] = 2; // the version
+    later[8] = 3; // the version
     later.insert(later.end(), {1, 2, 3, 4, 5});
     const uint32_t length = uint32_t(later.size() - 8);
     std::memcpy(&later[4], &length, 4);

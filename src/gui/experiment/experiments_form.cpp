@@ -212,28 +212,8 @@ QWidget* TResultsForm::CreatePlanningPage() {
     CheckBox1 = new QCheckBox(QStringLiteral("Сообщать об окончании эксперимента"), page);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox1->setGeometry(16, 126, 300, 20);
-    GeneratorLabel = new QLabel(QStringLiteral("Генератор случайных чисел:"), page);
-    GeneratorLabel->setGeometry(336, 126, 176, 20);
-    GeneratorBox = new QComboBox(page);
-    GeneratorBox->setObjectName(QStringLiteral("GeneratorBox"));
-    GeneratorBox->setAccessibleName(QStringLiteral("Генератор случайных чисел"));
-    GeneratorBox->addItem(QStringLiteral("собственный датчик программы"));
-    GeneratorBox->addItem(QStringLiteral("Philox"));
-    GeneratorBox->setToolTip(
-        QStringLiteral("Philox - датчик Philox4x32-10 с равномерными числами из 53 бит: каждый "
-                       "генератор, канал и очередь берут числа из своего подпотока, так что два "
-                       "варианта модели получают одни и те же поступления и обслуживания"));
-    GeneratorBox->setGeometry(516, 124, 188, 22);
-    GeneratorLabel->setBuddy(GeneratorBox);
-    DoubleTimeCheck = new QCheckBox(QStringLiteral("Время и суммы в двойной точности"), page);
-    DoubleTimeCheck->setObjectName(QStringLiteral("DoubleTimeCheck"));
-    DoubleTimeCheck->setToolTip(
-        QStringLiteral("Время моделирования, моменты событий и накапливаемые суммы прогона\n"
-                       "хранятся в двойной точности: длинный прогон не смещён округлением,\n"
-                       "событие обходится примерно в 1.1-1.25 раза дороже"));
-    DoubleTimeCheck->setGeometry(16, 150, 370, 20);
     Grid = new DistributionGrid(prompts_, page);
-    Grid->setGeometry(8, 174, 696, 259);
+    Grid->setGeometry(8, 150, 696, 283);
 
     connect(RadioButton1, &QRadioButton::clicked, this, &TResultsForm::RadioButton1Click);
     connect(RadioButton2, &QRadioButton::clicked, this, &TResultsForm::RadioButton1Click);
@@ -704,6 +684,8 @@ ReplicationPlan TResultsForm::StudyPlan(bool factor) {
     plan.confidence = study.confidence;
     plan.precision = study.precision;
     plan.settings.warmup = study.warmup;
+    plan.generator = study.generator;
+    plan.settings.doubleTime = study.doubleTime;
     plan.keepFirstModel = true;
     if (!factor) {
         const ReportModel report = ReportModelOf(model);
@@ -886,8 +868,8 @@ bool TResultsForm::RunWatched(CQueuingSystem& model, uint8_t& code) {
     ShowRunEnd(std::string());
     // The choice holds for the window's run only; whatever else runs in this thread draws as
     // before.
-    UseCounterSource(PhiloxChosen());
-    lastRunDoubleTime_ = DoubleTimeCheck->isChecked();
+    UseCounterSource(model.study.generator == RandomGenerator::Philox);
+    lastRunDoubleTime_ = model.study.doubleTime;
     code = Progress->Execute(model, lastRunDoubleTime_);
     UseCounterSource(false);
     if (Progress->OutOfMemory()) {
@@ -895,10 +877,6 @@ bool TResultsForm::RunWatched(CQueuingSystem& model, uint8_t& code) {
         return false;
     }
     return true;
-}
-
-bool TResultsForm::PhiloxChosen() const {
-    return GeneratorBox->currentIndex() == 1;
 }
 
 bool TResultsForm::ReportRunEnd(const CQueuingSystem& model) {

@@ -89,12 +89,6 @@ public:
     QLabel* Label43;
     QLineEdit* Edit27;
     QCheckBox* CheckBox1;
-    // "Генератор случайных чисел": the program's own (0) or Philox (1), for the window's runs;
-    // the choice stays for the session.
-    QLabel* GeneratorLabel;
-    QComboBox* GeneratorBox;
-    // The runs keep model time and running sums in double (engine/double_time_run.h).
-    QCheckBox* DoubleTimeCheck;
     DistributionGrid* Grid;
     TStatisticsPage* StatisticsPage;
     TIndicatorsPage* IndicatorsPage;
@@ -136,8 +130,6 @@ private:
     bool RunAllowed(const CQueuingSystem& model);
     // The run under the progress window; false (with a message) when memory ran out.
     bool RunWatched(CQueuingSystem& model, uint8_t& code);
-    // Whether the runs draw from the counter-based generator.
-    bool PhiloxChosen() const;
     // The line and messages after a run; true when it met its criterion.
     bool ReportRunEnd(const CQueuingSystem& model);
     // Independent replications of the model's single runs (from the Indicators or Distributions

@@ -130,6 +130,30 @@ TStatisticsPage::TStatisticsPage(ExperimentContext& context, FieldCheck& checks,
                          "уровнях."),
           precisionGroup_, 16, 272, 316, 30);
 
+    sourceGroup_ = new QGroupBox(QStringLiteral(" Случайные числа и время "), this);
+    sourceGroup_->setGeometry(8, 324, 696, 82);
+    GeneratorLabel = new QLabel(QStringLiteral("Генератор случайных чисел:"), sourceGroup_);
+    GeneratorLabel->setGeometry(16, 26, 176, 20);
+    GeneratorBox = new QComboBox(sourceGroup_);
+    GeneratorBox->setObjectName(QStringLiteral("GeneratorBox"));
+    GeneratorBox->setAccessibleName(QStringLiteral("Генератор случайных чисел"));
+    GeneratorBox->addItem(QStringLiteral("собственный датчик программы"));
+    GeneratorBox->addItem(QStringLiteral("Philox"));
+    GeneratorBox->setToolTip(
+        QStringLiteral("Philox - датчик Philox4x32-10 с равномерными числами из 53 бит: каждый "
+                       "генератор, канал и очередь берут числа из своего подпотока, так что два "
+                       "варианта модели получают одни и те же поступления и обслуживания"));
+    GeneratorBox->setGeometry(196, 24, 188, 22);
+    GeneratorLabel->setBuddy(GeneratorBox);
+    DoubleTimeCheck =
+        new QCheckBox(QStringLiteral("Время и суммы в двойной точности"), sourceGroup_);
+    DoubleTimeCheck->setObjectName(QStringLiteral("DoubleTimeCheck"));
+    DoubleTimeCheck->setToolTip(
+        QStringLiteral("Время моделирования, моменты событий и накапливаемые суммы прогона\n"
+                       "хранятся в двойной точности: длинный прогон не смещён округлением,\n"
+                       "событие обходится примерно в 1.1-1.25 раза дороже"));
+    DoubleTimeCheck->setGeometry(16, 52, 370, 20);
+
     checks.Add(ReplicationsEdit, [this] { return ReplicationsExit(); });
     checks.Add(ConfidenceEdit, [this] { return ConfidenceExit(); });
     checks.Add(PrecisionEdit, [this] { return PrecisionExit(); });
@@ -139,6 +163,8 @@ TStatisticsPage::TStatisticsPage(ExperimentContext& context, FieldCheck& checks,
     connect(WarmupButton, &QRadioButton::clicked, this, &TStatisticsPage::WarmupClick);
     connect(PrecisionList, &QListWidget::itemChanged, this, &TStatisticsPage::PrecisionItemChanged);
     connect(ChartBox, &QComboBox::activated, this, &TStatisticsPage::ChartChosen);
+    connect(GeneratorBox, &QComboBox::activated, this, &TStatisticsPage::GeneratorChosen);
+    connect(DoubleTimeCheck, &QCheckBox::clicked, this, &TStatisticsPage::DoubleTimeClick);
 }
 
 StudySettings& TStatisticsPage::Settings() const {
@@ -188,6 +214,8 @@ void TStatisticsPage::WindowOpened() {
     NoWarmupButton->setChecked(!settings.warmup);
     WarmupButton->setChecked(settings.warmup.has_value());
     WarmupEdit->setText(Text(FormatValue(warmup_)));
+    GeneratorBox->setCurrentIndex(settings.generator == RandomGenerator::Philox ? 1 : 0);
+    DoubleTimeCheck->setChecked(settings.doubleTime);
 
     report_ = ReportModelOf(context_.Model());
     lines_.clear();
@@ -323,4 +351,12 @@ void TStatisticsPage::ChartChosen(int index) {
     } else {
         Settings().chart = StudyIndicatorOf(report_, line);
     }
+}
+
+void TStatisticsPage::GeneratorChosen(int index) {
+    Settings().generator = index == 1 ? RandomGenerator::Philox : RandomGenerator::Lcg;
+}
+
+void TStatisticsPage::DoubleTimeClick() {
+    Settings().doubleTime = DoubleTimeCheck->isChecked();
 }

@@ -177,6 +177,8 @@ private slots:
     void AStudyStoppedBeforeAnyCompletedKeepsTheResultsBefore();
     void AFactorStudyDrawsEachResponseInItsBand();
     void TheWarmUpHoldsForSingleRunsAndReplications();
+    void TheGeneratorAndDoubleTimeHoldForReplications_data();
+    void TheGeneratorAndDoubleTimeHoldForReplications();
 
 private:
     CQueuingSystem& M() { return main_->Model(); }
@@ -351,7 +353,12 @@ void ReplicationsWindowTest::SettingsAreKeptWithTheModelFile() {
     QCOMPARE(checked.size(), 2);
     Choose(page_->ChartBox, page_->ChartBox->findText(QStringLiteral("Среднее время ожидания "
                                                                      "(Очередь)")));
+    page_->GeneratorBox->setFocus();
+    QTest::keyClick(page_->GeneratorBox, Qt::Key_Down);
+    QTest::mouseClick(page_->DoubleTimeCheck, Qt::LeftButton);
     const StudySettings set = M().study;
+    QCOMPARE(set.generator, RandomGenerator::Philox);
+    QVERIFY(set.doubleTime);
     QCOMPARE(set.replications, 12u);
     QCOMPARE(set.confidence, 0.9);
     QCOMPARE(set.precision, std::optional<double>(0.05));
@@ -380,6 +387,8 @@ void ReplicationsWindowTest::SettingsAreKeptWithTheModelFile() {
     QVERIFY(page_->WarmupButton->isChecked());
     QCOMPARE(page_->WarmupEdit->text(), QStringLiteral("300"));
     QCOMPARE(page_->ChartBox->currentText(), QStringLiteral("Среднее время ожидания (Очередь)"));
+    QCOMPARE(page_->GeneratorBox->currentText(), QStringLiteral("Philox"));
+    QVERIFY(page_->DoubleTimeCheck->isChecked());
     QStringList nowChecked;
     for (int i = 0; i < page_->PrecisionList->count(); ++i) {
         if (page_->PrecisionList->item(i)->checkState() == Qt::Checked) {
@@ -397,6 +406,9 @@ void ReplicationsWindowTest::SettingsAreKeptWithTheModelFile() {
     }
     Choose(page_->ChartBox, page_->ChartBox->findText(QStringLiteral("Среднее число заявок в "
                                                                      "системе (СМО)")));
+    page_->GeneratorBox->setFocus();
+    QTest::keyClick(page_->GeneratorBox, Qt::Key_Up);
+    QTest::mouseClick(page_->DoubleTimeCheck, Qt::LeftButton);
     form_->done(QDialog::Rejected);
     M().study.precision.reset();
     M().study.confidence = 0.95;
@@ -918,6 +930,71 @@ void ReplicationsWindowTest::TheWarmUpHoldsForSingleRunsAndReplications() {
              (QStringList{several, QStringLiteral("Прогон закончился раньше конца разгона "
                                                   "1000000; его показатели собраны за весь "
                                                   "прогон.")}));
+}
+
+// The generator and the time's precision chosen on the page hold for the replications: the
+// window's tables are the study layer's with the same options, its summary smo-run's, and the
+// options change what the runs give.
+void ReplicationsWindowTest::TheGeneratorAndDoubleTimeHoldForReplications_data() {
+    QTest::addColumn<bool>("philox");
+    QTest::addColumn<bool>("doubleTime");
+    QTest::newRow("Philox") << true << false;
+    QTest::newRow("double time") << false << true;
+    QTest::newRow("both") << true << true;
+}
+
+void ReplicationsWindowTest::TheGeneratorAndDoubleTimeHoldForReplications() {
+    QFETCH(bool, philox);
+    QFETCH(bool, doubleTime);
+    constexpr int kReplications = 4;
+    const QString path = Example("mm1");
+    QVERIFY(main_->OpenFile(path));
+    Open(TResultsForm::pgStatistics);
+    SetReplications(kReplications);
+    if (philox) {
+        page_->GeneratorBox->setFocus();
+        QTest::keyClick(page_->GeneratorBox, Qt::Key_Down);
+    }
+    if (doubleTime) {
+        QTest::mouseClick(page_->DoubleTimeCheck, Qt::LeftButton);
+    }
+    QCOMPARE(M().study.generator, philox ? RandomGenerator::Philox : RandomGenerator::Lcg);
+    QCOMPARE(M().study.doubleTime, doubleTime);
+    form_->studyJobs = 2;
+    form_->PageControl->setCurrentIndex(TResultsForm::pgIndicators);
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    QCOMPARE(prompts_.MessageTexts().size(), 0);
+
+    ReplicationPlan plan;
+    plan.modelBytes = FileBytes(path);
+    plan.count = kReplications;
+    const ReplicationResult plain = RunReplications(plan);
+    plan.generator = philox ? RandomGenerator::Philox : RandomGenerator::Lcg;
+    plan.settings.doubleTime = doubleTime;
+    const ReplicationResult expected = RunReplications(plan);
+    QCOMPARE(expected.end, ReplicationEnd::Completed);
+    const ReplicationResult* shown = form_->Replications();
+    QVERIFY(shown != nullptr);
+    QCOMPARE(shown->streams, expected.streams);
+    QCOMPARE(shown->series.size(), expected.series.size());
+    bool differs = false;
+    for (size_t k = 0; k < expected.series.size(); ++k) {
+        QCOMPARE(shown->series[k].values, expected.series[k].values);
+        differs = differs || expected.series[k].values != plain.series[k].values;
+    }
+    QVERIFY(differs);
+
+    QStringList arguments{path, QStringLiteral("--replications"), QString::number(kReplications)};
+    if (philox) {
+        arguments << QStringLiteral("--generator") << QStringLiteral("philox");
+    }
+    if (doubleTime) {
+        arguments << QStringLiteral("--double-time");
+    }
+    const QByteArray printed = SmoRun(arguments);
+    QVERIFY(!printed.isEmpty());
+    QTest::mouseClick(form_->CopyButton, Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(printed));
 }
 
 QTEST_MAIN(ReplicationsWindowTest)
