@@ -345,7 +345,7 @@ bool TResultsForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == planningPage_ && event->type() == QEvent::Resize) {
         const QSize page = planningPage_->size();
         stopGroup_->resize(std::max(696, page.width() - 16), stopGroup_->height());
-        Grid->resize(std::max(696, page.width() - 16), std::max(259, page.height() - 182));
+        Grid->resize(std::max(696, page.width() - 16), std::max(283, page.height() - 158));
     }
     return QDialog::eventFilter(watched, event);
 }
