@@ -96,8 +96,14 @@ TStatisticsPage::TStatisticsPage(ExperimentContext& context, FieldCheck& checks,
         "В этот момент статистика каждого прогона начинается заново: заявки остаются\n"
         "на местах, а счётчики, суммы и гистограммы собираются с нуля. Критерий\n"
         "остановки по-прежнему считается от начала прогона."));
-    label(QStringLiteral("Автоматический выбор длины разгона пока не предусмотрен."), warmupGroup_,
-          16, 78, 316, 28);
+    AutoWarmupButton =
+        new QRadioButton(QStringLiteral("Автоматически, по методу MSER-5"), warmupGroup_);
+    AutoWarmupButton->setObjectName(QStringLiteral("AutoWarmupButton"));
+    AutoWarmupButton->setGeometry(16, 78, 316, 20);
+    AutoWarmupButton->setToolTip(QStringLiteral(
+        "Перед прогонами модель прогоняется на тех же потоках (на первых десяти при\n"
+        "независимых прогонах), и по рядам длины очереди и времени ожидания метод MSER-5\n"
+        "находит, с какого модельного времени переходный процесс закончился."));
 
     chartGroup_ = new QGroupBox(QStringLiteral(" График сходимости "), this);
     chartGroup_->setGeometry(8, 258, 344, 58);
@@ -161,6 +167,7 @@ TStatisticsPage::TStatisticsPage(ExperimentContext& context, FieldCheck& checks,
     connect(PrecisionCheck, &QCheckBox::clicked, this, &TStatisticsPage::PrecisionClick);
     connect(NoWarmupButton, &QRadioButton::clicked, this, &TStatisticsPage::WarmupClick);
     connect(WarmupButton, &QRadioButton::clicked, this, &TStatisticsPage::WarmupClick);
+    connect(AutoWarmupButton, &QRadioButton::clicked, this, &TStatisticsPage::WarmupClick);
     connect(PrecisionList, &QListWidget::itemChanged, this, &TStatisticsPage::PrecisionItemChanged);
     connect(ChartBox, &QComboBox::activated, this, &TStatisticsPage::ChartChosen);
     connect(GeneratorBox, &QComboBox::activated, this, &TStatisticsPage::GeneratorChosen);
@@ -211,8 +218,9 @@ void TStatisticsPage::WindowOpened() {
     if (settings.warmup) {
         warmup_ = *settings.warmup;
     }
-    NoWarmupButton->setChecked(!settings.warmup);
-    WarmupButton->setChecked(settings.warmup.has_value());
+    NoWarmupButton->setChecked(!settings.warmup && !settings.warmupAuto);
+    WarmupButton->setChecked(settings.warmup.has_value() && !settings.warmupAuto);
+    AutoWarmupButton->setChecked(settings.warmupAuto);
     WarmupEdit->setText(Text(FormatValue(warmup_)));
     GeneratorBox->setCurrentIndex(settings.generator == RandomGenerator::Philox ? 1 : 0);
     DoubleTimeCheck->setChecked(settings.doubleTime);
@@ -319,6 +327,7 @@ void TStatisticsPage::PrecisionClick() {
 }
 
 void TStatisticsPage::WarmupClick() {
+    Settings().warmupAuto = AutoWarmupButton->isChecked();
     if (WarmupButton->isChecked()) {
         Settings().warmup = warmup_;
     } else {

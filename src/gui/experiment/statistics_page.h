@@ -49,6 +49,7 @@ public:
     QRadioButton* NoWarmupButton;
     QRadioButton* WarmupButton;
     QLineEdit* WarmupEdit;
+    QRadioButton* AutoWarmupButton;
     // "Генератор случайных чисел": the program's own (0) or Philox (1); and model time with the
     // running sums in double (engine/double_time_run.h). Both hold for the single run and the
     // replications alike.

@@ -23,6 +23,7 @@
 #include "stream/text_codec.h"
 #include "study/replications.h"
 #include "study/theory_replications.h"
+#include "study/warmup_search.h"
 #include "type_text.h"
 
 #include <QApplication>
@@ -177,6 +178,7 @@ private slots:
     void AStudyStoppedBeforeAnyCompletedKeepsTheResultsBefore();
     void AFactorStudyDrawsEachResponseInItsBand();
     void TheWarmUpHoldsForSingleRunsAndReplications();
+    void TheAutomaticWarmUpIsFoundAsSmoRunFindsIt();
     void TheGeneratorAndDoubleTimeHoldForReplications_data();
     void TheGeneratorAndDoubleTimeHoldForReplications();
 
@@ -930,6 +932,85 @@ void ReplicationsWindowTest::TheWarmUpHoldsForSingleRunsAndReplications() {
              (QStringList{several, QStringLiteral("Прогон закончился раньше конца разгона "
                                                   "1000000; его показатели собраны за весь "
                                                   "прогон.")}));
+}
+
+// "Автоматически": the window finds the warm-up by MSER-5 on the streams smo-run --warmup auto
+// watches (stream 0 for the single run, the first ones for replications), on a thread that leaves
+// the window's own random source alone, tells it under the pages and runs with it. On the tandem
+// of 20000 arrivals stream 0 has a transient to cut, the four streams pooled none.
+void ReplicationsWindowTest::TheAutomaticWarmUpIsFoundAsSmoRunFindsIt() {
+    const QString path = Example("tandem");
+    QVERIFY(main_->OpenFile(path));
+    Open(TResultsForm::pgPlanning);
+    TypeAndLeave(prompts_, form_->Edit26, QStringLiteral("20000"), form_->Edit25, false);
+    form_->PageControl->setCurrentIndex(TResultsForm::pgStatistics);
+    QTest::mouseClick(page_->AutoWarmupButton, Qt::LeftButton, {}, QPoint(4, 10));
+    QVERIFY(M().study.warmupAuto);
+    QVERIFY(!M().study.warmup);
+    QVERIFY(!page_->WarmupEdit->isEnabled());
+    const std::vector<uint8_t> bytes = WriteModelBytes(M(), nullptr);
+    const auto told = [](const WarmupSearch& search) {
+        const std::string name = search.series[search.decidedBy].name;
+        return search.warmup > 0.0f
+                   ? QStringLiteral("Разгон по методу MSER-5: ") +
+                         Text(FormatValue(search.warmup)) + QStringLiteral(" (по ряду «") +
+                         Text(name) + QStringLiteral("»).")
+                   : QStringLiteral("Разгон по методу MSER-5 не нужен (по ряду «") + Text(name) +
+                         QStringLiteral("»).");
+    };
+
+    form_->PageControl->setCurrentIndex(TResultsForm::pgIndicators);
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    QVERIFY(prompts_.Calls().empty());
+    const WarmupSearch single =
+        FindWarmup(bytes, 0, 1, kDefaultStreamLength, RunSettings{}, nullptr);
+    QVERIFY(single.found);
+    QVERIFY(single.warmup > 0.0f);
+    RunSettings warm;
+    warm.warmup = single.warmup;
+    const std::unique_ptr<CQueuingSystem> alone = RunAlone(bytes, 0, warm);
+    QCOMPARE(main_->ExperimentCopy()->StatisticsStart(), alone->StatisticsStart());
+    QCOMPARE(IndicatorReport(main_->ExperimentCopy()), IndicatorReport(alone.get()));
+    QCOMPARE(form_->RunEndLabel->text(), told(single));
+
+    SetReplications(4);
+    form_->PageControl->setCurrentIndex(TResultsForm::pgIndicators);
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    QVERIFY(prompts_.Calls().empty());
+    // Pooled over four streams the transient is too short to cut.
+    const WarmupSearch pooled =
+        FindWarmup(bytes, 0, 4, kDefaultStreamLength, RunSettings{}, nullptr);
+    QVERIFY(pooled.found);
+    ReplicationPlan plan;
+    plan.modelBytes = bytes;
+    plan.count = 4;
+    if (pooled.warmup > 0.0f) {
+        plan.settings.warmup = pooled.warmup;
+    }
+    const ReplicationResult expected = RunReplications(plan);
+    const ReplicationResult* shown = form_->Replications();
+    QVERIFY(shown != nullptr);
+    QCOMPARE(shown->series.size(), expected.series.size());
+    for (size_t k = 0; k < expected.series.size(); ++k) {
+        QCOMPARE(shown->series[k].values, expected.series[k].values);
+    }
+    QVERIFY(form_->RunEndLabel->text().startsWith(told(pooled) + QStringLiteral(" Средние по 4 ")));
+    QTemporaryDir dir;
+    const QString saved = dir.filePath(QStringLiteral("auto.qsf"));
+    QVERIFY(SaveModelFile(QFile::encodeName(saved).toStdString(), M(), nullptr));
+    const QByteArray printed = SmoRun({saved, QStringLiteral("--replications"), QStringLiteral("4"),
+                                       QStringLiteral("--warmup"), QStringLiteral("auto")});
+    QVERIFY(!printed.isEmpty());
+    QTest::mouseClick(form_->CopyButton, Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(printed));
+
+    // Kept with the model: the page shows the choice again at the next opening.
+    form_->done(QDialog::Rejected);
+    Open(TResultsForm::pgStatistics);
+    QVERIFY(page_->AutoWarmupButton->isChecked());
+    QVERIFY(!page_->WarmupButton->isChecked() && !page_->NoWarmupButton->isChecked());
+    QTest::mouseClick(page_->NoWarmupButton, Qt::LeftButton, {}, QPoint(4, 10));
+    QVERIFY(!M().study.warmupAuto);
 }
 
 // The generator and the time's precision chosen on the page hold for the replications: the
