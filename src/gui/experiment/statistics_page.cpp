@@ -149,7 +149,7 @@ TStatisticsPage::TStatisticsPage(ExperimentContext& context, FieldCheck& checks,
         QStringLiteral("Philox - датчик Philox4x32-10 с равномерными числами из 53 бит: каждый "
                        "генератор, канал и очередь берут числа из своего подпотока, так что два "
                        "варианта модели получают одни и те же поступления и обслуживания"));
-    GeneratorBox->setGeometry(196, 24, 188, 22);
+    GeneratorBox->setGeometry(196, 24, 236, 22);
     GeneratorLabel->setBuddy(GeneratorBox);
     DoubleTimeCheck =
         new QCheckBox(QStringLiteral("Время и суммы в двойной точности"), sourceGroup_);
