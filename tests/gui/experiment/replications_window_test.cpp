@@ -179,6 +179,8 @@ private slots:
     void AFactorStudyDrawsEachResponseInItsBand();
     void TheWarmUpHoldsForSingleRunsAndReplications();
     void TheAutomaticWarmUpIsFoundAsSmoRunFindsIt();
+    void ARunTooShortForTheWarmUpSearchIsRefused_data();
+    void ARunTooShortForTheWarmUpSearchIsRefused();
     void TheGeneratorAndDoubleTimeHoldForReplications_data();
     void TheGeneratorAndDoubleTimeHoldForReplications();
 
@@ -1011,6 +1013,37 @@ void ReplicationsWindowTest::TheAutomaticWarmUpIsFoundAsSmoRunFindsIt() {
     QVERIFY(!page_->WarmupButton->isChecked() && !page_->NoWarmupButton->isChecked());
     QTest::mouseClick(page_->NoWarmupButton, Qt::LeftButton, {}, QPoint(4, 10));
     QVERIFY(!M().study.warmupAuto);
+}
+
+// A run too short for MSER-5 is not made: the window says why, as smo-run does, and the results
+// shown stay those of before (none here).
+void ReplicationsWindowTest::ARunTooShortForTheWarmUpSearchIsRefused_data() {
+    QTest::addColumn<int>("replications");
+    QTest::newRow("single run") << 1;
+    QTest::newRow("4 replications") << 4;
+}
+
+void ReplicationsWindowTest::ARunTooShortForTheWarmUpSearchIsRefused() {
+    QFETCH(int, replications);
+    QVERIFY(main_->OpenFile(Example("mm1")));
+    Open(TResultsForm::pgPlanning);
+    QTest::mouseClick(form_->RadioButton2, Qt::LeftButton);
+    TypeAndLeave(prompts_, form_->Edit26, QStringLiteral("3"), form_->Edit25, false);
+    SetReplications(replications);
+    QTest::mouseClick(page_->AutoWarmupButton, Qt::LeftButton, {}, QPoint(4, 10));
+    const std::vector<uint8_t> bytes = WriteModelBytes(M(), nullptr);
+    const WarmupSearch search =
+        FindWarmup(bytes, 0, uint32_t(replications), kDefaultStreamLength, RunSettings{}, nullptr);
+    QVERIFY(!search.found);
+    QVERIFY(search.message.find("слишком короток") != std::string::npos);
+    const uint32_t arrivalsBefore = M().IntIndicator(icArrivals, kNone, kNone);
+    form_->PageControl->setCurrentIndex(TResultsForm::pgIndicators);
+    prompts_.ExpectMessage(mbOk);
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    QCOMPARE(prompts_.MessageTexts(), QStringList{Text(search.message)});
+    QCOMPARE(prompts_.Calls().back().caption, kWarning);
+    QVERIFY(form_->Replications() == nullptr);
+    QCOMPARE(M().IntIndicator(icArrivals, kNone, kNone), arrivalsBefore);
 }
 
 // The generator and the time's precision chosen on the page hold for the replications: the
