@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "stat/random_stat.h"
+
 // One indicator of the report, by names, so that it survives objects being added or deleted.
 struct StudyIndicator {
     std::string object;      // empty: the whole model
@@ -36,6 +38,12 @@ struct StudySettings {
     std::optional<StudyIndicator> chart;
     // The model time at which every run's statistics start afresh; none: no warm-up.
     std::optional<float> warmup;
+    // The warm-up found before the runs by MSER-5 (study/warmup_search.h), as smo-run --warmup
+    // auto finds it; warmup is then unused.
+    bool warmupAuto = false;
+    // The random source and the time's precision of the window's single runs and replications.
+    RandomGenerator generator = RandomGenerator::Lcg;
+    bool doubleTime = false;
 
     bool operator==(const StudySettings&) const = default;
 };

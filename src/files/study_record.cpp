@@ -7,7 +7,16 @@
 
 namespace {
 
-constexpr uint8_t kVersion = 1;
+// Version 2 adds the generator and the time's precision after the fields of version 1, version 3
+// the automatic warm-up after those; each record is written in the first version that holds it,
+// so settings that keep the later fields at their defaults are still written byte for byte as
+// before.
+uint8_t VersionFor(const StudySettings& settings) {
+    if (settings.warmupAuto) {
+        return 3;
+    }
+    return settings.generator != RandomGenerator::Lcg || settings.doubleTime ? 2 : 1;
+}
 
 void WriteDouble(ModelWriter& out, double value) {
     const auto bits = std::bit_cast<uint64_t>(value);
@@ -91,6 +100,23 @@ bool ReadBody(ModelReader& in, StudySettings& settings) {
         }
         settings.precisionFor.push_back(std::move(target));
     }
+    if (version >= 2) {
+        uint8_t generator = 0;
+        uint8_t doubleTime = 0;
+        if (!in.Byte(generator) || !in.Byte(doubleTime) ||
+            generator > uint8_t(RandomGenerator::Philox) || doubleTime > 1) {
+            return false;
+        }
+        settings.generator = RandomGenerator(generator);
+        settings.doubleTime = doubleTime != 0;
+    }
+    if (version >= 3) {
+        uint8_t warmupAuto = 0;
+        if (!in.Byte(warmupAuto) || warmupAuto > 1) {
+            return false;
+        }
+        settings.warmupAuto = warmupAuto != 0;
+    }
     return in.Ok();
 }
 
@@ -102,7 +128,8 @@ void WriteStudyRecord(ModelWriter& out, const StudySettings& settings) {
     }
     std::vector<uint8_t> body;
     ModelWriter fields(body);
-    fields.Byte(kVersion);
+    const uint8_t version = VersionFor(settings);
+    fields.Byte(version);
     fields.Uint32(settings.replications);
     WriteDouble(fields, settings.confidence);
     fields.Byte(settings.precision ? 1 : 0);
@@ -116,6 +143,13 @@ void WriteStudyRecord(ModelWriter& out, const StudySettings& settings) {
     fields.Uint32(uint32_t(settings.precisionFor.size()));
     for (const StudyIndicator& target : settings.precisionFor) {
         WriteIndicator(fields, target);
+    }
+    if (version >= 2) {
+        fields.Byte(uint8_t(settings.generator));
+        fields.Byte(settings.doubleTime ? 1 : 0);
+    }
+    if (version >= 3) {
+        fields.Byte(settings.warmupAuto ? 1 : 0);
     }
     out.Tag("STDY");
     out.Uint32(uint32_t(body.size()));

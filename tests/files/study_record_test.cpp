@@ -49,6 +49,22 @@ StudySettings FullSettings() {
     return s;
 }
 
+// The settings with the generator, the time's precision and the automatic warm-up besides.
+StudySettings WithRunOptions() {
+    StudySettings s = FullSettings();
+    s.generator = RandomGenerator::Philox;
+    s.doubleTime = true;
+    s.warmupAuto = true;
+    return s;
+}
+
+Bytes RecordOf(const StudySettings& settings) {
+    Bytes record;
+    ModelWriter out(record);
+    WriteStudyRecord(out, settings);
+    return record;
+}
+
 // The model file's reader as it is defined, step by step: the model record, the next four
 // bytes, the copy's record after "CNTS", and nothing more.
 bool ReadAsDefined(const Bytes& bytes, bool& withCopy) {
@@ -153,13 +169,13 @@ TEST(StudyRecord, ReadAsDefinedTheRecordIsNeverReached) {
 
 TEST(StudyRecord, SavedAndOpenedThroughAFile) {
     auto m = SmallModel();
-    m->study = FullSettings();
+    m->study = WithRunOptions();
     const std::string path = ::testing::TempDir() + "/study_record_test.qsf";
     ASSERT_TRUE(SaveModelFile(path, *m, nullptr));
     std::unique_ptr<CQueuingSystem> read;
     std::unique_ptr<CQueuingSystem> copy;
     ASSERT_EQ(LoadModelFile(path, read, copy), LoadResult::Ok);
-    EXPECT_EQ(read->study, FullSettings());
+    EXPECT_EQ(read->study, WithRunOptions());
     std::remove(path.c_str());
 }
 
@@ -212,14 +228,77 @@ TEST(StudyRecord, DamagedRecordsCostOnlyTheSettings) {
     }
 }
 
+// The generator and the time's precision are two bytes after the fields of the first version, in
+// a record of version 2, and the automatic warm-up one more in version 3, so that a reader of an
+// earlier version takes the rest as it did; with the later fields at their defaults the record is
+// the earlier version's, byte for byte.
+TEST(StudyRecord, RunOptionsFollowTheFirstVersionsFields) {
+    const Bytes first = RecordOf(FullSettings());
+    ASSERT_GT(first.size(), 8u);
+    EXPECT_EQ(first[8], 1); // the version
+
+    struct Case {
+        const char* what;
+        RandomGenerator generator;
+        bool doubleTime;
+        bool warmupAuto;
+        uint8_t version;
+        Bytes tail;
+    };
+    const Case cases[] = {
+        {"Philox", RandomGenerator::Philox, false, false, 2, {1, 0}},
+        {"double time", RandomGenerator::Lcg, true, false, 2, {0, 1}},
+        {"both", RandomGenerator::Philox, true, false, 2, {1, 1}},
+        {"automatic warm-up", RandomGenerator::Lcg, false, true, 3, {0, 0, 1}},
+        {"all three", RandomGenerator::Philox, true, true, 3, {1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StudySettings settings = FullSettings();
+        settings.generator = c.generator;
+        settings.doubleTime = c.doubleTime;
+        settings.warmupAuto = c.warmupAuto;
+        const Bytes record = RecordOf(settings);
+        Bytes expected = first;
+        expected[8] = c.version;
+        expected.insert(expected.end(), c.tail.begin(), c.tail.end());
+        const uint32_t length = uint32_t(expected.size() - 8);
+        std::memcpy(&expected[4], &length, 4);
+        EXPECT_EQ(record, expected);
+        EXPECT_EQ(ReadStudyRecord(record.data(), record.size()), settings);
+    }
+    // Only the options set: the record is written all the same.
+    for (const bool warmupAuto : {false, true}) {
+        StudySettings alone;
+        alone.doubleTime = !warmupAuto;
+        alone.warmupAuto = warmupAuto;
+        const Bytes record = RecordOf(alone);
+        EXPECT_EQ(ReadStudyRecord(record.data(), record.size()), alone);
+    }
+}
+
+// Values of the options this program does not know cost the settings, as other damage does.
+TEST(StudyRecord, UnknownRunOptionsCostTheSettings) {
+    const Bytes record = RecordOf(WithRunOptions());
+    const char* const names[] = {"automatic warm-up 2", "double time 2", "generator 2"};
+    for (size_t from_end = 1; from_end <= 3; ++from_end) {
+        SCOPED_TRACE(names[from_end - 1]);
+        Bytes damaged = record;
+        damaged[damaged.size() - from_end] = 2;
+        EXPECT_EQ(ReadStudyRecord(damaged.data(), damaged.size()), StudySettings{});
+    }
+    Bytes shorter = Without(record, 1);
+    const uint32_t length = uint32_t(shorter.size() - 8);
+    std::memcpy(&shorter[4], &length, 4);
+    EXPECT_EQ(ReadStudyRecord(shorter.data(), shorter.size()), StudySettings{});
+}
+
 // A later version may add fields at the end of the body; what this one knows is still read.
 TEST(StudyRecord, LaterVersionsAddFieldsAfterTheseOnes) {
-    const StudySettings settings = FullSettings();
-    Bytes record;
-    ModelWriter out(record);
-    WriteStudyRecord(out, settings);
+    const StudySettings settings = WithRunOptions();
+    const Bytes record = RecordOf(settings);
     Bytes later = record;
-    later[8] = 2; // the version
+    later[8] = 4; // the version
     later.insert(later.end(), {1, 2, 3, 4, 5});
     const uint32_t length = uint32_t(later.size() - 8);
     std::memcpy(&later[4], &length, 4);

@@ -17,6 +17,7 @@
 #include "stat/random_stat.h"
 #include "study/replications.h"
 #include "study/summary_text.h"
+#include "study/warmup_search.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,7 +31,9 @@
 #include <QTabWidget>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -93,6 +96,47 @@ QString WarmupNotReached(float warmup, bool replications) {
                            ": показатели таких прогонов собраны за весь прогон."
                      : "Прогон закончился раньше конца разгона " + FormatValue(warmup) +
                            "; его показатели собраны за весь прогон.");
+}
+
+// Replications watch the first runs of as many of their streams as this, as smo-run does.
+constexpr uint32_t kWarmupWatchedStreams = 10;
+
+// What the line under the pages tells of a warm-up found.
+std::string FoundWarmupLine(const WarmupSearch& search) {
+    const WarmupSeriesCut& decided = search.series[search.decidedBy];
+    return search.warmup > 0.0f
+               ? "Разгон по методу MSER-5: " + FormatValue(search.warmup) + " (по ряду «" +
+                     decided.name + "»)."
+               : "Разгон по методу MSER-5 не нужен (по ряду «" + decided.name + "»).";
+}
+
+// A line after the warm-up's, or either alone.
+std::string Joined(const std::string& first, const std::string& second) {
+    return first.empty() ? second : second.empty() ? first : first + " " + second;
+}
+
+// On the study's thread: with the automatic warm-up, the one MSER-5 finds on the first runs of the
+// plan's streams (at most ten), as smo-run --warmup auto finds it, then the study with it; search
+// tells what was found, and outcome ends Stopped when nothing was.
+void RunWithWarmup(bool automatic, const ReplicationPlan& plan, WarmupSearch& search,
+                   ReplicationOutcome& outcome,
+                   const std::function<void(const ReplicationPlan&)>& study) {
+    if (!automatic) {
+        study(plan);
+        return;
+    }
+    search =
+        FindWarmup(plan.modelBytes, plan.firstStream, std::min(plan.count, kWarmupWatchedStreams),
+                   plan.streamLength, plan.settings, plan.stop, plan.generator);
+    if (!search.found) {
+        outcome.end = ReplicationEnd::Stopped;
+        return;
+    }
+    ReplicationPlan found = plan;
+    if (search.warmup > 0.0f) {
+        found.settings.warmup = search.warmup;
+    }
+    study(found);
 }
 
 } // namespace
@@ -212,28 +256,8 @@ QWidget* TResultsForm::CreatePlanningPage() {
     CheckBox1 = new QCheckBox(QStringLiteral("Сообщать об окончании эксперимента"), page);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox1->setGeometry(16, 126, 300, 20);
-    GeneratorLabel = new QLabel(QStringLiteral("Генератор случайных чисел:"), page);
-    GeneratorLabel->setGeometry(336, 126, 176, 20);
-    GeneratorBox = new QComboBox(page);
-    GeneratorBox->setObjectName(QStringLiteral("GeneratorBox"));
-    GeneratorBox->setAccessibleName(QStringLiteral("Генератор случайных чисел"));
-    GeneratorBox->addItem(QStringLiteral("собственный датчик программы"));
-    GeneratorBox->addItem(QStringLiteral("Philox"));
-    GeneratorBox->setToolTip(
-        QStringLiteral("Philox - датчик Philox4x32-10 с равномерными числами из 53 бит: каждый "
-                       "генератор, канал и очередь берут числа из своего подпотока, так что два "
-                       "варианта модели получают одни и те же поступления и обслуживания"));
-    GeneratorBox->setGeometry(516, 124, 188, 22);
-    GeneratorLabel->setBuddy(GeneratorBox);
-    DoubleTimeCheck = new QCheckBox(QStringLiteral("Время и суммы в двойной точности"), page);
-    DoubleTimeCheck->setObjectName(QStringLiteral("DoubleTimeCheck"));
-    DoubleTimeCheck->setToolTip(
-        QStringLiteral("Время моделирования, моменты событий и накапливаемые суммы прогона\n"
-                       "хранятся в двойной точности: длинный прогон не смещён округлением,\n"
-                       "событие обходится примерно в 1.1-1.25 раза дороже"));
-    DoubleTimeCheck->setGeometry(16, 150, 370, 20);
     Grid = new DistributionGrid(prompts_, page);
-    Grid->setGeometry(8, 174, 696, 259);
+    Grid->setGeometry(8, 150, 696, 283);
 
     connect(RadioButton1, &QRadioButton::clicked, this, &TResultsForm::RadioButton1Click);
     connect(RadioButton2, &QRadioButton::clicked, this, &TResultsForm::RadioButton1Click);
@@ -365,7 +389,7 @@ bool TResultsForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == planningPage_ && event->type() == QEvent::Resize) {
         const QSize page = planningPage_->size();
         stopGroup_->resize(std::max(696, page.width() - 16), stopGroup_->height());
-        Grid->resize(std::max(696, page.width() - 16), std::max(259, page.height() - 182));
+        Grid->resize(std::max(696, page.width() - 16), std::max(283, page.height() - 158));
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -621,7 +645,9 @@ void TResultsForm::RunButtonClick() {
             RunFactorStudy();
             return;
         }
-        model.warmupTime = model.study.warmup.value_or(0.0f);
+        if (!SingleRunWarmup(model)) {
+            return;
+        }
         model.factorRun = 1;
         uint8_t code = 0;
         if (!RunWatched(model, code)) {
@@ -653,7 +679,9 @@ void TResultsForm::RunButtonClick() {
     }
     // The warm-up of the statistics page holds for a single run too; without one it is 0, as it
     // always was.
-    model.warmupTime = model.study.warmup.value_or(0.0f);
+    if (!SingleRunWarmup(model)) {
+        return;
+    }
     model.factorRun = 0;
     uint8_t code = 0;
     if (!RunWatched(model, code)) {
@@ -693,6 +721,50 @@ void TResultsForm::RunButtonClick() {
     }
 }
 
+bool TResultsForm::SingleRunWarmup(CQueuingSystem& model) {
+    warmupLine_.clear();
+    if (!model.study.warmupAuto) {
+        model.warmupTime = model.study.warmup.value_or(0.0f);
+        return true;
+    }
+    // The first run of stream 0, where the window's runs start. The search puts its thread's
+    // source on its streams, so it has a thread of its own and the window's source stays where
+    // the runs before left it.
+    const std::vector<uint8_t> bytes = WriteModelBytes(model, nullptr);
+    RunSettings settings;
+    settings.doubleTime = model.study.doubleTime;
+    const RandomGenerator generator = model.study.generator;
+    WarmupSearch search;
+    std::thread([&] {
+        search = FindWarmup(bytes, 0, 1, kDefaultStreamLength, settings, nullptr, generator);
+    }).join();
+    if (!search.found) {
+        Warn(QString::fromStdString(search.message));
+        return false;
+    }
+    warmupLine_ = FoundWarmupLine(search);
+    model.warmupTime = search.warmup;
+    return true;
+}
+
+bool TResultsForm::WarmupFound(const WarmupSearch& search) {
+    warmupLine_.clear();
+    if (!Model().study.warmupAuto) {
+        return true;
+    }
+    if (!search.found) {
+        // The user's own stop needs only the line the study's end gives.
+        if (Progress->Interrupted()) {
+            ShowRunEnd("Прогоны прерваны до окончания первого из них; результаты прежние.");
+        } else {
+            Warn(QString::fromStdString(search.message));
+        }
+        return false;
+    }
+    warmupLine_ = FoundWarmupLine(search);
+    return true;
+}
+
 ReplicationPlan TResultsForm::StudyPlan(bool factor) {
     CQueuingSystem& model = Model();
     const StudySettings& study = model.study;
@@ -704,6 +776,8 @@ ReplicationPlan TResultsForm::StudyPlan(bool factor) {
     plan.confidence = study.confidence;
     plan.precision = study.precision;
     plan.settings.warmup = study.warmup;
+    plan.generator = study.generator;
+    plan.settings.doubleTime = study.doubleTime;
     plan.keepFirstModel = true;
     if (!factor) {
         const ReportModel report = ReportModelOf(model);
@@ -732,14 +806,21 @@ void TResultsForm::RunStudy() {
     chart.line = size_t(std::find(lines.begin(), lines.end(), chartLine) - lines.begin());
     auto result = std::make_shared<ReplicationResult>();
     ShowRunEnd(std::string());
-    Progress->ExecuteStudy(model, false, plan, chart,
-                           [&result](const ReplicationPlan& p) { *result = RunReplications(p); });
+    WarmupSearch search;
+    const bool automatic = model.study.warmupAuto;
+    Progress->ExecuteStudy(model, false, plan, chart, [&](const ReplicationPlan& p) {
+        RunWithWarmup(automatic, p, search, *result,
+                      [&result](const ReplicationPlan& q) { *result = RunReplications(q); });
+    });
     if (Progress->OutOfMemory()) {
         Warn(kOutOfMemory);
         return;
     }
     if (result->end == ReplicationEnd::Unreadable) {
         Warn(kUnreadable);
+        return;
+    }
+    if (!WarmupFound(search)) {
         return;
     }
     if (result->streams.empty()) {
@@ -782,8 +863,11 @@ void TResultsForm::RunFactorStudy() {
     auto result = std::make_shared<FactorReplicationResult>();
     model.factorRun = 1;
     ShowRunEnd(std::string());
-    Progress->ExecuteStudy(model, true, plan, chart, [&result](const ReplicationPlan& p) {
-        *result = RunFactorReplications(p);
+    WarmupSearch search;
+    const bool automatic = model.study.warmupAuto;
+    Progress->ExecuteStudy(model, true, plan, chart, [&](const ReplicationPlan& p) {
+        RunWithWarmup(automatic, p, search, *result,
+                      [&result](const ReplicationPlan& q) { *result = RunFactorReplications(q); });
     });
     if (Progress->OutOfMemory()) {
         Warn(kOutOfMemory);
@@ -791,6 +875,9 @@ void TResultsForm::RunFactorStudy() {
     }
     if (result->end == ReplicationEnd::Unreadable) {
         Warn(kUnreadable);
+        return;
+    }
+    if (!WarmupFound(search)) {
         return;
     }
     if (result->end == ReplicationEnd::Refused) {
@@ -847,6 +934,7 @@ bool TResultsForm::ReportStudyEnd(const ReplicationOutcome& outcome, bool factor
                                std::to_string(outcome.planned) + ", " +
                                (factor ? "отклики — " : "показатели — ") + MeansOf(outcome) + ".";
     }
+    line = Joined(warmupLine_, line);
     // With nothing completed the results shown, and their line, stay those of before.
     if (done > 0) {
         studyLine_ = line;
@@ -886,8 +974,8 @@ bool TResultsForm::RunWatched(CQueuingSystem& model, uint8_t& code) {
     ShowRunEnd(std::string());
     // The choice holds for the window's run only; whatever else runs in this thread draws as
     // before.
-    UseCounterSource(PhiloxChosen());
-    lastRunDoubleTime_ = DoubleTimeCheck->isChecked();
+    UseCounterSource(model.study.generator == RandomGenerator::Philox);
+    lastRunDoubleTime_ = model.study.doubleTime;
     code = Progress->Execute(model, lastRunDoubleTime_);
     UseCounterSource(false);
     if (Progress->OutOfMemory()) {
@@ -897,13 +985,9 @@ bool TResultsForm::RunWatched(CQueuingSystem& model, uint8_t& code) {
     return true;
 }
 
-bool TResultsForm::PhiloxChosen() const {
-    return GeneratorBox->currentIndex() == 1;
-}
-
 bool TResultsForm::ReportRunEnd(const CQueuingSystem& model) {
     const std::string line = RunEndMessage(model);
-    ShowRunEnd(line);
+    ShowRunEnd(Joined(warmupLine_, line));
     const RunEnd end = model.LastRunEnd();
     // An interruption asked for by the user needs only the line; the other early ends are news.
     if (end != rnCriterion && end != rnInterrupted) {

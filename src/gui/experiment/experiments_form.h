@@ -28,6 +28,7 @@ class TRunProgressForm;
 class TStatisticsPage;
 class ModelSession;
 struct ReplicationOutcome;
+struct WarmupSearch;
 struct ReplicationPlan;
 
 class TResultsForm final : public QDialog, public ExperimentContext {
@@ -89,12 +90,6 @@ public:
     QLabel* Label43;
     QLineEdit* Edit27;
     QCheckBox* CheckBox1;
-    // "Генератор случайных чисел": the program's own (0) or Philox (1), for the window's runs;
-    // the choice stays for the session.
-    QLabel* GeneratorLabel;
-    QComboBox* GeneratorBox;
-    // The runs keep model time and running sums in double (engine/double_time_run.h).
-    QCheckBox* DoubleTimeCheck;
     DistributionGrid* Grid;
     TStatisticsPage* StatisticsPage;
     TIndicatorsPage* IndicatorsPage;
@@ -136,8 +131,6 @@ private:
     bool RunAllowed(const CQueuingSystem& model);
     // The run under the progress window; false (with a message) when memory ran out.
     bool RunWatched(CQueuingSystem& model, uint8_t& code);
-    // Whether the runs draw from the counter-based generator.
-    bool PhiloxChosen() const;
     // The line and messages after a run; true when it met its criterion.
     bool ReportRunEnd(const CQueuingSystem& model);
     // Independent replications of the model's single runs (from the Indicators or Distributions
@@ -145,6 +138,13 @@ private:
     void RunStudy();
     void RunFactorStudy();
     ReplicationPlan StudyPlan(bool factor);
+    // The warm-up of a single run: the page's model time, or with "автоматически" the one MSER-5
+    // finds on the first run of stream 0 (told in the line under the pages); false, with a
+    // message, when none can be found.
+    bool SingleRunWarmup(CQueuingSystem& model);
+    // After the study: the line of the warm-up found; false when none was, with a message, or
+    // with the line of a study stopped by the user.
+    bool WarmupFound(const WarmupSearch& search);
     // The line and messages after replications; true when all the planned (or as many as the
     // precision needed) completed.
     bool ReportStudyEnd(const ReplicationOutcome& outcome, bool factor);
@@ -161,6 +161,8 @@ private:
     FieldCheck* checks_;
     // The line of the last replications, shown again at opening while their results are.
     std::string studyLine_;
+    // The warm-up found for the last run, as the line under the pages tells it; empty without.
+    std::string warmupLine_;
     bool studyLineFactor_ = false;
     bool IndicatorListsOutdated = true;
     bool HistogramListOutdated = true;

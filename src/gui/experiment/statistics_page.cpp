@@ -96,8 +96,14 @@ TStatisticsPage::TStatisticsPage(ExperimentContext& context, FieldCheck& checks,
         "В этот момент статистика каждого прогона начинается заново: заявки остаются\n"
         "на местах, а счётчики, суммы и гистограммы собираются с нуля. Критерий\n"
         "остановки по-прежнему считается от начала прогона."));
-    label(QStringLiteral("Автоматический выбор длины разгона пока не предусмотрен."), warmupGroup_,
-          16, 78, 316, 28);
+    AutoWarmupButton =
+        new QRadioButton(QStringLiteral("Автоматически, по методу MSER-5"), warmupGroup_);
+    AutoWarmupButton->setObjectName(QStringLiteral("AutoWarmupButton"));
+    AutoWarmupButton->setGeometry(16, 78, 316, 20);
+    AutoWarmupButton->setToolTip(QStringLiteral(
+        "Перед прогонами модель прогоняется на тех же потоках (на первых десяти при\n"
+        "независимых прогонах), и по рядам длины очереди и времени ожидания метод MSER-5\n"
+        "находит, с какого модельного времени переходный процесс закончился."));
 
     chartGroup_ = new QGroupBox(QStringLiteral(" График сходимости "), this);
     chartGroup_->setGeometry(8, 258, 344, 58);
@@ -130,6 +136,30 @@ TStatisticsPage::TStatisticsPage(ExperimentContext& context, FieldCheck& checks,
                          "уровнях."),
           precisionGroup_, 16, 272, 316, 30);
 
+    sourceGroup_ = new QGroupBox(QStringLiteral(" Случайные числа и время "), this);
+    sourceGroup_->setGeometry(8, 324, 696, 82);
+    GeneratorLabel = new QLabel(QStringLiteral("Генератор случайных чисел:"), sourceGroup_);
+    GeneratorLabel->setGeometry(16, 26, 176, 20);
+    GeneratorBox = new QComboBox(sourceGroup_);
+    GeneratorBox->setObjectName(QStringLiteral("GeneratorBox"));
+    GeneratorBox->setAccessibleName(QStringLiteral("Генератор случайных чисел"));
+    GeneratorBox->addItem(QStringLiteral("собственный датчик программы"));
+    GeneratorBox->addItem(QStringLiteral("Philox"));
+    GeneratorBox->setToolTip(
+        QStringLiteral("Philox - датчик Philox4x32-10 с равномерными числами из 53 бит: каждый "
+                       "генератор, канал и очередь берут числа из своего подпотока, так что два "
+                       "варианта модели получают одни и те же поступления и обслуживания"));
+    GeneratorBox->setGeometry(196, 24, 236, 22);
+    GeneratorLabel->setBuddy(GeneratorBox);
+    DoubleTimeCheck =
+        new QCheckBox(QStringLiteral("Время и суммы в двойной точности"), sourceGroup_);
+    DoubleTimeCheck->setObjectName(QStringLiteral("DoubleTimeCheck"));
+    DoubleTimeCheck->setToolTip(
+        QStringLiteral("Время моделирования, моменты событий и накапливаемые суммы прогона\n"
+                       "хранятся в двойной точности: длинный прогон не смещён округлением,\n"
+                       "событие обходится примерно в 1.1-1.25 раза дороже"));
+    DoubleTimeCheck->setGeometry(16, 52, 370, 20);
+
     checks.Add(ReplicationsEdit, [this] { return ReplicationsExit(); });
     checks.Add(ConfidenceEdit, [this] { return ConfidenceExit(); });
     checks.Add(PrecisionEdit, [this] { return PrecisionExit(); });
@@ -137,8 +167,11 @@ TStatisticsPage::TStatisticsPage(ExperimentContext& context, FieldCheck& checks,
     connect(PrecisionCheck, &QCheckBox::clicked, this, &TStatisticsPage::PrecisionClick);
     connect(NoWarmupButton, &QRadioButton::clicked, this, &TStatisticsPage::WarmupClick);
     connect(WarmupButton, &QRadioButton::clicked, this, &TStatisticsPage::WarmupClick);
+    connect(AutoWarmupButton, &QRadioButton::clicked, this, &TStatisticsPage::WarmupClick);
     connect(PrecisionList, &QListWidget::itemChanged, this, &TStatisticsPage::PrecisionItemChanged);
     connect(ChartBox, &QComboBox::activated, this, &TStatisticsPage::ChartChosen);
+    connect(GeneratorBox, &QComboBox::activated, this, &TStatisticsPage::GeneratorChosen);
+    connect(DoubleTimeCheck, &QCheckBox::clicked, this, &TStatisticsPage::DoubleTimeClick);
 }
 
 StudySettings& TStatisticsPage::Settings() const {
@@ -185,9 +218,12 @@ void TStatisticsPage::WindowOpened() {
     if (settings.warmup) {
         warmup_ = *settings.warmup;
     }
-    NoWarmupButton->setChecked(!settings.warmup);
-    WarmupButton->setChecked(settings.warmup.has_value());
+    NoWarmupButton->setChecked(!settings.warmup && !settings.warmupAuto);
+    WarmupButton->setChecked(settings.warmup.has_value() && !settings.warmupAuto);
+    AutoWarmupButton->setChecked(settings.warmupAuto);
     WarmupEdit->setText(Text(FormatValue(warmup_)));
+    GeneratorBox->setCurrentIndex(settings.generator == RandomGenerator::Philox ? 1 : 0);
+    DoubleTimeCheck->setChecked(settings.doubleTime);
 
     report_ = ReportModelOf(context_.Model());
     lines_.clear();
@@ -291,6 +327,7 @@ void TStatisticsPage::PrecisionClick() {
 }
 
 void TStatisticsPage::WarmupClick() {
+    Settings().warmupAuto = AutoWarmupButton->isChecked();
     if (WarmupButton->isChecked()) {
         Settings().warmup = warmup_;
     } else {
@@ -323,4 +360,12 @@ void TStatisticsPage::ChartChosen(int index) {
     } else {
         Settings().chart = StudyIndicatorOf(report_, line);
     }
+}
+
+void TStatisticsPage::GeneratorChosen(int index) {
+    Settings().generator = index == 1 ? RandomGenerator::Philox : RandomGenerator::Lcg;
+}
+
+void TStatisticsPage::DoubleTimeClick() {
+    Settings().doubleTime = DoubleTimeCheck->isChecked();
 }

@@ -1,6 +1,7 @@
 // The page "Статистическая обработка" of the experiment window: the number of independent
 // replications (1 is the single run), the confidence level, the precision target and the
-// indicators it is for, the indicator the progress window draws, and the warm-up. Every field
+// indicators it is for, the indicator the progress window draws, the warm-up, the random
+// generator and the precision of model time. Every field
 // is checked when it loses the focus and written into the current model's study settings at
 // once, as the planning page writes the stop criterion.
 #pragma once
@@ -48,6 +49,13 @@ public:
     QRadioButton* NoWarmupButton;
     QRadioButton* WarmupButton;
     QLineEdit* WarmupEdit;
+    QRadioButton* AutoWarmupButton;
+    // "Генератор случайных чисел": the program's own (0) or Philox (1); and model time with the
+    // running sums in double (engine/double_time_run.h). Both hold for the single run and the
+    // replications alike.
+    QLabel* GeneratorLabel;
+    QComboBox* GeneratorBox;
+    QCheckBox* DoubleTimeCheck;
 
 private:
     bool ReplicationsExit();
@@ -58,6 +66,8 @@ private:
     void WarmupClick();
     void PrecisionItemChanged(QListWidgetItem* item);
     void ChartChosen(int index);
+    void GeneratorChosen(int index);
+    void DoubleTimeClick();
     // Replications' own settings are enabled only when there are to be replications.
     void EnableControls();
     void Warn(const QString& text);
@@ -68,6 +78,7 @@ private:
     QGroupBox* precisionGroup_;
     QGroupBox* chartGroup_;
     QGroupBox* warmupGroup_;
+    QGroupBox* sourceGroup_;
     // The report's lines of the model as the lists show them.
     ReportModel report_;
     std::vector<ReportLine> lines_;

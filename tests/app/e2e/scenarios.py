@@ -522,6 +522,47 @@ def replications_factor(d):
                     raise Failure(f"{name}: окно {rows[name]}, smo-run {csv}")
 
 
+def replications_options(d):
+    """Philox, double time and the automatic warm-up chosen on the page of statistical processing:
+    the line under the pages tells the warm-up found, and every value box shows what smo-run
+    prints with --generator philox --double-time --warmup auto."""
+    path = example("tandem.qsf")
+    d.start(program(), path)
+    window = open_experiment(d)
+    page(d, window, " Планирование эксперимента", "Определить по методу доверительных интервалов")
+    d.click(find(window, name="Число поступивших заявок", role=role("RADIO_BUTTON")))
+    d.fill(find(window, name="Число поступивших заявок", role=role("TEXT")), "20000")
+    d.key("Tab")
+    set_replications(d, window, 4)
+    choose(d, find(window, name="собственный датчик программы", role=role("COMBO_BOX")),
+           "Philox")
+    d.press(find(window, name="Время и суммы в двойной точности", role=role("CHECK_BOX")))
+    d.click(find(window, name="Автоматически, по методу MSER-5", role=role("RADIO_BUTTON")))
+    page(d, window, "Показатели", "Канал: Число поступивших заявок")
+    run_and_wait(d, window)
+    line = find(window, starts="Разгон по методу MSER-5", role=role("LABEL")).name
+    if "Средние по 4 прогонам" not in line:
+        raise Failure(f"строка под страницами: «{line}»")
+    shown = wait_for("средние после прогонов",
+                     lambda: (lambda v: v if any(" ± " in t for t in v.values()) else None)(
+                         shown_indicators(d, window)))
+    expected = summary_sections(smo_run(path, "--arrivals", "20000", "--replications", "4",
+                                        "--generator", "philox", "--double-time",
+                                        "--warmup", "auto"))
+    compared = 0
+    for (group, obj, caption), text in sorted(shown.items()):
+        kind = GROUPS[group]
+        section = "Общесистемные показатели." if kind is None else f"{obj} ({kind})"
+        value = expected.get(section, {}).get(report_caption(caption))
+        if value is None:
+            continue
+        if text != value:
+            raise Failure(f"{section} / {caption}: окно «{text}», smo-run «{value}»")
+        compared += 1
+    if compared < 18:
+        raise Failure(f"сравнено только {compared} показателей: {shown}")
+
+
 # Each scenario with its bound on time, in seconds.
 SCENARIOS = {
     "indicators": (indicators_of_example, 60),
@@ -533,6 +574,7 @@ SCENARIOS = {
     "replications": (replications_of_example, 90),
     "replications_interrupt": (replications_interrupted, 120),
     "replications_factor": (replications_factor, 90),
+    "replications_options": (replications_options, 90),
 }
 
 if __name__ == "__main__":

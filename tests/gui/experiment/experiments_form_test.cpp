@@ -12,6 +12,7 @@
 #include "gui/experiment/distribution_grid.h"
 #include "gui/experiment/distributions_page.h"
 #include "gui/experiment/indicators_page.h"
+#include "gui/experiment/statistics_page.h"
 #include "gui/experiment/table_form.h"
 #include "recording_prompts.h"
 #include "stat/random_stat.h"
@@ -142,7 +143,7 @@ private slots:
     void WindowGrowsAndTheRunEndLineShowsWhole();
     void HistogramColoursStartFromTheShownOnes();
     void TestWithoutAVerdictSaysWhy();
-    void GeneratorChoiceHoldsForTheWindowsRunsAndTheSession();
+    void GeneratorChoiceHoldsForTheWindowsRunsAndStaysWithTheModel();
 
 private:
     CQueuingSystem& M() { return main_->Model(); }
@@ -352,8 +353,8 @@ void ExperimentsFormTest::ModelTimeField() {
 
 // Arrivals from the model time 3·10^7 on, where a float's step is 2: every 1.1, services of 0.75.
 // In float time the intervals become 2 and the services 0, and the run warns of its precision;
-// the check box on the planning page makes the run keep its time in double, where every
-// service and every request's life takes 0.75, with nothing to warn of.
+// the check box on the page of statistical processing makes the run keep its time in double, where
+// every service and every request's life takes 0.75, with nothing to warn of.
 void ExperimentsFormTest::DoubleTimeChoice_data() {
     QTest::addColumn<bool>("doubleTime");
     QTest::addColumn<int>("warnings");
@@ -374,18 +375,22 @@ void ExperimentsFormTest::DoubleTimeChoice() {
         law = DLaw{lkDeterministic, 0.75f, 0.0f};
     }
     Open(TResultsForm::pgPlanning);
-    QCOMPARE(form_->DoubleTimeCheck->text(), QStringLiteral("Время и суммы в двойной точности"));
-    QVERIFY(!form_->DoubleTimeCheck->isChecked());
     QTest::mouseClick(form_->RadioButton2, Qt::LeftButton);
     form_->Edit26->setFocus();
     form_->Edit26->selectAll();
     TypeIntoFocus(QStringLiteral("1000"));
     QTest::keyClick(form_->Edit26, Qt::Key_Tab); // the field takes its value as focus leaves
     QCOMPARE(m.arrivalLimit, 1000u);
+    SetTab(TResultsForm::pgStatistics);
+    QCheckBox* check = form_->StatisticsPage->DoubleTimeCheck;
+    QCOMPARE(check->text(), QStringLiteral("Время и суммы в двойной точности"));
+    QVERIFY(check->isVisible());
+    QVERIFY(!check->isChecked());
     if (doubleTime) {
-        QTest::mouseClick(form_->DoubleTimeCheck, Qt::LeftButton);
+        QTest::mouseClick(check, Qt::LeftButton);
     }
-    QCOMPARE(form_->DoubleTimeCheck->isChecked(), doubleTime);
+    QCOMPARE(check->isChecked(), doubleTime);
+    QCOMPARE(m.study.doubleTime, doubleTime);
     SetTab(TResultsForm::pgIndicators);
     if (warnings > 0) {
         prompts_.ExpectMessage(mbOk);
@@ -1368,10 +1373,11 @@ void ExperimentsFormTest::TestWithoutAVerdictSaysWhy() {
     QVERIFY(page->ExpectedShown());
 }
 
-// "Генератор случайных чисел" on the planning page: Philox makes the window's runs draw from the
-// counter-based generator, going on from run to run as runs in a row do, and leaves the thread's
-// source as it was for everything else; the choice stays while the window is closed and opened.
-void ExperimentsFormTest::GeneratorChoiceHoldsForTheWindowsRunsAndTheSession() {
+// "Генератор случайных чисел" on the page of statistical processing: Philox makes the window's
+// runs draw from the counter-based generator, going on from run to run as runs in a row do, and
+// leaves the thread's source as it was for everything else; the choice is the model's, kept while
+// the window is closed and opened.
+void ExperimentsFormTest::GeneratorChoiceHoldsForTheWindowsRunsAndStaysWithTheModel() {
     BuildLine(1);
     static_cast<CGenerator*>(M().Object(0))->intervalLaw = DLaw{lkExponential, 1.0f, 0.0f};
     auto* channel = static_cast<CChannel*>(M().FindObject("Канал1"));
@@ -1390,18 +1396,20 @@ void ExperimentsFormTest::GeneratorChoiceHoldsForTheWindowsRunsAndTheSession() {
     };
     ResetRandomSource();
 
-    Open(TResultsForm::pgPlanning);
-    QComboBox* box = form_->GeneratorBox;
+    Open(TResultsForm::pgStatistics);
+    TStatisticsPage* page = form_->StatisticsPage;
+    QComboBox* box = page->GeneratorBox;
+    QVERIFY(box->isVisible());
     QCOMPARE(Items(box), QStringList({QStringLiteral("собственный датчик программы"),
                                       QStringLiteral("Philox")}));
     QCOMPARE(box->currentIndex(), 0);
-    QCOMPARE(form_->GeneratorLabel->buddy(), box);
-    QVERIFY(QFontMetrics(form_->GeneratorLabel->font())
-                .horizontalAdvance(form_->GeneratorLabel->text()) <=
-            form_->GeneratorLabel->width());
+    QCOMPARE(page->GeneratorLabel->buddy(), box);
+    QVERIFY(QFontMetrics(page->GeneratorLabel->font())
+                .horizontalAdvance(page->GeneratorLabel->text()) <= page->GeneratorLabel->width());
     box->setFocus();
     QTest::keyClick(box, Qt::Key_Down);
     QCOMPARE(box->currentText(), QStringLiteral("Philox"));
+    QCOMPARE(M().study.generator, RandomGenerator::Philox);
 
     SetTab(TResultsForm::pgIndicators);
     QTest::mouseClick(form_->RunButton, Qt::LeftButton);
@@ -1424,10 +1432,11 @@ void ExperimentsFormTest::GeneratorChoiceHoldsForTheWindowsRunsAndTheSession() {
     // Back to the program's own source: the run is the plain run from the start state, which
     // the runs on Philox left alone.
     ResetRandomSource();
-    SetTab(TResultsForm::pgPlanning);
+    SetTab(TResultsForm::pgStatistics);
     box->setFocus();
     QTest::keyClick(box, Qt::Key_Up);
     QCOMPARE(box->currentIndex(), 0);
+    QCOMPARE(M().study.generator, RandomGenerator::Lcg);
     SetTab(TResultsForm::pgIndicators);
     QTest::mouseClick(form_->RunButton, Qt::LeftButton);
     const auto own = results(M());
@@ -1437,13 +1446,14 @@ void ExperimentsFormTest::GeneratorChoiceHoldsForTheWindowsRunsAndTheSession() {
     QCOMPARE(results(*alone), own);
 
     // Kept while the window is closed and opened again.
-    SetTab(TResultsForm::pgPlanning);
+    SetTab(TResultsForm::pgStatistics);
     box->setFocus();
     QTest::keyClick(box, Qt::Key_Down);
     QTest::mouseClick(form_->CloseButton, Qt::LeftButton);
     QVERIFY(!form_->isVisible());
-    Open(TResultsForm::pgPlanning);
-    QCOMPARE(form_->GeneratorBox->currentText(), QStringLiteral("Philox"));
+    Open(TResultsForm::pgStatistics);
+    QCOMPARE(page->GeneratorBox->currentText(), QStringLiteral("Philox"));
+    QCOMPARE(M().study.generator, RandomGenerator::Philox);
     ResetRandomSource();
 }
 

@@ -23,6 +23,7 @@
 #include "stream/text_codec.h"
 #include "study/replications.h"
 #include "study/theory_replications.h"
+#include "study/warmup_search.h"
 #include "type_text.h"
 
 #include <QApplication>
@@ -177,6 +178,11 @@ private slots:
     void AStudyStoppedBeforeAnyCompletedKeepsTheResultsBefore();
     void AFactorStudyDrawsEachResponseInItsBand();
     void TheWarmUpHoldsForSingleRunsAndReplications();
+    void TheAutomaticWarmUpIsFoundAsSmoRunFindsIt();
+    void ARunTooShortForTheWarmUpSearchIsRefused_data();
+    void ARunTooShortForTheWarmUpSearchIsRefused();
+    void TheGeneratorAndDoubleTimeHoldForReplications_data();
+    void TheGeneratorAndDoubleTimeHoldForReplications();
 
 private:
     CQueuingSystem& M() { return main_->Model(); }
@@ -351,7 +357,12 @@ void ReplicationsWindowTest::SettingsAreKeptWithTheModelFile() {
     QCOMPARE(checked.size(), 2);
     Choose(page_->ChartBox, page_->ChartBox->findText(QStringLiteral("Среднее время ожидания "
                                                                      "(Очередь)")));
+    page_->GeneratorBox->setFocus();
+    QTest::keyClick(page_->GeneratorBox, Qt::Key_Down);
+    QTest::mouseClick(page_->DoubleTimeCheck, Qt::LeftButton);
     const StudySettings set = M().study;
+    QCOMPARE(set.generator, RandomGenerator::Philox);
+    QVERIFY(set.doubleTime);
     QCOMPARE(set.replications, 12u);
     QCOMPARE(set.confidence, 0.9);
     QCOMPARE(set.precision, std::optional<double>(0.05));
@@ -380,6 +391,8 @@ void ReplicationsWindowTest::SettingsAreKeptWithTheModelFile() {
     QVERIFY(page_->WarmupButton->isChecked());
     QCOMPARE(page_->WarmupEdit->text(), QStringLiteral("300"));
     QCOMPARE(page_->ChartBox->currentText(), QStringLiteral("Среднее время ожидания (Очередь)"));
+    QCOMPARE(page_->GeneratorBox->currentText(), QStringLiteral("Philox"));
+    QVERIFY(page_->DoubleTimeCheck->isChecked());
     QStringList nowChecked;
     for (int i = 0; i < page_->PrecisionList->count(); ++i) {
         if (page_->PrecisionList->item(i)->checkState() == Qt::Checked) {
@@ -397,6 +410,9 @@ void ReplicationsWindowTest::SettingsAreKeptWithTheModelFile() {
     }
     Choose(page_->ChartBox, page_->ChartBox->findText(QStringLiteral("Среднее число заявок в "
                                                                      "системе (СМО)")));
+    page_->GeneratorBox->setFocus();
+    QTest::keyClick(page_->GeneratorBox, Qt::Key_Up);
+    QTest::mouseClick(page_->DoubleTimeCheck, Qt::LeftButton);
     form_->done(QDialog::Rejected);
     M().study.precision.reset();
     M().study.confidence = 0.95;
@@ -918,6 +934,181 @@ void ReplicationsWindowTest::TheWarmUpHoldsForSingleRunsAndReplications() {
              (QStringList{several, QStringLiteral("Прогон закончился раньше конца разгона "
                                                   "1000000; его показатели собраны за весь "
                                                   "прогон.")}));
+}
+
+// "Автоматически": the window finds the warm-up by MSER-5 on the streams smo-run --warmup auto
+// watches (stream 0 for the single run, the first ones for replications), on a thread that leaves
+// the window's own random source alone, tells it under the pages and runs with it. On the tandem
+// of 20000 arrivals stream 0 has a transient to cut, the four streams pooled none.
+void ReplicationsWindowTest::TheAutomaticWarmUpIsFoundAsSmoRunFindsIt() {
+    const QString path = Example("tandem");
+    QVERIFY(main_->OpenFile(path));
+    Open(TResultsForm::pgPlanning);
+    TypeAndLeave(prompts_, form_->Edit26, QStringLiteral("20000"), form_->Edit25, false);
+    form_->PageControl->setCurrentIndex(TResultsForm::pgStatistics);
+    QTest::mouseClick(page_->AutoWarmupButton, Qt::LeftButton, {}, QPoint(4, 10));
+    QVERIFY(M().study.warmupAuto);
+    QVERIFY(!M().study.warmup);
+    QVERIFY(!page_->WarmupEdit->isEnabled());
+    const std::vector<uint8_t> bytes = WriteModelBytes(M(), nullptr);
+    const auto told = [](const WarmupSearch& search) {
+        const std::string name = search.series[search.decidedBy].name;
+        return search.warmup > 0.0f
+                   ? QStringLiteral("Разгон по методу MSER-5: ") +
+                         Text(FormatValue(search.warmup)) + QStringLiteral(" (по ряду «") +
+                         Text(name) + QStringLiteral("»).")
+                   : QStringLiteral("Разгон по методу MSER-5 не нужен (по ряду «") + Text(name) +
+                         QStringLiteral("»).");
+    };
+
+    form_->PageControl->setCurrentIndex(TResultsForm::pgIndicators);
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    QVERIFY(prompts_.Calls().empty());
+    const WarmupSearch single =
+        FindWarmup(bytes, 0, 1, kDefaultStreamLength, RunSettings{}, nullptr);
+    QVERIFY(single.found);
+    QVERIFY(single.warmup > 0.0f);
+    RunSettings warm;
+    warm.warmup = single.warmup;
+    const std::unique_ptr<CQueuingSystem> alone = RunAlone(bytes, 0, warm);
+    QCOMPARE(main_->ExperimentCopy()->StatisticsStart(), alone->StatisticsStart());
+    QCOMPARE(IndicatorReport(main_->ExperimentCopy()), IndicatorReport(alone.get()));
+    QCOMPARE(form_->RunEndLabel->text(), told(single));
+
+    SetReplications(4);
+    form_->PageControl->setCurrentIndex(TResultsForm::pgIndicators);
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    QVERIFY(prompts_.Calls().empty());
+    // Pooled over four streams the transient is too short to cut.
+    const WarmupSearch pooled =
+        FindWarmup(bytes, 0, 4, kDefaultStreamLength, RunSettings{}, nullptr);
+    QVERIFY(pooled.found);
+    ReplicationPlan plan;
+    plan.modelBytes = bytes;
+    plan.count = 4;
+    if (pooled.warmup > 0.0f) {
+        plan.settings.warmup = pooled.warmup;
+    }
+    const ReplicationResult expected = RunReplications(plan);
+    const ReplicationResult* shown = form_->Replications();
+    QVERIFY(shown != nullptr);
+    QCOMPARE(shown->series.size(), expected.series.size());
+    for (size_t k = 0; k < expected.series.size(); ++k) {
+        QCOMPARE(shown->series[k].values, expected.series[k].values);
+    }
+    QVERIFY(form_->RunEndLabel->text().startsWith(told(pooled) + QStringLiteral(" Средние по 4 ")));
+    QTemporaryDir dir;
+    const QString saved = dir.filePath(QStringLiteral("auto.qsf"));
+    QVERIFY(SaveModelFile(QFile::encodeName(saved).toStdString(), M(), nullptr));
+    const QByteArray printed = SmoRun({saved, QStringLiteral("--replications"), QStringLiteral("4"),
+                                       QStringLiteral("--warmup"), QStringLiteral("auto")});
+    QVERIFY(!printed.isEmpty());
+    QTest::mouseClick(form_->CopyButton, Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(printed));
+
+    // Kept with the model: the page shows the choice again at the next opening.
+    form_->done(QDialog::Rejected);
+    Open(TResultsForm::pgStatistics);
+    QVERIFY(page_->AutoWarmupButton->isChecked());
+    QVERIFY(!page_->WarmupButton->isChecked() && !page_->NoWarmupButton->isChecked());
+    QTest::mouseClick(page_->NoWarmupButton, Qt::LeftButton, {}, QPoint(4, 10));
+    QVERIFY(!M().study.warmupAuto);
+}
+
+// A run too short for MSER-5 is not made: the window says why, as smo-run does, and the results
+// shown stay those of before (none here).
+void ReplicationsWindowTest::ARunTooShortForTheWarmUpSearchIsRefused_data() {
+    QTest::addColumn<int>("replications");
+    QTest::newRow("single run") << 1;
+    QTest::newRow("4 replications") << 4;
+}
+
+void ReplicationsWindowTest::ARunTooShortForTheWarmUpSearchIsRefused() {
+    QFETCH(int, replications);
+    QVERIFY(main_->OpenFile(Example("mm1")));
+    Open(TResultsForm::pgPlanning);
+    QTest::mouseClick(form_->RadioButton2, Qt::LeftButton);
+    TypeAndLeave(prompts_, form_->Edit26, QStringLiteral("3"), form_->Edit25, false);
+    SetReplications(replications);
+    QTest::mouseClick(page_->AutoWarmupButton, Qt::LeftButton, {}, QPoint(4, 10));
+    const std::vector<uint8_t> bytes = WriteModelBytes(M(), nullptr);
+    const WarmupSearch search =
+        FindWarmup(bytes, 0, uint32_t(replications), kDefaultStreamLength, RunSettings{}, nullptr);
+    QVERIFY(!search.found);
+    QVERIFY(search.message.find("слишком короток") != std::string::npos);
+    const uint32_t arrivalsBefore = M().IntIndicator(icArrivals, kNone, kNone);
+    form_->PageControl->setCurrentIndex(TResultsForm::pgIndicators);
+    prompts_.ExpectMessage(mbOk);
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    QCOMPARE(prompts_.MessageTexts(), QStringList{Text(search.message)});
+    QCOMPARE(prompts_.Calls().back().caption, kWarning);
+    QVERIFY(form_->Replications() == nullptr);
+    QCOMPARE(M().IntIndicator(icArrivals, kNone, kNone), arrivalsBefore);
+}
+
+// The generator and the time's precision chosen on the page hold for the replications: the
+// window's tables are the study layer's with the same options, its summary smo-run's, and the
+// options change what the runs give.
+void ReplicationsWindowTest::TheGeneratorAndDoubleTimeHoldForReplications_data() {
+    QTest::addColumn<bool>("philox");
+    QTest::addColumn<bool>("doubleTime");
+    QTest::newRow("Philox") << true << false;
+    QTest::newRow("double time") << false << true;
+    QTest::newRow("both") << true << true;
+}
+
+void ReplicationsWindowTest::TheGeneratorAndDoubleTimeHoldForReplications() {
+    QFETCH(bool, philox);
+    QFETCH(bool, doubleTime);
+    constexpr int kReplications = 4;
+    const QString path = Example("mm1");
+    QVERIFY(main_->OpenFile(path));
+    Open(TResultsForm::pgStatistics);
+    SetReplications(kReplications);
+    if (philox) {
+        page_->GeneratorBox->setFocus();
+        QTest::keyClick(page_->GeneratorBox, Qt::Key_Down);
+    }
+    if (doubleTime) {
+        QTest::mouseClick(page_->DoubleTimeCheck, Qt::LeftButton);
+    }
+    QCOMPARE(M().study.generator, philox ? RandomGenerator::Philox : RandomGenerator::Lcg);
+    QCOMPARE(M().study.doubleTime, doubleTime);
+    form_->studyJobs = 2;
+    form_->PageControl->setCurrentIndex(TResultsForm::pgIndicators);
+    QTest::mouseClick(form_->RunButton, Qt::LeftButton);
+    QCOMPARE(prompts_.MessageTexts().size(), 0);
+
+    ReplicationPlan plan;
+    plan.modelBytes = FileBytes(path);
+    plan.count = kReplications;
+    const ReplicationResult plain = RunReplications(plan);
+    plan.generator = philox ? RandomGenerator::Philox : RandomGenerator::Lcg;
+    plan.settings.doubleTime = doubleTime;
+    const ReplicationResult expected = RunReplications(plan);
+    QCOMPARE(expected.end, ReplicationEnd::Completed);
+    const ReplicationResult* shown = form_->Replications();
+    QVERIFY(shown != nullptr);
+    QCOMPARE(shown->streams, expected.streams);
+    QCOMPARE(shown->series.size(), expected.series.size());
+    bool differs = false;
+    for (size_t k = 0; k < expected.series.size(); ++k) {
+        QCOMPARE(shown->series[k].values, expected.series[k].values);
+        differs = differs || expected.series[k].values != plain.series[k].values;
+    }
+    QVERIFY(differs);
+
+    QStringList arguments{path, QStringLiteral("--replications"), QString::number(kReplications)};
+    if (philox) {
+        arguments << QStringLiteral("--generator") << QStringLiteral("philox");
+    }
+    if (doubleTime) {
+        arguments << QStringLiteral("--double-time");
+    }
+    const QByteArray printed = SmoRun(arguments);
+    QVERIFY(!printed.isEmpty());
+    QTest::mouseClick(form_->CopyButton, Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(printed));
 }
 
 QTEST_MAIN(ReplicationsWindowTest)
