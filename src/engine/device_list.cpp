@@ -6,20 +6,6 @@
 
 SMO_ENGINE_BEGIN
 
-namespace {
-
-// The bits of a time made to sort as unsigned in the high half, as the event list's keys do.
-uint64_t TimeBits(float time) {
-    if (time == 0.0f)
-        time = 0.0f;
-    uint32_t bits;
-    std::memcpy(&bits, &time, sizeof bits);
-    bits = bits & 0x80000000u ? ~bits : bits | 0x80000000u;
-    return uint64_t(bits) << 32;
-}
-
-} // namespace
-
 void CDeviceList::Init(uint8_t n, bool ring) {
     size = n;
     if (n > kInlineSlots)
@@ -126,11 +112,11 @@ ModelTime CDeviceList::RingStart(uint8_t type, ModelTime endTime, ModelTime star
     return previousEnd;
 }
 
-CDeviceList::Key CDeviceList::KeyOf(float endTime, uint8_t device) {
+CDeviceList::Key CDeviceList::KeyOf(ModelTime endTime, uint8_t device) {
     Tree& tree = *tree_;
     if (tree.sequence >= tree.sequenceLimit)
         Renumber();
-    return TimeBits(endTime) | uint64_t(++tree.sequence) << 8 | device;
+    return TimeKeyOf(endTime) | Key(++tree.sequence) << 8 | device;
 }
 
 uint8_t CDeviceList::SortedKeys(Key* sorted) const {
@@ -153,7 +139,7 @@ void CDeviceList::Renumber() {
     for (uint8_t i = 0; i < n; ++i) {
         const uint8_t device = uint8_t(sorted[i]);
         keys[tree.leaves + device] =
-            (sorted[i] & kTimeMask) | uint64_t(++tree.sequence) << 8 | device;
+            (sorted[i] & kTimeKeyMask) | Key(++tree.sequence) << 8 | device;
     }
     for (unsigned level = tree.leaves / 4; level >= 1; level /= 4) {
         for (unsigned node = level; node < 2 * level; ++node) {

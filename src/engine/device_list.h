@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/model_time.h"
+#include "engine/time_key.h"
 
 SMO_ENGINE_BEGIN
 
@@ -92,12 +93,7 @@ private:
     // Up to this many devices Init makes the ring: walking a few busy devices costs less than a
     // tree's climbs (at ρ 0.9, 519 instructions an event with 10 devices in the ring, 558 in
     // the tree).
-#ifdef SMO_DOUBLE_TIME
-    // The tree's keys hold float end times: double ones keep to the ring.
-    uint8_t ringLimit_ = 255;
-#else
     uint8_t ringLimit_ = 16;
-#endif
     bool treeOn_ = false;
     Slot inlineSlots_[kInlineSlots];
     std::vector<Slot> moreSlots_;
@@ -105,12 +101,11 @@ private:
     ModelTime RingStart(uint8_t type, ModelTime endTime, ModelTime startTime, ModelTime birthTime);
 
     // A busy device's key orders by end time, then by starting sequence: the time's bits made to
-    // sort as unsigned (0 and -0 alike) in the high 32 bits, a 24-bit sequence below them and the
+    // sort as unsigned (engine/time_key.h) in the high part, a 24-bit sequence below them and the
     // device in the low byte. A free device's leaf holds kFree, later than every key.
-    using Key = uint64_t;
+    using Key = TimeKey;
     static constexpr Key kFree = ~Key(0);
-    static constexpr Key kTimeMask = 0xFFFFFFFF00000000u;
-    Key KeyOf(float endTime, uint8_t device);
+    Key KeyOf(ModelTime endTime, uint8_t device);
     // Numbers the busy devices afresh, in their order, before the sequence runs over.
     void Renumber();
     // The busy devices' keys, earliest first; returns how many.
@@ -130,7 +125,8 @@ private:
     // the root. Level k holds nodes 4^k to 2 * 4^k - 1. Kept apart from the list, which a
     // channel reads in its own cache lines, and made once, when a list first needs it.
     struct Tree {
-        Key* keys = nullptr; // in store, each group of four children in half a cache line
+        Key* keys = nullptr; // in store, each group of four children in half a cache line (a whole
+                             // one with double times)
         unsigned leaves = 1;
         unsigned depth = 0;
         uint32_t sequence = 0;

@@ -137,19 +137,10 @@ std::vector<uint8_t> CEventList::Order() const {
     return order;
 }
 
-uint64_t CEventList::TimeBits(float time) {
-    if (time == 0.0f)
-        time = 0.0f;
-    uint32_t bits;
-    std::memcpy(&bits, &time, sizeof bits);
-    bits = bits & 0x80000000u ? ~bits : bits | 0x80000000u;
-    return uint64_t(bits) << 32;
-}
-
-CEventList::Entry CEventList::Key(float time, uint8_t object) {
+CEventList::Entry CEventList::Key(ModelTime time, uint8_t object) {
     if (sequence_ >= sequenceLimit_)
         Renumber();
-    return TimeBits(time) | uint64_t(++sequence_) << 8 | object;
+    return TimeKeyOf(time) | Entry(++sequence_) << 8 | object;
 }
 
 void CEventList::Renumber() {
@@ -159,7 +150,7 @@ void CEventList::Renumber() {
     for (uint8_t i = 0; i < n; ++i) {
         const uint8_t object = ObjectOf(sorted[i]);
         const Entry entry = sorted[i];
-        LeafOf(object) = (entry & kTimeMask) | uint64_t(++sequence_) << 8 | object;
+        LeafOf(object) = (entry & kTimeKeyMask) | Entry(++sequence_) << 8 | object;
     }
     for (unsigned level = leaves_ / 4; level >= 1; level /= 4) {
         for (unsigned node = level; node < 2 * level; ++node) {
@@ -231,8 +222,8 @@ void CEventList::TreeReplaceHead() {
 void CEventList::ReplaceHead(uint8_t object) {
     if (!linked_) {
         const ModelTime x = *times_[object];
-        const uint64_t bits = TimeBits(x);
-        const uint64_t old = LeafOf(object) & kTimeMask;
+        const Entry bits = TimeKeyOf(x);
+        const Entry old = LeafOf(object) & kTimeKeyMask;
         if (IsNumber(x) && bits == old)
             return;
         if (IsNumber(x) && bits < old) {

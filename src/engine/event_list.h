@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/model_time.h"
+#include "engine/time_key.h"
 
 SMO_ENGINE_BEGIN
 
@@ -67,25 +68,15 @@ private:
     static constexpr uint8_t kNoLeaf = 255;
 
     // An entry of the tree is its key, which orders by time, then by placing sequence: the
-    // time's bits made to sort as unsigned (0 and -0 alike) in the high 32 bits, the low 24 bits
+    // time's bits made to sort as unsigned (engine/time_key.h) in the high part, the low 24 bits
     // of the sequence below them and the object in the low byte. The sequence is never the same
     // for two entries, so the object never decides the order.
-    using Entry = uint64_t;
-    static constexpr uint64_t kTimeMask = 0xFFFFFFFF00000000u;
+    using Entry = TimeKey;
     // The key of a leaf whose object is not listed: later than every key.
     static constexpr Entry kEmpty = ~Entry(0);
     static uint8_t ObjectOf(Entry entry) { return uint8_t(entry); }
     static bool Before(Entry a, Entry b) { return a < b; }
-    static uint64_t TimeBits(float time);
-    // The time whose TimeBits the key holds (0 for -0).
-    static float TimeOfKey(Entry entry) {
-        uint32_t bits = uint32_t(entry >> 32);
-        bits = bits & 0x80000000u ? bits & 0x7FFFFFFFu : ~bits;
-        float time;
-        std::memcpy(&time, &bits, sizeof time);
-        return time;
-    }
-    Entry Key(float time, uint8_t object);
+    Entry Key(ModelTime time, uint8_t object);
     // Numbers the equal times afresh before the 24-bit sequence runs over.
     void Renumber();
     // Gives the object's leaf a key and the leaf's ancestors their earliest key anew.
@@ -117,12 +108,7 @@ private:
 
     // Up to this many objects that can have events (not disposes) Init starts the linked list;
     // beyond, the tree.
-#ifdef SMO_DOUBLE_TIME
-    // The tree's keys hold float times: double ones keep to the linked list.
-    uint8_t scanLimit_ = 255;
-#else
     uint8_t scanLimit_ = 8;
-#endif
     // The tree numbers its equal times afresh when the placing sequence reaches this (at most
     // 2^24 - 1).
     uint32_t sequenceLimit_ = 0xFFFFFFu;
@@ -143,11 +129,11 @@ private:
     // The tree: a leaf for every object that can have events, a power of four of them from
     // tree_[leaves_] on, and each inner node i holding the earliest key of nodes 4i to 4i + 3,
     // so tree_[1] is the head. Four children a node halve the levels of a binary tree and
-    // share half a cache line. A leaf whose key moved later is updated by one climb to the root
-    // without a branch on the keys; the siblings read on the way are known before it starts,
-    // so each level waits on one comparison only. A key that moved earlier, or a new one, climbs
-    // only until an ancestor's key is earlier still. Level k holds nodes 4^k to 2 * 4^k - 1;
-    // the nodes between the levels are never used.
+    // share half a cache line (a whole one with double times). A leaf whose key moved later is
+    // updated by one climb to the root without a branch on the keys; the siblings read on the way
+    // are known before it starts, so each level waits on one comparison only. A key that moved
+    // earlier, or a new one, climbs only until an ancestor's key is earlier still. Level k holds
+    // nodes 4^k to 2 * 4^k - 1; the nodes between the levels are never used.
     std::vector<Entry> treeStore_;
     Entry* tree_ = nullptr; // in treeStore_, each group of four children in one cache line
     unsigned leaves_ = 1;

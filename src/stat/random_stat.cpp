@@ -115,6 +115,11 @@ struct CounterSource {
     r123::Philox4x32::key_type key{};
     std::array<uint64_t, 256> counts{};
     std::array<uint64_t, 256> spare{};
+    // The exponential law's -ln(u) of the object's next draw, made ahead at its last exponential
+    // draw so that the logarithm is not waited on when the draw comes; valid while aheadAt is
+    // the object's count plus one.
+    std::array<double, 256> aheadLog{};
+    std::array<uint64_t, 256> aheadAt{};
 };
 
 // The counts live apart from the thread's 32-bit source, whose few bytes a run reads at every
@@ -181,6 +186,7 @@ void SetCounterStream(uint64_t s) {
     CounterSource& counters = Counters();
     counters.key = {{uint32_t(s), uint32_t(s >> 32)}};
     counters.counts.fill(0);
+    counters.aheadAt.fill(0);
     current = random_source::Source{};
     current.counterBased = true;
 }
@@ -198,23 +204,44 @@ void SetRunStream(RandomGenerator generator, uint64_t s, uint64_t length) {
         SetRandomStream(s, length);
 }
 
+namespace {
+
+// The word of the object's draw n: a new block for an even n, the block's other two words for an
+// odd one (whose block was made at draw n - 1).
+uint64_t CounterWord(CounterSource& counters, uint8_t object, uint64_t n) {
+    // Counter: the object's block number in the low words, the object's index above them.
+    if ((n & 1u) != 0)
+        return counters.spare[object];
+    const uint64_t b = n >> 1;
+    const r123::Philox4x32::ctr_type counter = {{uint32_t(b), uint32_t(b >> 32), object, 0u}};
+    const r123::Philox4x32::ctr_type block = r123::Philox4x32()(counter, counters.key);
+    counters.spare[object] = uint64_t(block[2]) << 32 | block[3];
+    return uint64_t(block[0]) << 32 | block[1];
+}
+
+// -ln(u) of the object's next draw, taken; the one after it is made ahead.
+double CounterNegativeLog(uint8_t object) {
+    CounterSource& counters = Counters();
+    const uint64_t n = counters.counts[object];
+    const double negativeLog =
+        counters.aheadAt[object] == n + 1
+            ? counters.aheadLog[object]
+            : -std::log(r123::u01fixedpt<double>(CounterWord(counters, object, n)));
+    counters.counts[object] = n + 1;
+    ++current.draws;
+    counters.aheadLog[object] =
+        -std::log(r123::u01fixedpt<double>(CounterWord(counters, object, n + 1)));
+    counters.aheadAt[object] = n + 2;
+    return negativeLog;
+}
+
+} // namespace
+
 double CounterUniform(uint8_t object) {
-    // Counter: the object's block number in the low words, the object's index above them. The
-    // object's even draws take the block's first two words, its odd ones the other two.
     CounterSource& counters = Counters();
     const uint64_t n = counters.counts[object]++;
     ++current.draws;
-    uint64_t bits;
-    if ((n & 1u) == 0) {
-        const uint64_t b = n >> 1;
-        const r123::Philox4x32::ctr_type counter = {{uint32_t(b), uint32_t(b >> 32), object, 0u}};
-        const r123::Philox4x32::ctr_type block = r123::Philox4x32()(counter, counters.key);
-        bits = uint64_t(block[0]) << 32 | block[1];
-        counters.spare[object] = uint64_t(block[2]) << 32 | block[3];
-    } else {
-        bits = counters.spare[object];
-    }
-    return r123::u01fixedpt<double>(bits);
+    return r123::u01fixedpt<double>(CounterWord(counters, object, n));
 }
 
 uint32_t CounterBelow(uint32_t count, uint8_t object) {
@@ -233,10 +260,10 @@ double SampleCounterLaw(const DLaw& law, uint8_t object) {
     }
     case lkExponential: {
         // Drawn even for a law the dialog would reject, as by the 32-bit source.
-        const double u = CounterUniform(object);
+        const double negativeLog = CounterNegativeLog(object);
         if (!(law.p1 > 0.0f))
             return 0.0;
-        return -std::log(u) / double(law.p1);
+        return negativeLog / double(law.p1);
     }
     case lkNormal: {
         float sum = 0.0f;

@@ -8,6 +8,8 @@
 
 #include "engine/device_list.h"
 
+SMO_ENGINE_BEGIN
+
 // What the device list keeps to itself that its tests reach: its two forms, its busy order and
 // the renumbering of the tree's sequence.
 struct DeviceListTestAccess {
@@ -190,6 +192,21 @@ TEST_P(DeviceListTest, EqualEndsInTheMiddleKeepTheOrderOfTheirStarts) {
     EXPECT_EQ(list.First().startTime, 1.0f);
 }
 
+// End times apart by less than a float's step are equal in float time and ordered in double
+// time: either way the tree's keys order them as the ring does.
+TEST_P(DeviceListTest, EndsApartByLessThanAFloatStepKeepTheirModelTimeOrder) {
+    Init(3);
+    const ModelTime later = ModelTime(1000.0 + 0x1p-30);
+    const bool distinct = later > ModelTime(1000.0);
+    list.StartService(ServiceRecord{0, later, 0.0f, 0.0f});
+    list.StartService(ServiceRecord{0, ModelTime(1000.0), 0.0f, 0.0f});
+    list.StartService(ServiceRecord{0, later, 0.0f, 0.0f});
+    EXPECT_EQ(Access::BusyOrder(list),
+              distinct ? (std::vector<uint8_t>{1, 0, 2}) : (std::vector<uint8_t>{0, 1, 2}));
+    list.EndService();
+    EXPECT_EQ(list.First().endTime, later);
+}
+
 TEST(DeviceListForms, RingStaysConsistentUnderManyServices) {
     CDeviceList list;
     list.Init(5);
@@ -316,3 +333,5 @@ TEST_P(DeviceListDifferential, TreeAndRingMakeTheOrderOfTheReferenceRing) {
 }
 
 } // namespace
+
+SMO_ENGINE_END

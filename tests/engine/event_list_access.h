@@ -7,6 +7,8 @@
 
 #include "engine/event_list.h"
 
+SMO_ENGINE_BEGIN
+
 struct EventListTestAccess {
     // Up to `limit` objects that can have events, Init starts the linked list; beyond, the tree.
     // 255 always gives the linked list, 0 the tree.
@@ -17,3 +19,5 @@ struct EventListTestAccess {
     // The listed objects from the head on.
     static std::vector<uint8_t> Order(const CEventList& list) { return list.Order(); }
 };
+
+SMO_ENGINE_END

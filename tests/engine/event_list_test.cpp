@@ -7,6 +7,8 @@
 #include "engine/queuing_system.h"
 #include "event_list_access.h"
 
+SMO_ENGINE_BEGIN
+
 namespace {
 
 // A generator with its next event at `time`; with a mix, Init lists it.
@@ -33,7 +35,7 @@ protected:
         EventListTestAccess::SetScanLimit(list, GetParam() ? 255 : 0);
         list.Init(uint8_t(objects.size()), objects.data());
     }
-    void SetTime(uint8_t i, float t) { static_cast<CGenerator&>(*objects[i]).nextTime = t; }
+    void SetTime(uint8_t i, ModelTime t) { static_cast<CGenerator&>(*objects[i]).nextTime = t; }
     std::vector<int> Order() const {
         const std::vector<uint8_t> order = EventListTestAccess::Order(list);
         if (!order.empty()) {
@@ -71,6 +73,26 @@ TEST_P(EventListTest, AddEventGoesAfterEqualTimes) {
     SetTime(4, 0.5f);
     list.AddEvent(4); // earlier than every listed time: new head
     EXPECT_EQ(Order(), (std::vector<int>{4, 0, 3, 1, 2}));
+}
+
+// Times apart by less than a float's step are equal in float time and ordered in double time:
+// either way the tree's keys order them as the linked list does.
+TEST_P(EventListTest, TimesApartByLessThanAFloatStepKeepTheirModelTimeOrder) {
+    Build({-1.0f, -1.0f, -1.0f});
+    const ModelTime later = ModelTime(1000.0 + 0x1p-30);
+    const bool distinct = later > ModelTime(1000.0);
+    SetTime(0, later);
+    list.AddEvent(0);
+    SetTime(1, ModelTime(1000.0));
+    list.AddEvent(1);
+    SetTime(2, later);
+    list.AddEvent(2);
+    EXPECT_EQ(Order(), distinct ? (std::vector<int>{1, 0, 2}) : (std::vector<int>{0, 1, 2}));
+    // The head moves later by less than a float's step: past the others only in double time.
+    SetTime(list.HeadIndex(), ModelTime(1000.0 + 0x1p-29));
+    list.ReplaceHead();
+    EXPECT_EQ(Order(), distinct ? (std::vector<int>{0, 2, 1}) : (std::vector<int>{1, 2, 0}));
+    EXPECT_EQ(list.HeadTime(), distinct ? later : ModelTime(1000.0));
 }
 
 TEST_P(EventListTest, OldHeadGoesAfterEveryTimeNotLater) {
@@ -187,7 +209,7 @@ TEST_P(TreeOrderTest, TreeKeepsTheOrderOfTheLinkedList) {
         }
         objects.push_back(GeneratorAt(start, twoGenerators || i % 3 == 0));
     }
-    const auto time = [&](int i) -> float& {
+    const auto time = [&](int i) -> ModelTime& {
         CQSObject& object = *objects[size_t(i)];
         if (object.kind == okChannel)
             return static_cast<CChannel&>(object).nextTime;
@@ -307,3 +329,5 @@ TEST(EventListForms, TreeLeavesAreForObjectsThatCanHaveEvents) {
 }
 
 } // namespace
+
+SMO_ENGINE_END

@@ -441,6 +441,41 @@ TEST(CounterSource, FirstDrawIsPhiloxOfTheZeroCounterAndKey) {
     ResetRandomSource();
 }
 
+// The exponential law's logarithm is made a draw ahead: whatever other draws and stream changes
+// come between, each value is -ln(u) / λ of the uniform the object's substream has at its place.
+TEST(CounterSource, ExponentialDrawsAreTheLogarithmsOfTheSubstreamsUniforms) {
+    struct Step {
+        uint64_t stream; // a change of stream before the draw, or kSame
+        uint8_t object;
+        bool exponential;
+    };
+    constexpr uint64_t kSame = ~uint64_t(0);
+    const std::vector<Step> steps = {
+        // Object 3's ahead value of stream 5 must not serve its second draw on stream 9.
+        {5, 3, true},      {9, 3, false},     {kSame, 3, true}, {3, 1, true},
+        {kSame, 1, true},  {kSame, 1, false}, {kSame, 1, true}, {kSame, 2, true},
+        {kSame, 1, true},  {kSame, 2, false}, {kSame, 2, true}, {3, 1, true},
+        {kSame, 1, true},  {7, 1, true},      {kSame, 2, true}, {kSame, 1, true},
+        {kSame, 1, false}, {kSame, 1, false}, {kSame, 1, true},
+    };
+    const DLaw law{lkExponential, 0.5f, 0.0f};
+    std::vector<double> sampled, expected;
+    for (const Step& step : steps) {
+        if (step.stream != kSame)
+            SetCounterStream(step.stream);
+        sampled.push_back(step.exponential ? SampleCounterLaw(law, step.object)
+                                           : CounterUniform(step.object));
+    }
+    for (const Step& step : steps) {
+        if (step.stream != kSame)
+            SetCounterStream(step.stream);
+        const double u = CounterUniform(step.object);
+        expected.push_back(step.exponential ? -std::log(u) / 0.5 : u);
+    }
+    EXPECT_EQ(sampled, expected);
+    ResetRandomSource();
+}
+
 TEST(CounterSource, EachStreamAndObjectHasItsOwnValues) {
     struct Row {
         uint64_t stream;

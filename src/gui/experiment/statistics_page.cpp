@@ -157,7 +157,7 @@ TStatisticsPage::TStatisticsPage(ExperimentContext& context, FieldCheck& checks,
     DoubleTimeCheck->setToolTip(
         QStringLiteral("Время моделирования, моменты событий и накапливаемые суммы прогона\n"
                        "хранятся в двойной точности: длинный прогон не смещён округлением,\n"
-                       "событие обходится примерно в 1.1-1.25 раза дороже"));
+                       "событие обходится примерно в 1.1 раза дороже"));
     DoubleTimeCheck->setGeometry(16, 52, 370, 20);
 
     checks.Add(ReplicationsEdit, [this] { return ReplicationsExit(); });
