@@ -62,17 +62,7 @@ Json BatchDocument(const BatchResult& result, const RunConditions& conditions,
     Json& indicators = document["indicators"];
     indicators = Json::array();
     for (const BatchSeries& series : result.series) {
-        const ReportLine& line = series.line;
-        Json item;
-        item["object"] =
-            line.object == kNone ? Json(nullptr) : Json(model.objects[line.object].name);
-        item["code"] = uint8_t(line.code);
-        item["name"] = IndicatorName(line.code);
-        item["requestType"] =
-            line.requestType == kNone ? Json(nullptr) : Json(model.requestTypes[line.requestType]);
-        item["mean"] = double(float(series.summary.mean));
-        item["sd"] = double(float(series.summary.sd));
-        item["halfWidth"] = double(float(series.summary.halfWidth));
+        Json item = SeriesItem(model, series.line, series.summary);
         item["lag1"] = series.lag1 ? Json(*series.lag1) : Json(nullptr);
         item["values"] = series.values;
         indicators.push_back(std::move(item));

@@ -5,6 +5,20 @@
 #include "analysis/application_data.h"
 #include "cli/cli_output.h"
 
+Json SeriesItem(const ReportModel& model, const ReportLine& line, const SampleSummary& summary) {
+    Json item;
+    item["object"] = line.object == kNone ? Json(nullptr) : Json(model.objects[line.object].name);
+    item["code"] = uint8_t(line.code);
+    item["name"] = IndicatorName(line.code);
+    item["requestType"] =
+        line.requestType == kNone ? Json(nullptr) : Json(model.requestTypes[line.requestType]);
+    // The indicators are floats, so are their statistics in print.
+    item["mean"] = double(float(summary.mean));
+    item["sd"] = double(float(summary.sd));
+    item["halfWidth"] = double(float(summary.halfWidth));
+    return item;
+}
+
 Json ConditionsDocument(const RunConditions& conditions, const std::string& modelHash,
                         std::optional<uint64_t> stream) {
     Json document;
@@ -69,18 +83,7 @@ Json SummaryDocument(const ReplicationResult& result, const std::string& modelHa
     Json& indicators = document["indicators"];
     indicators = Json::array();
     for (const IndicatorSeries& series : result.series) {
-        const ReportLine& line = series.line;
-        Json item;
-        item["object"] =
-            line.object == kNone ? Json(nullptr) : Json(model.objects[line.object].name);
-        item["code"] = uint8_t(line.code);
-        item["name"] = IndicatorName(line.code);
-        item["requestType"] =
-            line.requestType == kNone ? Json(nullptr) : Json(model.requestTypes[line.requestType]);
-        // The indicators are floats, so are their statistics in print.
-        item["mean"] = double(float(series.summary.mean));
-        item["sd"] = double(float(series.summary.sd));
-        item["halfWidth"] = double(float(series.summary.halfWidth));
+        Json item = SeriesItem(model, series.line, series.summary);
         item["min"] = series.summary.min;
         item["max"] = series.summary.max;
         item["values"] = series.values;

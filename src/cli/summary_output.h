@@ -11,6 +11,10 @@
 #include "study/replications.h"
 #include "study/summary_text.h"
 
+// A report line's indicator in a JSON document of many runs: its object, code, name and request
+// type, then the mean, standard deviation and half-width of its values as floats.
+Json SeriesItem(const ReportModel& model, const ReportLine& line, const SampleSummary& summary);
+
 // The "run" member of a run's JSON: the model file's hash, the stream (none for a summary), the
 // stream length, the stop criterion, the runs in a row and the warm-up when there is one.
 Json ConditionsDocument(const RunConditions& conditions, const std::string& modelHash,
